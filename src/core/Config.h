@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+/** Database products a connection can point at. */
+enum class Backend {
+    Sqlite,    ///< embedded file database, the default of a new installation
+    Postgres,  ///< shared server for many clients and branches
+    SqlServer, ///< what an ini file without a Backend key has always meant
+};
+
+/** Returns the backend named by a Backend= value; unknown or empty text gives SqlServer. */
+Backend backendFromText(const QString &text);
+/** Returns the text that names \a b in an ini file. */
+QString backendText(Backend b);
+
+/** One database connection as the ini files describe it. */
+struct ConnectionSettings {
+    Backend backend = Backend::SqlServer;
+    QString hostName;
+    QString dataBase;
+    QString userName;
+    QString password; ///< already taken out of the padded value
+    int port = 0;     ///< 0: the driver's default
+    /** The folder the file was read from; relative SQLite paths resolve against it. */
+    QString folder;
+
+    /** Returns true when host, database and user are all non-empty, the condition to connect. */
+    bool complete() const;
+    /** Returns the SQLite file path, resolved against the program folder. */
+    QString sqliteFilePath() const;
+};
+
+/**
+ * Returns the password held inside a padded value: \a len characters from the
+ * 1-based position \a start. A start beyond the end or a length of 0 or less
+ * gives an empty text; a start below 1 counts as 1; a short value gives the rest.
+ */
+QString extractPassword(const QString &padded, int start, int len);
+
+/** The main connection as Quavik.ini gives it (values trimmed). */
+ConnectionSettings readMainConnection(const QString &folder);
+/** The image connection as LocalSvr.ini gives it (values as read, not trimmed again). */
+ConnectionSettings readImageConnection(const QString &folder);
+
+/** Returns the OLE DB connection string of the main connection. */
+QString mainConnectionString(const ConnectionSettings &s);
+/** Returns the OLE DB connection string of the image connection. */
+QString imageConnectionString(const ConnectionSettings &s);
+
+/** The five values of ODBC.ini that describe the image data source. */
+struct OdbcSettings {
+    QString dsn = QStringLiteral("Arrive");
+    QString description = QStringLiteral("Arrive_Database");
+    QString server = QStringLiteral("localhost");
+    QString network = QStringLiteral("dbmssocn");
+    QString database = QStringLiteral("Arrive");
+};
+
+/** Reads ODBC.ini with its defaults. */
+OdbcSettings readOdbcSettings(const QString &folder);
+/** Returns the NUL-separated, double-NUL-terminated attribute list for the ODBC installer. */
+QByteArray odbcAttributes(const OdbcSettings &s);
+
+/** Installation settings of config.ini. */
+struct ClientSettings {
+    bool showSynopsis = true;
+    int delayDays = 2;
+    QString companyName;
+    QString synopsisText;
+};
+
+/** Reads config.ini with its defaults. */
+ClientSettings readClientSettings(const QString &folder);
+
+/** Returns the folder the program reads its ini files from (the program's own folder). */
+QString programFolder();

@@ -1,0 +1,180 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include <functional>
+
+class DataSet;
+
+/** One field of a dataset. */
+struct DataField {
+    QString name;
+    QMetaType::Type type = QMetaType::QString;
+    bool calculated = false; ///< filled by the calc-fields handler, never posted
+    int size = 0;            ///< text length or precision, informative
+};
+
+/** Access to one row while its calculated fields are filled. */
+class DataRow
+{
+public:
+    DataRow(const DataSet &ds, QVector<QVariant> &cells) : m_ds(ds), m_cells(cells) {}
+    /** Returns the value of field \a index. */
+    const QVariant &at(int index) const { return m_cells.at(index); }
+    /** Returns the value of the named field (invalid when unknown). */
+    QVariant value(const QString &name) const;
+    /** Sets field \a index. */
+    void set(int index, const QVariant &v) { m_cells[index] = v; }
+    /** Sets the named field. */
+    void set(const QString &name, const QVariant &v);
+
+private:
+    const DataSet &m_ds;
+    QVector<QVariant> &m_cells;
+};
+
+/**
+ * The client's one dataset: a result held in memory with a current row, a
+ * state (browse, edit, insert), pending edits that are posted or cancelled,
+ * calculated fields, locate, local sort and signals for bound controls and
+ * grids. A dataset with a base table and key posts changed columns there;
+ * one without a base table is an in-memory list.
+ *
+ * Database failures throw DbError and leave the dataset as it was.
+ */
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    enum State { Inactive, Browse, Edit, Insert };
+    Q_ENUM(State)
+
+    /** Options of locate(). */
+    enum LocateOption { NoOptions = 0, CaseInsensitive = 1, PartialKey = 2 };
+    Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+
+    using CalcFieldsHandler = std::function<void(DataRow &row)>;
+
+    explicit DataSet(const QString &name = {}, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- set-up -----------------------------------------------------------
+    /** Uses the named QSqlDatabase connection (default: the main connection). */
+    void setConnectionName(const QString &name);
+    QString connectionName() const;
+    /** Posts go to \a table, rows identified by \a keyField. */
+    void setBaseTable(const QString &table, const QString &keyField);
+    QString baseTable() const;
+    QString keyField() const;
+    /** Declares a calculated field, added after the fields the statement returns. */
+    void addCalculatedField(const QString &name, QMetaType::Type type = QMetaType::Double);
+    /** Runs on every fetched row and after each post, to fill the calculated fields. */
+    void setCalcFieldsHandler(CalcFieldsHandler handler);
+
+    // --- opening ----------------------------------------------------------
+    /** Sets the statement run by open() and refresh(). */
+    void setSql(const QString &sql);
+    QString sql() const;
+    /** Runs the statement with \a params bound positionally; the current row becomes the first. */
+    void open(const QVariantList &params = {});
+    /** Sets the statement and opens. */
+    void open(const QString &sql, const QVariantList &params = {});
+    /** Opens an empty in-memory list with \a fields. */
+    void createInMemory(const QList<DataField> &fields);
+    /** Re-runs the statement; the current row is the first afterwards. */
+    void refresh();
+    /** Closes and forgets the rows (the statement is kept). */
+    void close();
+    bool isOpen() const;
+
+    // --- rows -------------------------------------------------------------
+    int rowCount() const;
+    bool isEmpty() const;
+    /** Returns the current row, -1 when empty or closed. */
+    int currentRow() const;
+    bool bof() const;
+    bool eof() const;
+    void first();
+    void prior();
+    void next();
+    void last();
+    /** Makes \a row current; returns false when out of range. */
+    bool moveTo(int row);
+
+    // --- fields -----------------------------------------------------------
+    int fieldCount() const;
+    /** Returns the index of the field, -1 when there is none (names without regard to case). */
+    int fieldIndex(const QString &name) const;
+    const DataField &field(int index) const;
+    QStringList fieldNames() const;
+    /** Returns the value of the current row, including pending edits. */
+    QVariant value(const QString &name) const;
+    /** Returns the value of any row and field, for grids (pending edits of the current row included). */
+    QVariant value(int row, int field) const;
+    /** Returns the value as read from the database, before pending edits. */
+    QVariant oldValue(const QString &name) const;
+    /** Returns the value as text ("" for null). */
+    QString text(const QString &name) const;
+
+    // --- editing ----------------------------------------------------------
+    State state() const;
+    void edit();
+    void append();
+    /** Sets a field of the current row; puts a browsing dataset into Edit first. */
+    void setValue(const QString &name, const QVariant &value);
+    /** Writes pending changes (only changed columns) and returns to Browse. */
+    void post();
+    /** Drops pending changes and returns to Browse. */
+    void cancel();
+    /** Deletes the current row (from the base table when there is one). */
+    void remove();
+    /** Returns true when the current row has unposted changes. */
+    bool isModified() const;
+
+    // --- search and order -------------------------------------------------
+    /** Makes the first matching row current; returns false (no move) when none matches. */
+    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options = NoOptions);
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = NoOptions);
+    /**
+     * Sorts the rows in memory by \a field; the current row stays the same record.
+     * Returns false, leaving the order unchanged, for calculated or unknown fields.
+     */
+    bool sort(const QString &field, Qt::SortOrder order);
+    /** Parses "Field ASC" / "Field DESC" as sort() does. */
+    bool sortBy(const QString &spec);
+
+    // --- controls ---------------------------------------------------------
+    /** Stops signals to controls while a loop walks the rows; nests. */
+    void disableControls();
+    /** Releases the controls and tells them the whole dataset changed. */
+    void enableControls();
+    bool controlsDisabled() const;
+
+signals:
+    /** The current row moved. */
+    void afterScroll();
+    /** The state changed. */
+    void stateChanged(DataSet::State state);
+    /** A field of the current row changed (\a field), or the row moved (\a field empty). */
+    void dataChanged(const QString &field);
+    /** Rows were loaded, sorted or cleared: views must re-read everything. */
+    void reset();
+    /** One row's values changed. */
+    void rowChanged(int row);
+    void rowInserted(int row);
+    void rowRemoved(int row);
+
+private:
+    struct Private;
+    Private *d;
+    friend class DataRow;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataSet::LocateOptions)

@@ -1,0 +1,18 @@
+#include "DbError.h"
+
+static QString textOf(const QSqlError &e)
+{
+    QString t = e.databaseText().trimmed();
+    if (t.isEmpty())
+        t = e.text().trimmed();
+    if (t.isEmpty())
+        t = e.driverText().trimmed();
+    return t;
+}
+
+DbError::DbError(const QString &message)
+    : std::runtime_error(message.toStdString()), m_message(message)
+{
+}
+
+DbError::DbError(const QSqlError &error) : DbError(textOf(error)) {}

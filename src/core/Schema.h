@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Config.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+/** The client's database schema, kept in code with its versions. */
+namespace Schema {
+
+/** Which database a schema belongs to. */
+enum class Target { Main, Images };
+
+/** Version of the schema this build creates; migrations lead every older one up to it. */
+int currentVersion(Target target);
+
+/** Returns the version recorded in \a db, 0 for a database without the schema. */
+int version(const QSqlDatabase &db);
+
+/**
+ * Creates the full schema in an empty database, or migrates an older one,
+ * inside one transaction. Returns false with the database's message in \a error.
+ */
+bool ensure(const QSqlDatabase &db, Target target, QString *error);
+
+/** Returns the statements that create the whole schema for \a backend. */
+QStringList createStatements(Backend backend, Target target);
+
+} // namespace Schema

@@ -1,0 +1,87 @@
+#include "Sql.h"
+
+#include "DbError.h"
+
+#include <QHash>
+#include <QSqlError>
+
+QString quoted(const QString &value)
+{
+    QString v = value;
+    v.remove(QChar(0));
+    v.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
+namespace Sql {
+
+QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    if (!db.isOpen())
+        throw DbError(db.lastError().isValid() && !db.lastError().text().trimmed().isEmpty()
+                          ? db.lastError().text()
+                          : QStringLiteral("数据库未连接。"));
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params.at(i));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        throw DbError(q.lastError());
+    return q;
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = exec(db, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+} // namespace Sql
+
+namespace {
+// Transactions already open per connection name, so nested scopes join.
+QHash<QString, int> &depth()
+{
+    static QHash<QString, int> d;
+    return d;
+}
+} // namespace
+
+Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
+{
+    int &d = depth()[m_db.connectionName()];
+    if (d == 0) {
+        if (!m_db.transaction())
+            throw DbError(m_db.lastError());
+        m_owner = true;
+    }
+    ++d;
+}
+
+Transaction::~Transaction()
+{
+    --depth()[m_db.connectionName()];
+    if (m_owner && !m_done)
+        m_db.rollback();
+}
+
+void Transaction::commit()
+{
+    if (m_done)
+        return;
+    m_done = true;
+    if (m_owner && !m_db.commit()) {
+        const QSqlError e = m_db.lastError();
+        m_db.rollback();
+        throw DbError(e);
+    }
+}

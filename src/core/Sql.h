@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+/**
+ * The one quoting routine: encloses \a value in single quotes with inner
+ * quotes doubled. NUL characters, which no backend stores in text, are dropped.
+ */
+QString quoted(const QString &value);
+
+namespace Sql {
+
+/** Prepares and runs \a sql with positional \a params; throws DbError on failure. */
+QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+/** Runs \a sql and returns the first column of the first row (invalid when no row). */
+QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+
+} // namespace Sql
+
+/**
+ * A scoped transaction: commit() makes the work permanent; leaving the scope
+ * without it rolls back. Nested use on one connection joins the outer one.
+ */
+class Transaction
+{
+public:
+    explicit Transaction(QSqlDatabase db);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    /** Commits; throws DbError when the database refuses. */
+    void commit();
+
+private:
+    QSqlDatabase m_db;
+    bool m_owner = false;
+    bool m_done = false;
+};
