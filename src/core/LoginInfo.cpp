@@ -1,0 +1,3 @@
+#include "LoginInfo.h"
+
+TLoginInfo *LoginInfo = nullptr;
