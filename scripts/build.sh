@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Configures and builds Quavik into build/ (programs in build/bin).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  GEN=()
+  command -v ninja >/dev/null 2>&1 && GEN=(-G Ninja)
+  cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j"$(nproc)"

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds Quavik and runs every test: the database tests run once on SQLite and
+# once on a throwaway PostgreSQL cluster started by pg_virtualenv.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+bash scripts/build.sh
+BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
+cd "$BUILD_DIR"
+export QT_QPA_PLATFORM=offscreen
+PGVER=$(ls /usr/lib/postgresql | sort -n | tail -1)
+exec pg_virtualenv -v "$PGVER" ctest --output-on-failure -j2 "$@"
