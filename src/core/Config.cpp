@@ -70,7 +70,10 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
     s.hostName = value("HostName");
     s.dataBase = value("DataBase");
     s.userName = value("User_Name");
-    const QString padded = value("Password");
+    // Positions count in the value as read: trimming the padded value first
+    // would shift them when a quoted value starts with blanks. Only the
+    // password taken out of it is trimmed.
+    const QString padded = ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Password"));
     const int start = ini.readInteger(QStringLiteral("Len"), QStringLiteral("Start"), 15);
     const int len = ini.readInteger(QStringLiteral("Len"), QStringLiteral("Len"), 8);
     s.password = extractPassword(padded, start, len);

@@ -58,8 +58,13 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const int close = line.indexOf(QLatin1Char(']'));
-            section = (close < 0 ? line.mid(1) : line.mid(1, close - 1)).trimmed().toLower();
-            continue;
+            // Windows takes a "[name" line without its bracket for no header at
+            // all: the keys after it stay in the section before, rather than
+            // a typo such as "[Len" silently overriding the defaults.
+            if (close > 0) {
+                section = line.mid(1, close - 1).trimmed().toLower();
+                continue;
+            }
         }
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)

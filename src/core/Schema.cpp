@@ -1,8 +1,568 @@
 #include "Schema.h"
-// Placeholder until the schema lands.
+
+#include "DbError.h"
+#include "Dialect.h"
+#include "Rights.h"
+#include "Sql.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <functional>
+
 namespace Schema {
-int currentVersion(Target) { return 0; }
-int version(const QSqlDatabase &) { return 0; }
-bool ensure(const QSqlDatabase &, Target, QString *) { return true; }
-QStringList createStatements(Backend, Target) { return {}; }
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Column lists. Tables are written once here and turned into DDL through the
+// dialect, so SQLite and PostgreSQL get the same names, order and defaults.
+// Names stay unquoted: PostgreSQL folds them to lower case, which lets plain
+// SQL such as "select * from GoodsInfo where Addr = ?" work on every backend.
+// ---------------------------------------------------------------------------
+
+enum class Kind { Text, LongText, Int, Dec, Char, Bool };
+
+struct Col {
+    const char *name;
+    Kind kind;
+    int size = 0;  // text length, or decimal precision
+    int scale = 0; // decimal scale
+    const char *def = nullptr; // default as SQL literal (UTF-8)
+};
+
+QString typeOf(const Dialect &d, const Col &c)
+{
+    switch (c.kind) {
+    case Kind::Text:
+        return d.textType(c.size);
+    case Kind::LongText:
+        return d.longTextType();
+    case Kind::Int:
+        return QStringLiteral("integer");
+    case Kind::Dec:
+        return d.decimalType(c.size, c.scale);
+    case Kind::Char:
+        return QStringLiteral("char(%1)").arg(c.size);
+    case Kind::Bool:
+        return d.boolType();
+    }
+    return {};
+}
+
+QString columnDef(const Dialect &d, const Col &c)
+{
+    QString s = QString::fromLatin1(c.name) + QLatin1Char(' ') + typeOf(d, c);
+    if (c.def)
+        s += QStringLiteral(" default ") + QString::fromUtf8(c.def);
+    return s;
+}
+
+constexpr Kind T = Kind::Text;
+constexpr Kind L = Kind::LongText;
+constexpr Kind I = Kind::Int;
+constexpr Kind D = Kind::Dec;
+
+// GoodsInfo after its key NumID, in table order. DeleteInfo repeats them.
+const QList<Col> &goodsInfoColumns()
+{
+    static const QList<Col> cols = {
+        {"Addr", T, 100},
+        {"Consign", T, 100},
+        {"ConsignPayFor", T, 100},
+        {"ConveyanceMode", T, 100},
+        {"Transit", T, 100},
+        {"ScheduledFlight", T, 100},
+        {"Waybill", T, 100},
+        {"BillID", T, 100},
+        {"Direction", T, 100},
+        {"ConsigneeInfo", T, 1000},
+        {"GoodsName", T, 100},
+        {"GoodsCount", I},
+        {"GoodsWeight", D, 10, 1},
+        {"SPercentage", D, 5, 2},
+        {"ServiceCharge", D, 10, 1},
+        {"ArriveFreight", D, 10, 1},
+        {"FPercentage", D, 5, 2},
+        {"ForeordainFreight", D, 10, 1},
+        {"TPercentage", D, 5, 2},
+        {"TransferCost", D, 10, 1},
+        {"PPercentage", D, 5, 2},
+        {"PickUpCost", D, 10, 1},
+        {"InputDate", T, 100},
+        {"LabelState", T, 100},
+        {"DeliverRequest", T, 100},
+        {"Remark", T, 1000},
+        {"goodno", Kind::Char, 1},
+        {"tel", T, 50},
+        {"dutyman", T, 50},
+        {"curstel", T, 50},
+        {"ArrivedState", T, 100, 0, "'未到'"},
+        {"ArrivedDate", T, 100},
+        {"ArrivedCount", I},
+        {"ComeInCount", I},
+        {"InformState", T, 100, 0, "'未通知'"},
+        {"FactDirection", T, 100},
+        {"DeliverMode", T, 100},
+        {"DeliverDate", T, 100},
+        {"Motorman", T, 100},
+        {"MatchCarDate", T, 100},
+        {"PrintMan", T, 100},
+        {"PrintCount", I, 0, 0, "0"},
+        {"GetMoneyMan", T, 100},
+        {"GetMoneyDate", T, 100},
+        {"paytype", T, 10},
+        {"Signatory", T, 100},
+        {"SignForDate", T, 100},
+        {"ConfirmMan", T, 100},
+        {"ConfirmDate", T, 100},
+        {"SettleAccountsMan", T, 100},
+        {"SettleAccountsDate", T, 100},
+        {"SettleAccountsID", T, 100},
+        {"singleman", T, 100},
+        {"singlenum", I},
+        {"singletime", T, 100},
+        {"FlowNote", L},
+        {"UpdateTime", T, 100},
+    };
+    return cols;
+}
+
+// Columns every agent-like reference table shares (agents, carriers, transfer agents).
+QList<Col> companyColumns(bool withSmsTel)
+{
+    QList<Col> c = {
+        {"Company", T, 100},       {"ClientID", T, 100},    {"LinkPhone", T, 100},
+        {"Linkman", T, 100},       {"CompanyAddr", T, 200}, {"CompanyKind", T, 100},
+        {"TruckDate", T, 100},     {"Principal", T, 100},   {"CreditStanding", T, 100},
+        {"Bargain", T, 100},
+    };
+    if (withSmsTel)
+        c.append({"smstel", T, 50});
+    c.append({"Remark", T, 1000});
+    c.append({"Addr", T, 100});
+    return c;
+}
+
+/** A table: optional identity key (first, or last for Message), then columns. */
+QString createTable(const Dialect &d, const QString &name, const QString &identity,
+                    const QList<Col> &cols, bool identityLast = false,
+                    const QStringList &extra = {})
+{
+    QStringList defs;
+    if (!identity.isEmpty() && !identityLast)
+        defs.append(d.identityKey(identity));
+    for (const Col &c : cols)
+        defs.append(columnDef(d, c));
+    defs += extra;
+    if (!identity.isEmpty() && identityLast)
+        defs.append(d.identityKey(identity));
+    return QStringLiteral("create table %1 (%2)").arg(name, defs.join(QLatin1String(", ")));
+}
+
+QString createIndex(const QString &table, const QStringList &cols)
+{
+    return QStringLiteral("create index ix_%1_%2 on %1 (%3)")
+        .arg(table, cols.join(QLatin1Char('_')), cols.join(QLatin1String(", ")));
+}
+
+QStringList names(const QList<Col> &cols, const QString &prefix = {})
+{
+    QStringList n;
+    for (const Col &c : cols)
+        n.append(prefix + QString::fromLatin1(c.name));
+    return n;
+}
+
+/**
+ * A row trigger. SQLite takes the statements inline; PostgreSQL needs a
+ * PL/pgSQL function that the trigger executes.
+ */
+QStringList createTrigger(Backend b, const QString &name, const QString &timing,
+                          const QString &table, const QString &body, const QString &pgReturn)
+{
+    if (b == Backend::Postgres) {
+        return {QStringLiteral("create function %1_fn() returns trigger language plpgsql as $$ "
+                               "begin %2 return %3; end $$")
+                    .arg(name, body, pgReturn),
+                QStringLiteral("create trigger %1 %2 on %3 for each row execute function %1_fn()")
+                    .arg(name, timing, table)};
+    }
+    return {QStringLiteral("create trigger %1 %2 on %3 for each row begin %4 end")
+                .arg(name, timing, table, body)};
+}
+
+QStringList signatoryInfoColumns()
+{
+    return {QStringLiteral("NumID"),         QStringLiteral("Consign"),
+            QStringLiteral("ScheduledFlight"), QStringLiteral("Waybill"),
+            QStringLiteral("BillID"),        QStringLiteral("Direction"),
+            QStringLiteral("ConsigneeInfo"), QStringLiteral("GoodsCount"),
+            QStringLiteral("GoodsWeight"),   QStringLiteral("ServiceCharge"),
+            QStringLiteral("ArriveFreight"), QStringLiteral("ForeordainFreight"),
+            QStringLiteral("InputDate"),     QStringLiteral("LabelState"),
+            QStringLiteral("FactDirection"), QStringLiteral("DeliverRequest"),
+            QStringLiteral("ArrivedState"),  QStringLiteral("ArrivedCount"),
+            QStringLiteral("ComeInCount"),   QStringLiteral("ArrivedDate"),
+            QStringLiteral("DeliverDate"),   QStringLiteral("TransferCost"),
+            QStringLiteral("Signatory"),     QStringLiteral("SignForDate"),
+            QStringLiteral("GetMoneyDate"),  QStringLiteral("Remark"),
+            QStringLiteral("Addr"),          QStringLiteral("ConfirmDate")};
+}
+
+// ---------------------------------------------------------------------------
+// Version 1 of the main schema.
+// ---------------------------------------------------------------------------
+QStringList mainV1(Backend b)
+{
+    const Dialect &d = Dialect::of(b);
+    QStringList s;
+
+    // Consignments. The defaults give a new row the states the lists and
+    // checks look for ("未到", "未通知", print count 0), whoever inserts it.
+    s << createTable(d, QStringLiteral("GoodsInfo"), QStringLiteral("NumID"), goodsInfoColumns());
+    s << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("InputDate")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("ArrivedDate")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("Consign")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("ConfirmMan")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("GetMoneyDate")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Waybill")})
+      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("BillID")});
+
+    // Deleted consignments: every GoodsInfo column as it was at deletion
+    // (NumID is the consignment's number, not a key of its own), then the
+    // state and time of the deletion.
+    {
+        QList<Col> cols = {{"NumID", I}};
+        cols += goodsInfoColumns();
+        for (Col &c : cols)
+            c.def = nullptr;
+        cols.append({"GoodsState", T, 100});
+        cols.append({"DeleteDate", T, 100});
+        s << createTable(d, QStringLiteral("DeleteInfo"), QString(), cols);
+        s << createIndex(QStringLiteral("DeleteInfo"), {QStringLiteral("NumID")})
+          << createIndex(QStringLiteral("DeleteInfo"), {QStringLiteral("InputDate")});
+
+        const QStringList goodsCols = QStringList{QStringLiteral("NumID")} + names(goodsInfoColumns());
+        QStringList values;
+        for (const QString &c : goodsCols)
+            values.append(QStringLiteral("old.") + c);
+        const QString body = QStringLiteral("insert into DeleteInfo (%1, GoodsState, DeleteDate) "
+                                            "values (%2, '已删除', %3);")
+                                 .arg(goodsCols.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
+                                      d.nowText());
+        s << createTrigger(b, QStringLiteral("GoodsInfo_KeepDeleted"), QStringLiteral("after delete"),
+                           QStringLiteral("GoodsInfo"), body, QStringLiteral("old"));
+    }
+
+    // Views over the consignments. They list every column (select *); a
+    // later version that adds GoodsInfo columns recreates them, as
+    // PostgreSQL fixes a view's columns when it is created.
+    s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
+    s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
+    s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
+             .arg(signatoryInfoColumns().join(QLatin1String(", ")));
+
+    // Reference data per address.
+    s << createTable(d, QStringLiteral("ConsignInfo"), QStringLiteral("ID"), companyColumns(true));
+    s << createTable(d, QStringLiteral("TransitInfo"), QStringLiteral("ID"), companyColumns(false));
+    s << createTable(d, QStringLiteral("GDConsignInfo"), QStringLiteral("ID"), companyColumns(false));
+    s << createIndex(QStringLiteral("ConsignInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")})
+      << createIndex(QStringLiteral("TransitInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")})
+      << createIndex(QStringLiteral("GDConsignInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")});
+    s << createTable(d, QStringLiteral("EmployInfo"), QStringLiteral("ID"),
+                     {{"EName", T, 100}, {"Department", T, 100}, {"Job", T, 100}, {"Details", T, 1000}});
+    s << createTable(d, QStringLiteral("DeliverMode"), QStringLiteral("ID"),
+                     {{"DeliverName", T, 100},
+                      {"DeliverType", T, 100},
+                      {"OrderID", I},
+                      {"Percentage", D, 5, 2},
+                      {"FPercentage", D, 5, 2},
+                      {"TPercentage", D, 5, 2},
+                      {"LowestPrice", D, 10, 1},
+                      {"Remark", T, 1000},
+                      {"Addr", T, 100}});
+    s << createIndex(QStringLiteral("DeliverMode"), {QStringLiteral("Addr"), QStringLiteral("OrderID")});
+    s << createTable(d, QStringLiteral("ArrivedInfo"), QStringLiteral("ID"),
+                     {{"TitleText", T, 200}, {"TouchInfo", T, 1000}, {"Info", L}, {"Addr", T, 100}});
+    s << createIndex(QStringLiteral("ArrivedInfo"), {QStringLiteral("Addr")});
+
+    // Users, branches and rights.
+    s << createTable(d, QStringLiteral("UserInfo"), QStringLiteral("NumID"),
+                     {{"LoginName", T, 100},
+                      {"Department", T, 100},
+                      {"Job", T, 100},
+                      {"UserLevel", T, 100},
+                      {"UserName", T, 100},
+                      {"Pw", T, 255}, // an argon2id hash string, never the password
+                      {"Addr", T, 100}});
+    s << createIndex(QStringLiteral("UserInfo"), {QStringLiteral("LoginName")})
+      << createIndex(QStringLiteral("UserInfo"), {QStringLiteral("Addr")});
+    {
+        QStringList defs = {QStringLiteral("NumID integer primary key"),
+                            QStringLiteral("UserName ") + d.textType(100)};
+        for (const Rights::Right &r : Rights::all())
+            defs.append(r.name + QLatin1Char(' ') + d.boolType() + QStringLiteral(" default 0"));
+        s << QStringLiteral("create table UserPower (%1)").arg(defs.join(QLatin1String(", ")));
+    }
+    // Every user has exactly one rights row, all rights off until granted;
+    // it follows the user's name and goes with the user.
+    s << createTrigger(b, QStringLiteral("UserInfo_AddPower"), QStringLiteral("after insert"),
+                       QStringLiteral("UserInfo"),
+                       QStringLiteral("insert into UserPower (NumID, UserName) values (new.NumID, new.UserName);"),
+                       QStringLiteral("new"));
+    s << createTrigger(b, QStringLiteral("UserInfo_RenamePower"), QStringLiteral("after update"),
+                       QStringLiteral("UserInfo"),
+                       QStringLiteral("update UserPower set NumID = new.NumID, UserName = new.UserName "
+                                      "where NumID = old.NumID;"),
+                       QStringLiteral("new"));
+    s << createTrigger(b, QStringLiteral("UserInfo_DropPower"), QStringLiteral("after delete"),
+                       QStringLiteral("UserInfo"),
+                       QStringLiteral("delete from UserPower where NumID = old.NumID;"),
+                       QStringLiteral("old"));
+    // The user list for messages; it leaves the password hash out.
+    s << QStringLiteral("create view UserInfoview as select NumID, LoginName, UserName, Department, Addr, "
+                        "Job, UserLevel from UserInfo");
+    s << createTable(d, QStringLiteral("depart"), QStringLiteral("ID"),
+                     {{"depname", T, 100}, {"manager", T, 100}, {"tel", T, 100}, {"remark", T, 1000}});
+
+    // Short messages: the five message columns come first and in this order,
+    // so that an insert naming no columns fills them (the key comes last).
+    s << createTable(d, QStringLiteral("Message"), QStringLiteral("ID"),
+                     {{"Sender", T, 100},
+                      {"Addressee", T, 100},
+                      {"Content", L},
+                      {"SendDate", T, 100},
+                      {"LookState", I, 0, 0, "0"}},
+                     true);
+    s << createIndex(QStringLiteral("Message"), {QStringLiteral("Addressee"), QStringLiteral("LookState")});
+
+    // Complaints. saydate holds the day of entry as yyyy-MM-dd, so that the
+    // query window's day equality and day ranges compare as they should.
+    s << createTable(d, QStringLiteral("querimony"), QStringLiteral("ID"),
+                     {{"sayman", T, 1000},
+                      {"saydate", T, 100},
+                      {"NUM", T, 50},
+                      {"sendstation", T, 100},
+                      {"inputman", T, 50},
+                      {"content", T, 2000},
+                      {"party", L},
+                      {"satrap", L},
+                      {"mgr", L},
+                      {"principal", L},
+                      {"addr", T, 100}});
+    s << createIndex(QStringLiteral("querimony"), {QStringLiteral("addr"), QStringLiteral("saydate")});
+
+    // Agent special prices, suspensions and account codes.
+    s << createTable(d, QStringLiteral("setother"), QStringLiteral("ID"),
+                     {{"send_company", T, 100},
+                      {"frac_name", T, 100},
+                      {"scac_name", T, 1000},
+                      {"price", D, 10, 2},
+                      {"remarke", T, 1000},
+                      {"addr", T, 100}});
+    s << createIndex(QStringLiteral("setother"),
+                     {QStringLiteral("addr"), QStringLiteral("send_company"), QStringLiteral("frac_name")});
+    s << createTable(d, QStringLiteral("stopcompany"), QStringLiteral("ID"),
+                     {{"name", T, 200}, {"memo", L}, {"addr", T, 100}});
+    s << createIndex(QStringLiteral("stopcompany"), {QStringLiteral("addr"), QStringLiteral("name")});
+    s << createTable(d, QStringLiteral("curscode"), QStringLiteral("ID"),
+                     {{"code", T, 100}, {"curs", T, 100}, {"addr", T, 100}});
+    s << createIndex(QStringLiteral("curscode"), {QStringLiteral("addr"), QStringLiteral("curs")});
+
+    // Change notices: a transcript of a paper form, every field kept as typed.
+    s << createTable(d, QStringLiteral("UnuserfulInfo"), QStringLiteral("ID"),
+                     {{"NumID", T, 50},
+                      {"GoodsNumID", T, 50},
+                      {"TransitMode", T, 100},
+                      {"Department", T, 100},
+                      {"OldBillID", T, 100},
+                      {"NewBillID", T, 100},
+                      {"TicketID", T, 100},
+                      {"GoodsCount", T, 50},
+                      {"Weight", T, 50},
+                      {"GoodsWeigth", T, 50},
+                      {"Percentage", T, 50},
+                      {"Cost", T, 50},
+                      {"Profit", T, 50},
+                      {"TotalMoney", T, 50},
+                      {"OldOpenDate", T, 100},
+                      {"OldPayForMode", T, 100},
+                      {"Shipper", T, 200},
+                      {"Content", T, 2000},
+                      {"Remark", T, 1000},
+                      {"Writer", T, 100},
+                      {"WriteDate", T, 100},
+                      {"Addr", T, 100}});
+    s << createIndex(QStringLiteral("UnuserfulInfo"), {QStringLiteral("Addr")});
+
+    // Daily totals of confirmed consignments per agent account code.
+    s << QStringLiteral(
+        "create view viewfinaceconfigtotal as "
+        "select c.code as code, g.Consign as Consign, g.Addr as Addr, "
+        "substring(g.ConfirmDate,1,10) as ConfirmDay, count(g.NumID) as Tickets, "
+        "sum(g.GoodsCount) as GoodsCount, sum(g.GoodsWeight) as GoodsWeight, "
+        "sum(g.ServiceCharge) as ServiceCharge, sum(g.ArriveFreight) as ArriveFreight, "
+        "sum(g.ForeordainFreight) as ForeordainFreight, sum(g.TransferCost) as TransferCost, "
+        "sum(g.PickUpCost) as PickUpCost "
+        "from GoodsInfo g left join curscode c on c.curs = g.Consign and c.addr = g.Addr "
+        "where g.ConfirmMan is not null and g.ConfirmMan <> '' "
+        "group by c.code, g.Consign, g.Addr, substring(g.ConfirmDate,1,10)");
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Version 1 of the image schema.
+// ---------------------------------------------------------------------------
+QStringList imagesV1(Backend b)
+{
+    const Dialect &d = Dialect::of(b);
+    return {QStringLiteral("create table SignatoryImg (%1, NumID integer not null, Img %2, AddDate %3)")
+                .arg(d.identityKey(QStringLiteral("ID")), d.blobType(), d.textType(100)),
+            createIndex(QStringLiteral("SignatoryImg"), {QStringLiteral("NumID")})};
+}
+
+// Steps per target: step i (1-based) leads version i-1 to version i.
+using Step = std::function<QStringList(Backend)>;
+
+const QList<Step> &steps(Target t)
+{
+    static const QList<Step> mainSteps = {mainV1};
+    static const QList<Step> imageSteps = {imagesV1};
+    return t == Target::Main ? mainSteps : imageSteps;
+}
+
+QString targetKey(Target t)
+{
+    return t == Target::Main ? QStringLiteral("main") : QStringLiteral("images");
+}
+
+bool hasVersionTable(const QSqlDatabase &db)
+{
+    const QStringList tables = db.tables(QSql::Tables);
+    for (const QString &t : tables)
+        if (t.compare(QLatin1String("SchemaVersion"), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+int versionOf(const QSqlDatabase &db, Target t)
+{
+    if (!hasVersionTable(db))
+        return 0;
+    const QVariant v = Sql::scalar(db, QStringLiteral("select Version from SchemaVersion where Target = ?"),
+                                   {targetKey(t)});
+    return v.isValid() && !v.isNull() ? v.toInt() : 0;
+}
+
+/**
+ * The transaction a schema change runs in, taken so that two clients starting
+ * against a new database at once do not both create it: SQLite takes the
+ * write lock at once, PostgreSQL a transaction-scoped advisory lock.
+ */
+class SchemaLock
+{
+public:
+    explicit SchemaLock(QSqlDatabase db) : m_db(std::move(db))
+    {
+        m_sqlite = Dialect::of(m_db).backend() == Backend::Sqlite;
+        if (m_sqlite) {
+            Sql::exec(m_db, QStringLiteral("begin immediate"));
+        } else {
+            if (!m_db.transaction())
+                throw DbError(m_db.lastError());
+            m_open = true;
+            Sql::exec(m_db, QStringLiteral("select pg_advisory_xact_lock(7262135)"));
+        }
+        m_open = true;
+    }
+    ~SchemaLock()
+    {
+        if (!m_open)
+            return;
+        if (m_sqlite) {
+            QSqlQuery q(m_db);
+            q.exec(QStringLiteral("rollback"));
+        } else {
+            m_db.rollback();
+        }
+    }
+    void commit()
+    {
+        m_open = false;
+        if (m_sqlite) {
+            Sql::exec(m_db, QStringLiteral("commit"));
+        } else if (!m_db.commit()) {
+            const QSqlError e = m_db.lastError();
+            m_db.rollback();
+            throw DbError(e);
+        }
+    }
+
+private:
+    QSqlDatabase m_db;
+    bool m_sqlite = false;
+    bool m_open = false;
+};
+
+} // namespace
+
+int currentVersion(Target target)
+{
+    return int(steps(target).size());
+}
+
+int version(const QSqlDatabase &db)
+{
+    const int main = versionOf(db, Target::Main);
+    return main > 0 ? main : versionOf(db, Target::Images);
+}
+
+QStringList createStatements(Backend backend, Target target)
+{
+    QStringList all;
+    for (const Step &step : steps(target))
+        all += step(backend);
+    return all;
+}
+
+bool ensure(const QSqlDatabase &db, Target target, QString *error)
+{
+    const int current = currentVersion(target);
+    try {
+        if (!db.isOpen())
+            throw DbError(QStringLiteral("数据库未连接。"));
+        // The usual case, a database already up to date, writes nothing.
+        if (versionOf(db, target) == current)
+            return true;
+
+        SchemaLock lock(db);
+        Sql::exec(db, QStringLiteral("create table if not exists SchemaVersion "
+                                     "(Target varchar(20) primary key, Version integer not null)"));
+        // Read again under the lock: another client may have done the work meanwhile.
+        const int found = versionOf(db, target);
+        if (found > current)
+            throw DbError(QStringLiteral("数据库结构版本 %1 比本程序支持的版本 %2 新，请使用新版本的程序。")
+                              .arg(found)
+                              .arg(current));
+        const Backend backend = Dialect::of(db).backend();
+        for (int v = found; v < current; ++v) {
+            for (const QString &sql : steps(target).at(v)(backend))
+                Sql::exec(db, sql);
+        }
+        if (found == 0)
+            Sql::exec(db, QStringLiteral("insert into SchemaVersion (Target, Version) values (?, ?)"),
+                      {targetKey(target), current});
+        else
+            Sql::exec(db, QStringLiteral("update SchemaVersion set Version = ? where Target = ?"),
+                      {current, targetKey(target)});
+        lock.commit();
+        return true;
+    } catch (const DbError &e) {
+        if (error)
+            *error = e.message();
+        return false;
+    }
+}
+
 } // namespace Schema

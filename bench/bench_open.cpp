@@ -1,0 +1,147 @@
+// Opens result sets of the big database into the consignment dataset and
+// compares each with iterating the same statement with a bare forward-only
+// QSqlQuery in the same run.
+//
+//   bench_open <file.db> [delayDays=7] [repeats=5]
+//
+// Figures: median time of each, the ratio dataset / bare query, and the growth
+// of the process's resident memory per row held by the dataset.
+
+#include "Config.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "Dialect.h"
+#include "DmQuavik.h"
+#include "Public.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Reads every value of every row, as a grid would have to.
+double bareQuery(const QString &sql, int *rows)
+{
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(Database::main());
+    q.setForwardOnly(true);
+    q.exec(sql);
+    const int cols = q.record().count();
+    int n = 0;
+    qint64 sink = 0;
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            sink += q.value(c).isNull() ? 0 : 1;
+        ++n;
+    }
+    *rows = n;
+    const double ms = t.nsecsElapsed() / 1e6;
+    if (sink < 0)
+        std::printf("?");
+    return ms;
+}
+
+void measure(const char *label, const QString &sql, int repeats)
+{
+    std::vector<double> bare, ds;
+    int rows = 0;
+    long memPerRow = 0;
+    for (int i = 0; i < repeats; ++i) {
+        bare.push_back(bareQuery(sql, &rows));
+        DataSet *set = DmQuavik->SmpDsGoodsInfo;
+        set->close();
+        const long before = rssKb();
+        QElapsedTimer t;
+        t.start();
+        set->open(sql);
+        ds.push_back(t.nsecsElapsed() / 1e6);
+        if (i == 0 && set->rowCount() > 0)
+            memPerRow = (rssKb() - before) * 1024 / set->rowCount();
+        set->close();
+    }
+    const double b = median(bare), d = median(ds);
+    std::printf("%-34s rows %7d  bare %9.2f ms  dataset %9.2f ms  ratio %.2fx  memory %ld B/row\n", label, rows, b, d,
+                d / b, memPerRow);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 2) {
+        std::fprintf(stderr, "usage: bench_open <file.db> [delayDays=7] [repeats=5]\n");
+        return 2;
+    }
+    const int delay = a.size() > 2 ? a.at(2).toInt() : 7;
+    const int repeats = qMax(1, a.size() > 3 ? a.at(3).toInt() : 5);
+    ConnectionSettings s;
+    s.backend = Backend::Sqlite;
+    s.hostName = QStringLiteral("localhost");
+    s.userName = QStringLiteral("bench");
+    s.dataBase = a.at(1);
+    QString error;
+    if (!QFile::exists(s.dataBase) || !Database::open(s, Database::kMain, Database::Kind::Main, &error)) {
+        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(s.dataBase), qPrintable(error));
+        return 1;
+    }
+    TDmQuavik dm;
+    const QString addr = QStringLiteral("总部");
+    const QDate today = QDate::currentDate();
+    const QString from = today.addDays(-delay).toString(QStringLiteral("yyyy-MM-dd"));
+    const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
+    // The combined search's statement with its default input-date range.
+    const QString search = QStringLiteral("select * from GoodsInfoSubView where Addr = ") + quoted(addr)
+                           + DateRangeCondition(from, to, QStringLiteral("InputDate"))
+                           + QStringLiteral(" order by Consign,InputDate");
+    std::printf("default search: %s\n", qPrintable(search));
+    measure("default search of one branch", search, repeats);
+
+    // The default search alone, as the user waits for it (statement + fetch into the dataset).
+    {
+        std::vector<double> v;
+        for (int i = 0; i < repeats; ++i) {
+            QElapsedTimer t;
+            t.start();
+            DmQuavik->SmpDsGoodsInfo->open(search);
+            v.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::printf("%-34s %.2f ms (median of %d)\n", "default search, absolute", median(v), repeats);
+        DmQuavik->SmpDsGoodsInfo->close();
+    }
+
+    const QString big = Dialect::of(Database::main())
+                            .limitRows(QStringLiteral("select * from GoodsInfoSubView where Addr = ") + quoted(addr)
+                                           + QStringLiteral(" order by NumID"),
+                                       100000);
+    measure("100,000-row result", big, qMax(1, repeats / 2));
+    return 0;
+}

@@ -1,0 +1,1025 @@
+#include "DataSet.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Sql.h"
+
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <numeric>
+#include <utility>
+
+namespace {
+
+using Row = QVector<QVariant>;
+
+bool isNumericType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isIntegerType(int type)
+{
+    return isNumericType(type) && type != QMetaType::Double && type != QMetaType::Float && type != QMetaType::Bool;
+}
+
+// Column names reach SQL unquoted, so a name that is not a plain identifier is
+// refused rather than pasted into a statement.
+bool isPlainIdentifier(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return re.match(name).hasMatch();
+}
+
+QSqlDatabase connection(const QString &name)
+{
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (!db.isValid() || !db.isOpen())
+        throw DbError(db.isValid() && !db.lastError().text().trimmed().isEmpty() ? db.lastError().text().trimmed()
+                                                                                 : QStringLiteral("数据库未连接。"));
+    return db;
+}
+
+// Runs a statement so that decimals arrive exactly (PostgreSQL gives them as text).
+QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    q.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    bool ok;
+    if (params.isEmpty()) {
+        ok = q.exec(sql);
+    } else {
+        ok = q.prepare(sql);
+        if (ok) {
+            for (int i = 0; i < params.size(); ++i)
+                q.bindValue(i, params.at(i));
+            ok = q.exec();
+        }
+    }
+    if (!ok)
+        throw DbError(q.lastError());
+    return q;
+}
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    const bool an = a.isNull(), bn = b.isNull();
+    if (an || bn)
+        return an == bn;
+    return a.metaType() == b.metaType() && a == b;
+}
+
+struct SortKey {
+    bool null = true;
+    bool number = false;
+    double d = 0;
+    QString s;
+};
+
+int compareKeys(const SortKey &a, const SortKey &b)
+{
+    if (a.null || b.null)
+        return a.null == b.null ? 0 : (a.null ? -1 : 1);
+    if (a.number && b.number)
+        return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
+    if (a.number != b.number)
+        return a.number ? -1 : 1; // numbers before text that is not one
+    const int c = QString::compare(a.s, b.s, Qt::CaseSensitive);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+} // namespace
+
+// --- DataRow ---------------------------------------------------------------
+
+QVariant DataRow::value(const QString &name) const
+{
+    const int i = m_ds.fieldIndex(name);
+    return i >= 0 && i < m_cells.size() ? m_cells.at(i) : QVariant();
+}
+
+void DataRow::set(const QString &name, const QVariant &v)
+{
+    const int i = m_ds.fieldIndex(name);
+    if (i >= 0 && i < m_cells.size())
+        m_cells[i] = v;
+}
+
+// --- DataSet ---------------------------------------------------------------
+
+struct DataSet::Private {
+    DataSet *q = nullptr;
+
+    QString connectionName = Database::kMain;
+    QString baseTable;
+    QString keyField;
+    QList<DataField> declaredCalc;
+    CalcFieldsHandler calc;
+    QString sql;
+    QVariantList params;
+
+    bool open = false;
+    bool inMemory = false; // opened by createInMemory(): never touches a database
+    QList<DataField> fields;
+    QHash<QString, int> exactIndex; // names as given
+    QHash<QString, int> lowerIndex; // lower-case names
+    QVector<Row> rows;
+    int current = -1;
+    bool bof = true;
+    bool eof = true;
+
+    State state = Inactive;
+    Row buffer;             // pending values of the current row in Edit and Insert
+    QVector<bool> touched;  // fields set since edit()/append()
+    int rowBeforeInsert = -1;
+
+    int disabled = 0;
+    State stateWhenDisabled = Inactive;
+    int rowWhenDisabled = -1;
+
+    bool editing() const { return state == Edit || state == Insert; }
+    bool writesToDatabase() const { return !inMemory && !baseTable.isEmpty(); }
+    int fieldCount() const { return int(fields.size()); }
+
+    void rebuildIndex()
+    {
+        exactIndex.clear();
+        lowerIndex.clear();
+        for (int i = 0; i < fields.size(); ++i) {
+            exactIndex.insert(fields.at(i).name, i);
+            const QString lower = fields.at(i).name.toLower();
+            if (!lowerIndex.contains(lower))
+                lowerIndex.insert(lower, i);
+        }
+        // The first of two fields with the same name wins, as in lowerIndex.
+        for (auto it = exactIndex.begin(); it != exactIndex.end(); ++it)
+            it.value() = lowerIndex.value(it.key().toLower());
+    }
+
+    void appendDeclaredCalc()
+    {
+        for (const DataField &f : std::as_const(declaredCalc)) {
+            bool present = false;
+            for (const DataField &g : std::as_const(fields))
+                present = present || g.name.compare(f.name, Qt::CaseInsensitive) == 0;
+            if (!present)
+                fields.append(f);
+        }
+    }
+
+    Row blankRow() const
+    {
+        Row r;
+        r.reserve(fields.size());
+        for (const DataField &f : fields)
+            r.append(QVariant(QMetaType(f.type)));
+        return r;
+    }
+
+    void runCalc(Row &cells)
+    {
+        if (!calc)
+            return;
+        DataRow row(*q, cells);
+        calc(row);
+    }
+
+    // --- signals, held back while controls are disabled ---
+    void emitScroll()
+    {
+        if (disabled == 0) {
+            emit q->afterScroll();
+            emit q->dataChanged(QString());
+        }
+    }
+    void emitField(const QString &field)
+    {
+        if (disabled == 0)
+            emit q->dataChanged(field);
+    }
+    void emitRowChanged(int row)
+    {
+        if (disabled == 0)
+            emit q->rowChanged(row);
+    }
+    void emitRowInserted(int row)
+    {
+        if (disabled == 0)
+            emit q->rowInserted(row);
+    }
+    void emitRowRemoved(int row)
+    {
+        if (disabled == 0)
+            emit q->rowRemoved(row);
+    }
+    void emitReset()
+    {
+        if (disabled == 0)
+            emit q->reset();
+    }
+    void setState(State s)
+    {
+        if (state == s)
+            return;
+        state = s;
+        if (disabled == 0)
+            emit q->stateChanged(s);
+    }
+
+    void dropPending()
+    {
+        buffer.clear();
+        touched.clear();
+    }
+
+    void placeAt(int row)
+    {
+        current = row;
+        bof = true;
+        eof = rows.isEmpty();
+    }
+
+    // A pending change is posted before the dataset moves or reorders, and an
+    // untouched one dropped, so no edit is silently carried to another row.
+    void checkBrowseMode()
+    {
+        if (!editing())
+            return;
+        if (q->isModified())
+            q->post();
+        else
+            q->cancel();
+    }
+
+    void moveRow(int row, bool atBof, bool atEof)
+    {
+        const bool moved = row != current;
+        current = row;
+        bof = atBof;
+        eof = atEof;
+        if (moved)
+            emitScroll();
+    }
+
+    void writeEdit();
+    void writeInsert();
+    void takeReturned(QSqlQuery &query, Row &target);
+    int keyIndex() const;
+};
+
+int DataSet::Private::keyIndex() const
+{
+    const int k = q->fieldIndex(keyField);
+    if (keyField.isEmpty() || k < 0 || fields.at(k).calculated)
+        throw DbError(QStringLiteral("数据集“%1”没有关键字段 %2，不能写入表 %3。")
+                          .arg(q->objectName(), keyField, baseTable));
+    if (!isPlainIdentifier(baseTable) || !isPlainIdentifier(keyField))
+        throw DbError(QStringLiteral("数据集“%1”的表名或关键字段名无效。").arg(q->objectName()));
+    return k;
+}
+
+// Copies the row the database gave back (defaults, keys, its own spelling of
+// values) into the fields of the same name.
+void DataSet::Private::takeReturned(QSqlQuery &query, Row &target)
+{
+    const QSqlRecord rec = query.record();
+    for (int c = 0; c < rec.count(); ++c) {
+        const int f = q->fieldIndex(rec.fieldName(c));
+        if (f >= 0 && !fields.at(f).calculated)
+            target[f] = query.value(c);
+    }
+}
+
+void DataSet::Private::writeEdit()
+{
+    const Row &old = rows.at(current);
+    QStringList sets;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        if (!touched.value(i) || fields.at(i).calculated || sameValue(buffer.at(i), old.at(i)))
+            continue;
+        if (!isPlainIdentifier(fields.at(i).name))
+            throw DbError(QStringLiteral("字段名 %1 不能写入数据库。").arg(fields.at(i).name));
+        sets << fields.at(i).name + QStringLiteral("=?");
+        params << buffer.at(i);
+    }
+    if (sets.isEmpty())
+        return;
+    const int k = keyIndex();
+    const QVariant key = old.at(k);
+    if (key.isNull())
+        throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能保存。").arg(keyField));
+    params << key;
+    QSqlDatabase db = connection(connectionName);
+    Transaction t(db);
+    Row updated = buffer;
+    {
+        QSqlQuery query = run(db,
+                              QStringLiteral("update %1 set %2 where %3 = ? returning *")
+                                  .arg(baseTable, sets.join(QLatin1Char(',')), keyField),
+                              params);
+        // No row back: another client deleted it (or changed its key) since it was read.
+        if (!query.next())
+            throw DbError(QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
+        takeReturned(query, updated);
+        query.finish();
+    }
+    t.commit();
+    buffer = std::move(updated);
+}
+
+void DataSet::Private::writeInsert()
+{
+    if (!isPlainIdentifier(baseTable))
+        throw DbError(QStringLiteral("数据集“%1”的表名无效。").arg(q->objectName()));
+    QStringList cols;
+    QStringList marks;
+    QVariantList params;
+    for (int i = 0; i < fields.size(); ++i) {
+        // Fields left null are left out, so the table's defaults apply.
+        if (!touched.value(i) || fields.at(i).calculated || buffer.at(i).isNull())
+            continue;
+        if (!isPlainIdentifier(fields.at(i).name))
+            throw DbError(QStringLiteral("字段名 %1 不能写入数据库。").arg(fields.at(i).name));
+        cols << fields.at(i).name;
+        marks << QStringLiteral("?");
+        params << buffer.at(i);
+    }
+    const QString sql = cols.isEmpty()
+                            ? QStringLiteral("insert into %1 default values returning *").arg(baseTable)
+                            : QStringLiteral("insert into %1 (%2) values (%3) returning *")
+                                  .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    QSqlDatabase db = connection(connectionName);
+    Transaction t(db);
+    Row inserted = buffer;
+    {
+        QSqlQuery query = run(db, sql, params);
+        if (query.next())
+            takeReturned(query, inserted);
+        query.finish();
+    }
+    t.commit();
+    buffer = std::move(inserted);
+}
+
+DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent), d(new Private)
+{
+    d->q = this;
+    setObjectName(name);
+}
+
+DataSet::~DataSet()
+{
+    delete d;
+}
+
+// --- set-up ------------------------------------------------------------------
+
+void DataSet::setConnectionName(const QString &name)
+{
+    d->connectionName = name;
+}
+
+QString DataSet::connectionName() const
+{
+    return d->connectionName;
+}
+
+void DataSet::setBaseTable(const QString &table, const QString &keyField)
+{
+    d->baseTable = table;
+    d->keyField = keyField;
+}
+
+QString DataSet::baseTable() const
+{
+    return d->baseTable;
+}
+
+QString DataSet::keyField() const
+{
+    return d->keyField;
+}
+
+void DataSet::addCalculatedField(const QString &name, QMetaType::Type type)
+{
+    for (const DataField &f : std::as_const(d->declaredCalc))
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return;
+    d->declaredCalc.append(DataField{name, type, true, 0});
+}
+
+void DataSet::setCalcFieldsHandler(CalcFieldsHandler handler)
+{
+    d->calc = std::move(handler);
+}
+
+// --- opening -------------------------------------------------------------------
+
+void DataSet::setSql(const QString &sql)
+{
+    d->sql = sql;
+}
+
+QString DataSet::sql() const
+{
+    return d->sql;
+}
+
+void DataSet::open(const QVariantList &params)
+{
+    if (d->sql.trimmed().isEmpty())
+        throw DbError(QStringLiteral("数据集“%1”没有查询语句。").arg(objectName()));
+    QSqlDatabase db = connection(d->connectionName);
+    QSqlQuery query = run(db, d->sql, params);
+    if (!query.isSelect())
+        throw DbError(QStringLiteral("数据集“%1”的语句没有返回结果集。").arg(objectName()));
+
+    const QSqlRecord rec = query.record();
+    const int columns = rec.count();
+    QList<DataField> fields;
+    fields.reserve(columns + d->declaredCalc.size());
+    for (int c = 0; c < columns; ++c) {
+        const QSqlField f = rec.field(c);
+        const int length = f.length();
+        fields.append(DataField{f.name(), QMetaType::Type(f.metaType().id()), false,
+                                length > 0 ? length : qMax(0, f.precision())});
+    }
+
+    // The calc handler looks fields up by name while the rows arrive, so the new
+    // field list is put in place now and taken back if the fetch fails.
+    QList<DataField> oldFields = std::exchange(d->fields, fields);
+    d->appendDeclaredCalc();
+    const int total = d->fieldCount();
+    d->rebuildIndex();
+
+    QVector<Row> rows;
+    try {
+        const int expected = query.size();
+        if (expected > 0)
+            rows.reserve(expected);
+        Row blankCalc;
+        for (int c = columns; c < total; ++c)
+            blankCalc.append(QVariant(QMetaType(d->fields.at(c).type)));
+        while (query.next()) {
+            Row r;
+            r.reserve(total);
+            for (int c = 0; c < columns; ++c)
+                r.append(query.value(c));
+            r.append(blankCalc);
+            if (d->calc) {
+                DataRow dr(*this, r);
+                d->calc(dr);
+            }
+            rows.append(std::move(r));
+        }
+        if (query.lastError().isValid())
+            throw DbError(query.lastError());
+    } catch (...) {
+        d->fields = std::move(oldFields);
+        d->rebuildIndex();
+        throw;
+    }
+    query.finish();
+
+    // SQLite types a column by its declared name, and a decimal column comes
+    // back as text although its values are numbers: type it by what it holds.
+    if (db.driverName() == QLatin1String("QSQLITE")) {
+        for (int c = 0; c < columns; ++c) {
+            if (d->fields.at(c).type != QMetaType::QString)
+                continue;
+            for (const Row &r : std::as_const(rows)) {
+                const QVariant &v = r.at(c);
+                if (v.isNull())
+                    continue;
+                const int t = v.metaType().id();
+                if (isNumericType(t))
+                    d->fields[c].type = QMetaType::Double;
+                break;
+            }
+        }
+    }
+
+    d->dropPending();
+    d->rows = std::move(rows);
+    d->params = params;
+    d->inMemory = false;
+    d->open = true;
+    d->rowBeforeInsert = -1;
+    d->placeAt(d->rows.isEmpty() ? -1 : 0);
+    d->setState(Browse);
+    d->emitReset();
+    d->emitScroll();
+}
+
+void DataSet::open(const QString &sql, const QVariantList &params)
+{
+    const QString old = std::exchange(d->sql, sql);
+    try {
+        open(params);
+    } catch (...) {
+        d->sql = old;
+        throw;
+    }
+}
+
+void DataSet::createInMemory(const QList<DataField> &fields)
+{
+    d->dropPending();
+    d->fields = fields;
+    d->appendDeclaredCalc();
+    d->rebuildIndex();
+    d->rows.clear();
+    d->inMemory = true;
+    d->open = true;
+    d->rowBeforeInsert = -1;
+    d->placeAt(-1);
+    d->setState(Browse);
+    d->emitReset();
+    d->emitScroll();
+}
+
+void DataSet::refresh()
+{
+    if (d->inMemory && d->open)
+        return;
+    if (d->open)
+        d->checkBrowseMode();
+    open(d->params);
+}
+
+void DataSet::close()
+{
+    // The field list stays, so that an in-memory list can be created again with it.
+    d->dropPending();
+    d->rows.clear();
+    d->rows.squeeze();
+    d->open = false;
+    d->rowBeforeInsert = -1;
+    d->placeAt(-1);
+    d->setState(Inactive);
+    d->emitReset();
+}
+
+bool DataSet::isOpen() const
+{
+    return d->open;
+}
+
+// --- rows ------------------------------------------------------------------------
+
+int DataSet::rowCount() const
+{
+    return int(d->rows.size());
+}
+
+bool DataSet::isEmpty() const
+{
+    return d->rows.isEmpty();
+}
+
+int DataSet::currentRow() const
+{
+    return d->current;
+}
+
+bool DataSet::bof() const
+{
+    return d->bof;
+}
+
+bool DataSet::eof() const
+{
+    return d->eof;
+}
+
+void DataSet::first()
+{
+    d->checkBrowseMode();
+    if (d->rows.isEmpty())
+        return d->moveRow(-1, true, true);
+    d->moveRow(0, true, false);
+}
+
+void DataSet::prior()
+{
+    d->checkBrowseMode();
+    if (d->rows.isEmpty())
+        return d->moveRow(-1, true, true);
+    if (d->current <= 0)
+        return d->moveRow(0, true, false);
+    d->moveRow(d->current - 1, false, false);
+}
+
+void DataSet::next()
+{
+    d->checkBrowseMode();
+    if (d->rows.isEmpty())
+        return d->moveRow(-1, true, true);
+    const int last = rowCount() - 1;
+    if (d->current >= last)
+        return d->moveRow(last, false, true);
+    d->moveRow(d->current + 1, false, false);
+}
+
+void DataSet::last()
+{
+    d->checkBrowseMode();
+    if (d->rows.isEmpty())
+        return d->moveRow(-1, true, true);
+    d->moveRow(rowCount() - 1, false, true);
+}
+
+bool DataSet::moveTo(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return false;
+    if (row == d->current && !d->editing())
+        return true;
+    d->checkBrowseMode();
+    // Cancelling an unposted new row removes it, which can shift the target.
+    if (row >= rowCount())
+        return false;
+    d->moveRow(row, false, false);
+    return true;
+}
+
+// --- fields ------------------------------------------------------------------------
+
+int DataSet::fieldCount() const
+{
+    return d->fieldCount();
+}
+
+int DataSet::fieldIndex(const QString &name) const
+{
+    const auto it = d->exactIndex.constFind(name);
+    if (it != d->exactIndex.constEnd())
+        return it.value();
+    return d->lowerIndex.value(name.toLower(), -1);
+}
+
+const DataField &DataSet::field(int index) const
+{
+    static const DataField none;
+    return index >= 0 && index < d->fields.size() ? d->fields.at(index) : none;
+}
+
+QStringList DataSet::fieldNames() const
+{
+    QStringList names;
+    names.reserve(d->fields.size());
+    for (const DataField &f : std::as_const(d->fields))
+        names << f.name;
+    return names;
+}
+
+QVariant DataSet::value(const QString &name) const
+{
+    return value(d->current, fieldIndex(name));
+}
+
+QVariant DataSet::value(int row, int field) const
+{
+    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount())
+        return {};
+    if (row == d->current && d->editing())
+        return d->buffer.at(field);
+    return d->rows.at(row).at(field);
+}
+
+QVariant DataSet::oldValue(const QString &name) const
+{
+    const int f = fieldIndex(name);
+    if (d->current < 0 || f < 0)
+        return {};
+    return d->rows.at(d->current).at(f);
+}
+
+QString DataSet::text(const QString &name) const
+{
+    const QVariant v = value(name);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// --- editing -------------------------------------------------------------------
+
+DataSet::State DataSet::state() const
+{
+    return d->state;
+}
+
+void DataSet::edit()
+{
+    if (!d->open)
+        throw DbError(QStringLiteral("数据集“%1”未打开。").arg(objectName()));
+    if (d->editing())
+        return;
+    if (d->rows.isEmpty())
+        return append();
+    d->buffer = d->rows.at(d->current);
+    d->touched.fill(false, fieldCount());
+    d->setState(Edit);
+}
+
+void DataSet::append()
+{
+    if (!d->open)
+        throw DbError(QStringLiteral("数据集“%1”未打开。").arg(objectName()));
+    d->checkBrowseMode();
+    d->rowBeforeInsert = d->current;
+    Row blank = d->blankRow();
+    d->runCalc(blank);
+    d->rows.append(blank);
+    d->current = rowCount() - 1;
+    d->bof = false;
+    d->eof = false;
+    d->buffer = std::move(blank);
+    d->touched.fill(false, fieldCount());
+    d->emitRowInserted(d->current);
+    d->setState(Insert);
+    d->emitScroll();
+}
+
+void DataSet::setValue(const QString &name, const QVariant &value)
+{
+    const int f = fieldIndex(name);
+    if (f < 0)
+        throw DbError(QStringLiteral("数据集“%1”中没有字段 %2。").arg(objectName(), name));
+    if (!d->editing())
+        edit();
+    QVariant v = value;
+    const int type = d->fields.at(f).type;
+    // Text typed into a number field: blank means null, and a whole number is
+    // held as one; decimals keep their text so that no binary fraction creeps in.
+    if (isNumericType(type) && v.metaType().id() == QMetaType::QString) {
+        const QString t = v.toString().trimmed();
+        if (t.isEmpty()) {
+            v = QVariant(QMetaType(type));
+        } else if (isIntegerType(type)) {
+            bool ok = false;
+            const qlonglong n = t.toLongLong(&ok);
+            if (ok)
+                v = n;
+        }
+    }
+    d->buffer[f] = v;
+    if (!d->fields.at(f).calculated)
+        d->touched[f] = true;
+    d->runCalc(d->buffer);
+    d->emitRowChanged(d->current);
+    d->emitField(d->fields.at(f).name);
+}
+
+void DataSet::post()
+{
+    if (!d->editing())
+        return;
+    if (d->writesToDatabase()) {
+        if (d->state == Edit)
+            d->writeEdit();
+        else
+            d->writeInsert();
+    }
+    d->runCalc(d->buffer);
+    d->rows[d->current] = std::move(d->buffer);
+    d->dropPending();
+    d->rowBeforeInsert = -1;
+    d->setState(Browse);
+    d->emitRowChanged(d->current);
+    d->emitField(QString());
+}
+
+void DataSet::cancel()
+{
+    if (d->state == Edit) {
+        d->dropPending();
+        d->setState(Browse);
+        d->emitRowChanged(d->current);
+        d->emitField(QString());
+    } else if (d->state == Insert) {
+        const int removed = d->current;
+        d->dropPending();
+        d->rows.remove(removed);
+        int back = d->rowBeforeInsert;
+        if (back < 0 || back >= rowCount())
+            back = d->rows.isEmpty() ? -1 : qMin(removed, rowCount() - 1);
+        d->rowBeforeInsert = -1;
+        d->current = back;
+        d->bof = d->rows.isEmpty();
+        d->eof = d->rows.isEmpty();
+        d->emitRowRemoved(removed);
+        d->setState(Browse);
+        d->emitScroll();
+    }
+}
+
+void DataSet::remove()
+{
+    if (d->state == Insert)
+        return cancel();
+    if (d->state == Edit)
+        cancel();
+    if (!d->open || d->current < 0)
+        return;
+    const int row = d->current;
+    if (d->writesToDatabase()) {
+        const int k = d->keyIndex();
+        const QVariant key = d->rows.at(row).at(k);
+        if (key.isNull())
+            throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能删除。").arg(d->keyField));
+        QSqlDatabase db = connection(d->connectionName);
+        Transaction t(db);
+        run(db, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField), {key});
+        t.commit();
+    }
+    d->rows.remove(row);
+    d->current = d->rows.isEmpty() ? -1 : qMin(row, rowCount() - 1);
+    d->bof = d->rows.isEmpty();
+    d->eof = d->rows.isEmpty();
+    d->emitRowRemoved(row);
+    d->emitScroll();
+}
+
+bool DataSet::isModified() const
+{
+    return d->editing() && std::any_of(d->touched.cbegin(), d->touched.cend(), [](bool b) { return b; });
+}
+
+// --- search and order --------------------------------------------------------
+
+bool DataSet::locate(const QStringList &fields, const QVariantList &values, LocateOptions options)
+{
+    if (!d->open || fields.isEmpty() || fields.size() != values.size())
+        return false;
+    QVector<int> idx;
+    for (const QString &name : fields) {
+        const int f = fieldIndex(name);
+        if (f < 0)
+            return false;
+        idx << f;
+    }
+    d->checkBrowseMode();
+    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const bool partial = options.testFlag(PartialKey);
+
+    struct Want {
+        bool null;
+        bool numeric;
+        double d;
+        bool dOk;
+        QString s;
+    };
+    QVector<Want> wants;
+    for (int i = 0; i < idx.size(); ++i) {
+        const QVariant &v = values.at(i);
+        Want w{v.isNull(), isNumericType(d->fields.at(idx.at(i)).type), 0, false, {}};
+        if (!w.null) {
+            w.s = v.toString();
+            if (w.numeric)
+                w.d = v.toDouble(&w.dOk);
+        }
+        wants << w;
+    }
+
+    for (int r = 0; r < rowCount(); ++r) {
+        const Row &row = d->rows.at(r);
+        bool all = true;
+        for (int i = 0; i < idx.size() && all; ++i) {
+            const QVariant &cell = row.at(idx.at(i));
+            const Want &w = wants.at(i);
+            if (w.null || cell.isNull()) {
+                all = w.null && cell.isNull();
+                continue;
+            }
+            if (w.numeric) {
+                bool ok = false;
+                const double c = cell.toDouble(&ok);
+                if (ok && w.dOk) {
+                    all = c == w.d;
+                    continue;
+                }
+            }
+            const QString s = cell.toString();
+            all = partial ? s.startsWith(w.s, cs) : s.compare(w.s, cs) == 0;
+        }
+        if (all) {
+            d->current = r;
+            d->bof = false;
+            d->eof = false;
+            d->emitScroll();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value, LocateOptions options)
+{
+    return locate(QStringList{field}, QVariantList{value}, options);
+}
+
+bool DataSet::sort(const QString &field, Qt::SortOrder order)
+{
+    const int f = fieldIndex(field);
+    if (!d->open || f < 0 || d->fields.at(f).calculated)
+        return false;
+    d->checkBrowseMode();
+    const int n = rowCount();
+    const bool numeric = isNumericType(d->fields.at(f).type);
+    QVector<SortKey> keys(n);
+    for (int r = 0; r < n; ++r) {
+        const QVariant &v = d->rows.at(r).at(f);
+        SortKey &k = keys[r];
+        k.null = v.isNull();
+        if (k.null)
+            continue;
+        if (numeric)
+            k.d = v.toDouble(&k.number);
+        if (!k.number)
+            k.s = v.toString();
+    }
+    QVector<int> perm(n);
+    std::iota(perm.begin(), perm.end(), 0);
+    if (order == Qt::AscendingOrder)
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
+    else
+        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[b], keys[a]) < 0; });
+    QVector<Row> sorted;
+    sorted.reserve(n);
+    int newCurrent = -1;
+    for (int i = 0; i < n; ++i) {
+        if (perm.at(i) == d->current)
+            newCurrent = i;
+        sorted.append(std::move(d->rows[perm.at(i)]));
+    }
+    d->rows = std::move(sorted);
+    d->current = newCurrent;
+    d->emitReset();
+    return true;
+}
+
+bool DataSet::sortBy(const QString &spec)
+{
+    const QStringList parts = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty() || parts.size() > 2)
+        return false;
+    Qt::SortOrder order = Qt::AscendingOrder;
+    if (parts.size() == 2) {
+        const QString dir = parts.at(1).toUpper();
+        if (dir == QLatin1String("DESC"))
+            order = Qt::DescendingOrder;
+        else if (dir != QLatin1String("ASC"))
+            return false;
+    }
+    return sort(parts.at(0), order);
+}
+
+// --- controls ----------------------------------------------------------------
+
+void DataSet::disableControls()
+{
+    if (d->disabled++ == 0) {
+        d->stateWhenDisabled = d->state;
+        d->rowWhenDisabled = d->current;
+    }
+}
+
+void DataSet::enableControls()
+{
+    if (d->disabled == 0 || --d->disabled > 0)
+        return;
+    if (d->state != d->stateWhenDisabled)
+        emit stateChanged(d->state);
+    emit reset();
+    if (d->current != d->rowWhenDisabled)
+        emit afterScroll();
+    emit dataChanged(QString());
+}
+
+bool DataSet::controlsDisabled() const
+{
+    return d->disabled > 0;
+}

@@ -1,0 +1,262 @@
+#include "DemoData.h"
+
+#include "DbError.h"
+#include "Sql.h"
+
+#include <QDateTime>
+#include <QSqlError>
+
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include <cmath>
+
+namespace DemoData {
+
+namespace {
+
+const QStringList kAgents = {QStringLiteral("华南快运"), QStringLiteral("东方航空货运"), QStringLiteral("顺达物流"),
+                             QStringLiteral("远成快运"), QStringLiteral("长江航运代理"), QStringLiteral("中铁快运"),
+                             QStringLiteral("联合速递"), QStringLiteral("海天国际货代")};
+const QStringList kCarriers = {QStringLiteral("南方航空"), QStringLiteral("中国国航"), QStringLiteral("东方航空"),
+                               QStringLiteral("中铁快运"), QStringLiteral("德邦汽运")};
+const QStringList kTransfer = {QStringLiteral("城际中转"), QStringLiteral("郊县联运")};
+const QStringList kDestinations = {QStringLiteral("市区送货"), QStringLiteral("机场自提"), QStringLiteral("开发区"),
+                                   QStringLiteral("郊县中转"), QStringLiteral("柜台自提")};
+const QStringList kDestTypes = {QStringLiteral("送货"), QStringLiteral("提货"), QStringLiteral("送货"),
+                                QStringLiteral("中转"), QStringLiteral("提货")};
+const QStringList kGoods = {QStringLiteral("配件"), QStringLiteral("手机"), QStringLiteral("食品"),
+                            QStringLiteral("药品"), QStringLiteral("海鲜"), QStringLiteral("快件")};
+const QStringList kModes = {QStringLiteral("空运"), QStringLiteral("铁运"), QStringLiteral("汽运"), QStringLiteral("海运")};
+const QStringList kPay = {QStringLiteral("月结"), QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("短欠")};
+const QStringList kSurnames = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"),
+                               QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄")};
+const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"), QStringLiteral("敏"),
+                            QStringLiteral("静"), QStringLiteral("强"), QStringLiteral("磊"), QStringLiteral("洋")};
+const QStringList kDrivers = {QStringLiteral("司机老周"), QStringLiteral("司机小孙"), QStringLiteral("司机老吴"),
+                              QStringLiteral("司机小郑")};
+
+// Columns written for every consignment, in insert order.
+const QStringList kColumns = {
+    QStringLiteral("Addr"), QStringLiteral("Consign"), QStringLiteral("ConsignPayFor"), QStringLiteral("ConveyanceMode"),
+    QStringLiteral("Transit"), QStringLiteral("ScheduledFlight"), QStringLiteral("Waybill"), QStringLiteral("BillID"),
+    QStringLiteral("Direction"), QStringLiteral("ConsigneeInfo"), QStringLiteral("GoodsName"), QStringLiteral("GoodsCount"),
+    QStringLiteral("GoodsWeight"), QStringLiteral("SPercentage"), QStringLiteral("ServiceCharge"),
+    QStringLiteral("ArriveFreight"), QStringLiteral("FPercentage"), QStringLiteral("ForeordainFreight"),
+    QStringLiteral("TPercentage"), QStringLiteral("TransferCost"), QStringLiteral("PPercentage"),
+    QStringLiteral("PickUpCost"), QStringLiteral("InputDate"), QStringLiteral("LabelState"),
+    QStringLiteral("DeliverRequest"), QStringLiteral("Remark"), QStringLiteral("goodno"), QStringLiteral("tel"),
+    QStringLiteral("dutyman"), QStringLiteral("curstel"), QStringLiteral("ArrivedState"), QStringLiteral("ArrivedDate"),
+    QStringLiteral("ArrivedCount"), QStringLiteral("ComeInCount"), QStringLiteral("InformState"),
+    QStringLiteral("FactDirection"), QStringLiteral("DeliverMode"), QStringLiteral("DeliverDate"),
+    QStringLiteral("Motorman"), QStringLiteral("MatchCarDate"), QStringLiteral("PrintMan"), QStringLiteral("PrintCount"),
+    QStringLiteral("GetMoneyMan"), QStringLiteral("GetMoneyDate"), QStringLiteral("paytype"), QStringLiteral("Signatory"),
+    QStringLiteral("SignForDate"), QStringLiteral("ConfirmMan"), QStringLiteral("ConfirmDate"),
+    QStringLiteral("SettleAccountsMan"), QStringLiteral("SettleAccountsDate"), QStringLiteral("SettleAccountsID"),
+    QStringLiteral("FlowNote"), QStringLiteral("UpdateTime")};
+
+QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+double tenth(double v) { return std::round(v * 10.0) / 10.0; }
+
+template <typename T> const T &pick(QRandomGenerator &r, const QList<T> &l) { return l.at(int(r.bounded(quint32(l.size())))); }
+
+void insertRow(const QSqlDatabase &db, const QString &table, const QStringList &cols, const QVariantList &vals)
+{
+    QStringList marks;
+    for (int i = 0; i < cols.size(); ++i)
+        marks << QStringLiteral("?");
+    Sql::exec(db, QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+              vals);
+}
+
+} // namespace
+
+QStringList agentNames() { return kAgents; }
+QStringList destinationNames() { return kDestinations; }
+
+void insertReferenceData(const QSqlDatabase &db, const QString &addr, const QString &companyTitle)
+{
+    Transaction t(db);
+    insertRow(db, QStringLiteral("depart"), {QStringLiteral("depname"), QStringLiteral("manager"), QStringLiteral("tel"), QStringLiteral("remark")},
+              {addr, QStringLiteral("李经理"), QStringLiteral("020-88886666"), QString()});
+    int i = 0;
+    for (const QString &a : kAgents) {
+        ++i;
+        insertRow(db, QStringLiteral("ConsignInfo"),
+                  {QStringLiteral("Company"), QStringLiteral("ClientID"), QStringLiteral("LinkPhone"), QStringLiteral("Linkman"),
+                   QStringLiteral("Principal"), QStringLiteral("CreditStanding"), QStringLiteral("smstel"), QStringLiteral("Addr")},
+                  {a, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("010-6000%1").arg(1000 + i),
+                   pick(*QRandomGenerator::global(), kSurnames) + QStringLiteral("先生"), QStringLiteral("客服小%1").arg(kGiven.at(i % kGiven.size())),
+                   QStringLiteral("好"), QStringLiteral("1380000%1").arg(1000 + i), addr});
+    }
+    for (const QString &c : kCarriers)
+        insertRow(db, QStringLiteral("TransitInfo"), {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
+    for (const QString &c : kTransfer)
+        insertRow(db, QStringLiteral("GDConsignInfo"), {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
+    for (int d = 0; d < kDestinations.size(); ++d)
+        insertRow(db, QStringLiteral("DeliverMode"),
+                  {QStringLiteral("DeliverName"), QStringLiteral("DeliverType"), QStringLiteral("OrderID"), QStringLiteral("Percentage"),
+                   QStringLiteral("FPercentage"), QStringLiteral("TPercentage"), QStringLiteral("LowestPrice"), QStringLiteral("Addr")},
+                  {kDestinations.at(d), kDestTypes.at(d), d + 1, 0.8 + 0.1 * d, 0.5, d == 3 ? 0.6 : 0.0, 20 + 5 * d, addr});
+    insertRow(db, QStringLiteral("ArrivedInfo"),
+              {QStringLiteral("Addr"), QStringLiteral("TitleText"), QStringLiteral("TouchInfo"), QStringLiteral("Info")},
+              {addr, companyTitle + QStringLiteral("（") + addr + QStringLiteral("）提货单"),
+               QStringLiteral("提货电话：020-88886666  地址：") + addr + QStringLiteral("货运站一号仓"),
+               QStringLiteral("今日到货请及时通知收货人。")});
+    t.commit();
+}
+
+void insertEmployees(const QSqlDatabase &db)
+{
+    Transaction t(db);
+    for (int i = 0; i < kDrivers.size(); ++i)
+        insertRow(db, QStringLiteral("EmployInfo"), {QStringLiteral("EName"), QStringLiteral("Department"), QStringLiteral("Job")},
+                  {kDrivers.at(i), QStringLiteral("配送部"), QStringLiteral("司机")});
+    t.commit();
+}
+
+int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, const Spread &spread,
+                       const std::function<void(int)> &progress)
+{
+    QRandomGenerator r(spread.seed);
+    const qint64 days = qMax<qint64>(1, spread.from.daysTo(spread.to) + 1);
+    const double g = qMax(1.0, spread.growth);
+    QStringList marks;
+    for (int i = 0; i < kColumns.size(); ++i)
+        marks << QStringLiteral("?");
+    const QString sql = QStringLiteral("insert into GoodsInfo (%1) values (%2)")
+                            .arg(kColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    int written = 0;
+    const int batch = 5000;
+    while (written < count) {
+        Transaction t(db);
+        QSqlQuery q(db);
+        if (!q.prepare(sql))
+            throw DbError(q.lastError());
+        const int end = qMin(count, written + batch);
+        for (int n = written; n < end; ++n) {
+            // Volume grows linearly from 1 to g: invert the cumulative share to pick the day.
+            const double u = r.generateDouble();
+            double pos = (g == 1.0) ? u : (std::sqrt(1.0 + (g * g - 1.0) * u) - 1.0) / (g - 1.0);
+            const qint64 dayIndex = qMin<qint64>(days - 1, qint64(pos * double(days)));
+            const QDate day = spread.from.addDays(dayIndex);
+            const QDateTime input(day, QTime(7 + int(r.bounded(12)), int(r.bounded(60)), int(r.bounded(60))));
+            const qint64 age = day.daysTo(spread.to);
+
+            const QString agent = pick(r, kAgents);
+            const int destIndex = int(r.bounded(quint32(kDestinations.size())));
+            const QString dest = kDestinations.at(destIndex);
+            const int pieces = 1 + int(r.bounded(20));
+            const double weight = tenth(0.5 + r.generateDouble() * 300.0);
+            const double sRate = 0.8 + 0.1 * destIndex;
+            const double service = std::ceil(weight * sRate);
+            const double arrive = r.bounded(3) == 0 ? tenth(r.generateDouble() * 400.0) : 0.0;
+            const double fRate = 0.5;
+            const double foreordain = std::ceil(weight * fRate);
+            const double tRate = destIndex == 3 ? 0.6 : 0.0;
+            const double transfer = std::ceil(weight * tRate);
+            const QString person = pick(r, kSurnames) + pick(r, kGiven) + (r.bounded(2) ? pick(r, kGiven) : QString());
+            const QString mobile = QStringLiteral("139%1").arg(r.bounded(10000000, 99999999));
+            const QString clerk = QStringLiteral("录入员");
+
+            // Older consignments have gone further through their life.
+            int stage; // 0 entered .. 8 settled
+            if (age > 60)
+                stage = 6 + int(r.bounded(3));
+            else if (age > 7)
+                stage = 3 + int(r.bounded(6));
+            else
+                stage = int(r.bounded(9));
+            const bool counter = kDestTypes.at(destIndex) == QStringLiteral("提货");
+            auto at = [&](int hours) { return stamp(input.addSecs(3600LL * hours)); };
+
+            QString flow = QStringLiteral("(@)%1 %2 录入传真").arg(clerk, stamp(input));
+            QVariant arrivedDate, arrivedCount, comeIn, pRate, pickUp, fact, mode, deliverDate, driver, matchDate,
+                printMan, getMoneyMan, getMoneyDate, paytype, signer, signDate, confirmMan, confirmDate, settleMan,
+                settleDate, settleId;
+            QString arrived = QStringLiteral("未到"), informed = QStringLiteral("未通知");
+            int printCount = 0;
+            QString updated = stamp(input);
+            if (stage >= 1) {
+                arrived = QStringLiteral("已到");
+                arrivedDate = at(6);
+                const int got = r.bounded(50) == 0 ? qMax(0, pieces - 1) : pieces;
+                arrivedCount = got;
+                comeIn = got;
+                pRate = 0.2;
+                pickUp = std::ceil(weight * 0.2);
+                fact = dest;
+                flow += QStringLiteral("(@)仓管员 %1 货物点到").arg(at(6));
+                updated = at(6);
+            }
+            if (stage >= 2) {
+                informed = QStringLiteral("已通知");
+                flow += QStringLiteral("(@)客服员 %1 通知收货人").arg(at(8));
+                updated = at(8);
+            }
+            if (stage >= 3) {
+                if (counter) {
+                    mode = QStringLiteral("提货");
+                    getMoneyMan = QStringLiteral("收银员->现金");
+                    getMoneyDate = at(26);
+                    paytype = r.bounded(5) == 0 ? QStringLiteral("支票") : QStringLiteral("现金");
+                    flow += QStringLiteral("(@)收银员 %1 柜台提货").arg(at(26));
+                } else {
+                    mode = QStringLiteral("送货");
+                    driver = pick(r, kDrivers);
+                    matchDate = at(24);
+                    flow += QStringLiteral("(@)调度员 %1 配车").arg(at(24));
+                }
+                updated = at(26);
+            }
+            if (stage >= 4) {
+                deliverDate = at(27);
+                printMan = counter ? QStringLiteral("收银员") : QStringLiteral("调度员");
+                printCount = 1 + (r.bounded(10) == 0 ? 1 : 0);
+                flow += QStringLiteral("(@)%1 %2 打印单据").arg(printMan.toString(), at(27));
+                updated = at(27);
+            }
+            if (stage >= 5) {
+                signer = person;
+                signDate = at(30);
+                updated = at(30);
+            }
+            if (stage >= 7) {
+                confirmMan = QStringLiteral("财务");
+                confirmDate = at(24 * 5);
+                updated = at(24 * 5);
+            }
+            if (stage >= 8) {
+                settleMan = QStringLiteral("财务");
+                settleDate = at(24 * 30);
+                settleId = QStringLiteral("JS%1").arg(day.toString(QStringLiteral("yyyyMM")));
+                updated = at(24 * 30);
+            }
+
+            const QVariantList vals = {
+                addr, agent, pick(r, kPay), pick(r, kModes), pick(r, kCarriers),
+                QStringLiteral("CZ%1").arg(3000 + r.bounded(900)),
+                QStringLiteral("784-%1").arg(r.bounded(10000000, 99999999)),
+                QStringLiteral("%1").arg(r.bounded(100000, 999999)), dest,
+                person + QStringLiteral("/") + mobile + QStringLiteral("/") + addr + QStringLiteral("路%1号").arg(1 + r.bounded(300)),
+                pick(r, kGoods), pieces, weight, sRate, service, arrive, fRate, foreordain, tRate, transfer, pRate, pickUp,
+                stamp(input), r.bounded(2) ? QStringLiteral("原件签收") : QStringLiteral("传真返回"), QStringLiteral("一般"),
+                QString(), QStringLiteral("1"), QStringLiteral("1380000%1").arg(1000 + kAgents.indexOf(agent) + 1),
+                QStringLiteral("客服"), mobile, arrived, arrivedDate, arrivedCount, comeIn, informed, fact, mode,
+                deliverDate, driver, matchDate, printMan, printCount, getMoneyMan, getMoneyDate, paytype, signer,
+                signDate, confirmMan, confirmDate, settleMan, settleDate, settleId, flow, updated};
+            for (int i = 0; i < vals.size(); ++i)
+                q.bindValue(i, vals.at(i));
+            if (!q.exec())
+                throw DbError(q.lastError());
+        }
+        t.commit();
+        written = end;
+        if (progress)
+            progress(written);
+    }
+    return written;
+}
+
+} // namespace DemoData

@@ -1,0 +1,56 @@
+#include "Password.h"
+
+#include <QByteArray>
+
+#include <sodium.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace Password {
+
+namespace {
+
+// sodium_init() is safe to call more than once, but once is enough; the
+// function-local static makes the first call thread-safe as well.
+bool sodiumReady()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+} // namespace
+
+QString hash(const QString &plain)
+{
+    if (!sodiumReady())
+        throw std::runtime_error("password hashing library failed to initialise");
+    const QByteArray utf8 = plain.toUtf8();
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                          crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+        throw std::runtime_error("out of memory while hashing a password");
+    return QString::fromLatin1(out);
+}
+
+bool isHash(const QString &stored)
+{
+    return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+}
+
+bool verify(const QString &stored, const QString &typed)
+{
+    if (!isHash(stored) || !sodiumReady())
+        return false;
+    const QByteArray s = stored.toLatin1();
+    // The library expects a NUL-terminated string that fits its buffer size.
+    if (s.size() >= int(crypto_pwhash_STRBYTES) || s.contains('\0'))
+        return false;
+    char buf[crypto_pwhash_STRBYTES];
+    std::memset(buf, 0, sizeof buf);
+    std::memcpy(buf, s.constData(), size_t(s.size()));
+    const QByteArray t = typed.toUtf8();
+    return crypto_pwhash_str_verify(buf, t.constData(), quint64(t.size())) == 0;
+}
+
+} // namespace Password

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+/**
+ * Password hashing for UserInfo.Pw. The column holds only argon2id hash
+ * strings; a typed password is never stored or compared as plain text.
+ */
+namespace Password {
+
+/**
+ * Returns the argon2id hash string of \a plain (a fresh random salt each time,
+ * the interactive cost limits). Throws std::runtime_error when the hashing
+ * library cannot start or runs out of memory.
+ */
+QString hash(const QString &plain);
+
+/**
+ * Returns true when \a typed is the password whose hash string is \a stored.
+ * An empty, malformed or plain-text \a stored value gives false.
+ */
+bool verify(const QString &stored, const QString &typed);
+
+/** Returns true when \a stored looks like a hash string this module writes or reads. */
+bool isHash(const QString &stored);
+
+} // namespace Password

@@ -1,0 +1,298 @@
+#include "DialogService.h"
+
+#include "DbError.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+
+QSet<QString> DialogService::s_openErrors;
+
+namespace {
+
+DialogService *s_current = nullptr;
+
+QtDialogService &qtService()
+{
+    static QtDialogService service;
+    return service;
+}
+
+// Texts come from Windows habits: a line break may be "\r\n", "\n\r" or a
+// lone "\r". A label shows only "\n" as a break, so normalise for display.
+QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QWidget *defaultParent(QWidget *parent)
+{
+    if (parent)
+        return parent;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+DialogService::~DialogService()
+{
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+void DialogService::information(const QString &text, const QString &caption, QWidget *parent)
+{
+    message(text, caption, Icon::Information, Buttons::Ok, parent);
+}
+
+void DialogService::warning(const QString &text, const QString &caption, QWidget *parent)
+{
+    message(text, caption, Icon::Warning, Buttons::Ok, parent);
+}
+
+void DialogService::critical(const QString &text, const QString &caption, QWidget *parent)
+{
+    message(text, caption, Icon::Critical, Buttons::Ok, parent);
+}
+
+bool DialogService::askYesNo(const QString &text, const QString &caption, QWidget *parent)
+{
+    return message(text, caption, Icon::Question, Buttons::YesNo, parent) == Answer::Yes;
+}
+
+void DialogService::showError(const QString &message, QWidget *parent)
+{
+    critical(message, applicationTitle(), parent);
+}
+
+void DialogService::showError(const DbError &error, QWidget *parent)
+{
+    showError(error.message(), parent);
+}
+
+bool DialogService::showErrorOnce(const QString &sourceKey, const QString &message,
+                                  QWidget *parent)
+{
+    if (s_openErrors.contains(sourceKey))
+        return false;
+    s_openErrors.insert(sourceKey);
+    // The box runs a nested event loop; the key must be released however it ends.
+    const auto release = qScopeGuard([&sourceKey] { s_openErrors.remove(sourceKey); });
+    showError(message, parent);
+    return true;
+}
+
+bool DialogService::isErrorOpen(const QString &sourceKey)
+{
+    return s_openErrors.contains(sourceKey);
+}
+
+DialogService *DialogService::instance()
+{
+    return s_current ? s_current : &qtService();
+}
+
+DialogService *DialogService::setInstance(DialogService *service)
+{
+    DialogService *previous = instance();
+    s_current = service;
+    return previous;
+}
+
+QString DialogService::applicationTitle()
+{
+    return QStringLiteral("Quavik");
+}
+
+QString DialogService::hintCaption()
+{
+    return QStringLiteral("提示");
+}
+
+// ---------------------------------------------------------------------------
+
+QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString &caption,
+                                              Icon icon, Buttons buttons, QWidget *parent)
+{
+    auto *box = new QMessageBox(parent);
+    box->setWindowTitle(caption);
+    // Message texts carry user data (names, consignee lines); never let them
+    // be read as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(displayText(text));
+    switch (icon) {
+    case Icon::Information:
+        box->setIcon(QMessageBox::Information);
+        break;
+    case Icon::Warning:
+        box->setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Critical:
+        box->setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box->setIcon(QMessageBox::Question);
+        break;
+    }
+    QMessageBox::StandardButtons set;
+    switch (buttons) {
+    case Buttons::Ok:
+        set = QMessageBox::Ok;
+        break;
+    case Buttons::OkCancel:
+        set = QMessageBox::Ok | QMessageBox::Cancel;
+        break;
+    case Buttons::YesNo:
+        set = QMessageBox::Yes | QMessageBox::No;
+        break;
+    case Buttons::YesNoCancel:
+        set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        break;
+    }
+    box->setStandardButtons(set);
+    const struct
+    {
+        QMessageBox::StandardButton button;
+        const char16_t *text;
+    } names[] = {{QMessageBox::Ok, u"确定"},
+                 {QMessageBox::Cancel, u"取消"},
+                 {QMessageBox::Yes, u"是"},
+                 {QMessageBox::No, u"否"}};
+    for (const auto &n : names) {
+        if (QAbstractButton *b = box->button(n.button))
+            b->setText(QString::fromUtf16(n.text));
+    }
+    // The first button is the default one, as users expect from these boxes.
+    box->setDefaultButton(
+        static_cast<QPushButton *>(box->button(buttons == Buttons::Ok || buttons == Buttons::OkCancel
+                                                   ? QMessageBox::Ok
+                                                   : QMessageBox::Yes)));
+    if (buttons == Buttons::Ok)
+        box->setEscapeButton(QMessageBox::Ok);
+    else if (buttons == Buttons::YesNo)
+        box->setEscapeButton(QMessageBox::No);
+    else
+        box->setEscapeButton(QMessageBox::Cancel);
+    return box;
+}
+
+DialogService::Answer QtDialogService::answerFor(int standardButton, Buttons buttons)
+{
+    switch (standardButton) {
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Cancel:
+        return Answer::Cancel;
+    default:
+        break;
+    }
+    // Closed without a choice: the most cautious answer the box offers.
+    const QList<Answer> offered = answersOf(buttons);
+    if (offered.contains(Answer::Cancel))
+        return Answer::Cancel;
+    if (offered.contains(Answer::No))
+        return Answer::No;
+    return Answer::Ok;
+}
+
+DialogService::Answer QtDialogService::message(const QString &text, const QString &caption,
+                                               Icon icon, Buttons buttons, QWidget *parent)
+{
+    QMessageBox *box = buildMessageBox(text, caption, icon, buttons, defaultParent(parent));
+    const int result = box->exec();
+    delete box;
+    return answerFor(result, buttons);
+}
+
+QString QtDialogService::saveFileName(const SaveRequest &request)
+{
+    QFileDialog dialog(defaultParent(request.parent));
+    dialog.setWindowTitle(request.caption.isEmpty() ? QStringLiteral("另存为") : request.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    QString suffix = request.defaultSuffix;
+    if (suffix.startsWith(QLatin1Char('.')))
+        suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    if (!request.defaultName.isEmpty())
+        dialog.selectFile(request.defaultName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return withDefaultSuffix(dialog.selectedFiles().constFirst(), suffix);
+}
+
+void QtDialogService::showPreview(QWidget *preview)
+{
+    if (!preview)
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(preview))
+        dialog->exec();
+    else
+        preview->show();
+}
+
+// ---------------------------------------------------------------------------
+
+QList<DialogService::Answer> answersOf(DialogService::Buttons buttons)
+{
+    using A = DialogService::Answer;
+    switch (buttons) {
+    case DialogService::Buttons::Ok:
+        return {A::Ok};
+    case DialogService::Buttons::OkCancel:
+        return {A::Ok, A::Cancel};
+    case DialogService::Buttons::YesNo:
+        return {A::Yes, A::No};
+    case DialogService::Buttons::YesNoCancel:
+        return {A::Yes, A::No, A::Cancel};
+    }
+    return {A::Ok};
+}
+
+QStringList qtNameFilters(const QString &filter)
+{
+    QStringList result;
+    if (filter.trimmed().isEmpty())
+        return result;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (int i = 0; i < parts.size(); i += 2) {
+        const QString description = parts.at(i).trimmed();
+        QString patterns = i + 1 < parts.size() ? parts.at(i + 1).trimmed() : QString();
+        if (description.isEmpty() && patterns.isEmpty())
+            continue;
+        if (patterns.isEmpty())
+            patterns = QStringLiteral("*");
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        result << (description.isEmpty() ? patterns : description)
+                          + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
+    return result;
+}
+
+QString withDefaultSuffix(const QString &path, const QString &suffix)
+{
+    QString s = suffix;
+    if (s.startsWith(QLatin1Char('.')))
+        s.remove(0, 1);
+    if (path.isEmpty() || s.isEmpty())
+        return path;
+    if (!QFileInfo(path).suffix().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + s;
+}

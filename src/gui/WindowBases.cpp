@@ -1,0 +1,283 @@
+#include "WindowBases.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QMdiArea>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+MainHost *s_host = nullptr;
+
+constexpr int kChild0Width = 650;
+constexpr int kChild1Width = 250;
+constexpr int kChild1Height = 350;
+
+// The child frame of a form. It remembers that it is closing, so that the
+// form, asked by the frame, does not ask the frame to close a second time.
+class FormFrame : public QMdiSubWindow
+{
+public:
+    using QMdiSubWindow::QMdiSubWindow;
+    bool isClosing() const { return m_closing; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        m_closing = true;
+        QMdiSubWindow::closeEvent(event);
+        if (!event->isAccepted())
+            m_closing = false;
+    }
+
+private:
+    bool m_closing = false;
+};
+
+// Ends a modal run when its window goes away.
+class ModalWatcher : public QObject
+{
+public:
+    ModalWatcher(QWidget *window, QEventLoop *loop)
+        : m_loop(loop)
+    {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Hide)
+            m_loop->quit();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEventLoop *m_loop;
+};
+
+} // namespace
+
+QRect childBasic0Geometry(const MainMetrics &m)
+{
+    const int height = m.clientHeight - m.statusBarHeight - m.menuBarHeight - m.dock1Height
+                       - m.dock2Height;
+    // Integer division in C++ truncates toward zero, also for a client
+    // narrower than the window.
+    const int left = (m.clientWidth - kChild0Width) / 2;
+    return QRect(left, 0, kChild0Width, height);
+}
+
+QRect childBasic1Geometry(const MainMetrics &m)
+{
+    const int left = (m.clientWidth - kChild1Width) / 2;
+    return QRect(left, m.dock1Height + m.dock2Height, kChild1Width, kChild1Height);
+}
+
+MainMetrics screenMetrics()
+{
+    MainMetrics m;
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        m.clientWidth = area.width();
+        m.clientHeight = area.height();
+    }
+    return m;
+}
+
+MainHost::~MainHost()
+{
+    if (s_host == this)
+        s_host = nullptr;
+}
+
+MainHost *MainHost::current()
+{
+    return s_host;
+}
+
+void MainHost::setCurrent(MainHost *host)
+{
+    s_host = host;
+}
+
+// ---------------------------------------------------------------------------
+
+FormBase::FormBase(QWidget *parent)
+    : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("bsSkinPaBasic"));
+    layout->addWidget(panel);
+    m_panel = panel;
+}
+
+FormBase::~FormBase() = default;
+
+QMdiSubWindow *FormBase::subWindow() const
+{
+    return qobject_cast<QMdiSubWindow *>(parentWidget());
+}
+
+QWidget *FormBase::frame() const
+{
+    if (QMdiSubWindow *sub = subWindow())
+        return sub;
+    return const_cast<FormBase *>(this);
+}
+
+void FormBase::embedIn(QMdiArea *area)
+{
+    if (!area || subWindow())
+        return;
+    auto *sub = new FormFrame;
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWidget(this);
+    area->addSubWindow(sub);
+}
+
+void FormBase::makeOwnWindow()
+{
+    QMdiSubWindow *sub = subWindow();
+    if (!sub)
+        return;
+    const QRect place = sub->geometry();
+    sub->setWidget(nullptr);
+    setParent(nullptr, Qt::Window);
+    delete sub;
+    move(place.topLeft());
+    resize(place.size());
+}
+
+void FormBase::setFrameGeometry(const QRect &rect)
+{
+    if (QMdiSubWindow *sub = subWindow()) {
+        sub->setGeometry(rect);
+        return;
+    }
+    move(rect.topLeft());
+    resize(rect.size());
+}
+
+QRect FormBase::frameGeometryRect() const
+{
+    if (QMdiSubWindow *sub = subWindow())
+        return sub->geometry();
+    return QRect(pos(), size());
+}
+
+void FormBase::showForm()
+{
+    if (QMdiSubWindow *sub = subWindow()) {
+        show();
+        if (m_startMaximized)
+            sub->showMaximized();
+        else
+            sub->show();
+    } else if (m_startMaximized) {
+        showMaximized();
+    } else {
+        show();
+    }
+    bringToFront(this);
+}
+
+bool FormBase::event(QEvent *event)
+{
+    if (event->type() != QEvent::Close)
+        return QWidget::event(event);
+    if (m_closed) {
+        // Asked again by the frame that is now closing after the form: it is
+        // already closed, so agree without running the close handlers twice.
+        event->accept();
+        return true;
+    }
+    const bool handled = QWidget::event(event);
+    if (!event->isAccepted())
+        return handled;
+    m_closed = true;
+    emit closed();
+    // Closed from inside (an exit button): the empty frame must go as well.
+    // It is closed once this close has finished, since the form cannot be
+    // closed again while it is still closing.
+    auto *frame = dynamic_cast<FormFrame *>(subWindow());
+    if (frame && !frame->isClosing())
+        QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    return handled;
+}
+
+// ---------------------------------------------------------------------------
+
+TBasic0::TBasic0(QWidget *parent)
+    : FormBase(parent)
+{
+    setStartMaximized(true);
+    setWindowState(Qt::WindowMaximized);
+}
+
+TChildBasic0::TChildBasic0(MainHost *host, QWidget *parent)
+    : FormBase(parent)
+    , m_host(host)
+{
+    if (m_host)
+        embedIn(m_host->mdiArea());
+    setFrameGeometry(childBasic0Geometry(metrics()));
+}
+
+MainMetrics TChildBasic0::metrics() const
+{
+    return m_host ? m_host->mainMetrics() : screenMetrics();
+}
+
+TChildBasic1::TChildBasic1(MainHost *host, QWidget *parent)
+    : TChildBasic0(host, parent)
+{
+    setFrameGeometry(childBasic1Geometry(metrics()));
+}
+
+// ---------------------------------------------------------------------------
+
+void bringToFront(QWidget *window)
+{
+    if (!window)
+        return;
+    QWidget *frame = window;
+    if (auto *form = qobject_cast<FormBase *>(window))
+        frame = form->frame();
+    else if (auto *sub = qobject_cast<QMdiSubWindow *>(window->parentWidget()))
+        frame = sub;
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
+        if (QMdiArea *area = sub->mdiArea())
+            area->setActiveSubWindow(sub);
+        sub->raise();
+        return;
+    }
+    frame->raise();
+    frame->activateWindow();
+}
+
+void execModal(QWidget *window)
+{
+    if (!window)
+        return;
+    QPointer<QWidget> guard(window);
+    QEventLoop loop;
+    // Lives on this stack only: a filter that outlived the loop would quit a
+    // loop that is gone.
+    ModalWatcher watcher(window, &loop);
+    QObject::connect(window, &QObject::destroyed, &loop, &QEventLoop::quit);
+    window->setWindowModality(Qt::ApplicationModal);
+    if (auto *form = qobject_cast<FormBase *>(window))
+        form->showForm();
+    else
+        window->show();
+    if (guard && guard->isVisible())
+        loop.exec(QEventLoop::DialogExec);
+}

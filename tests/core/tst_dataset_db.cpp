@@ -1,0 +1,583 @@
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Dialect.h"
+#include "Sql.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QtTest>
+
+namespace {
+
+// A small table of its own, so that these tests do not depend on the client's schema.
+const QString kSelect = QStringLiteral("select * from dsitem order by id");
+
+QVariantList idsOf(const DataSet &ds)
+{
+    QVariantList ids;
+    const int f = ds.fieldIndex(QStringLiteral("id"));
+    for (int r = 0; r < ds.rowCount(); ++r)
+        ids << ds.value(r, f).toInt();
+    return ids;
+}
+
+} // namespace
+
+class TestDataSet : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void openAndNavigate();
+    void emptyResult();
+    void fieldsFoundWithoutRegardToCase();
+    void decimalsArriveExactly();
+    void failedOpenKeepsRows();
+
+    void postWritesChangedColumnsOnly();
+    void postOfUnchangedValueWritesNothing();
+    void insertReadsBackKeyAndDefaults();
+    void cancelRestores_data();
+    void cancelRestores();
+    void removeDeletesByKey();
+    void failedPostKeepsEdit_data();
+    void failedPostKeepsEdit();
+    void postToVanishedRowFails();
+    void movingPostsPendingEdit();
+
+    void locate_data();
+    void locate();
+    void sort_data();
+    void sort();
+    void sortKeepsCurrentRecord();
+    void sortBy_data();
+    void sortBy();
+
+    void inMemoryList();
+    void calcFieldsFilled();
+    void controlsDisabledHoldSignals();
+
+private:
+    QSqlDatabase db() const { return Database::main(); }
+    void exec(const QString &sql, const QVariantList &params = {}) { Sql::exec(db(), sql, params); }
+    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return Sql::scalar(db(), sql, params); }
+    void addItem(const QString &name, const QVariant &qty, const QVariant &price, const QVariant &note = {})
+    {
+        exec(QStringLiteral("insert into dsitem (name, qty, price, note) values (?,?,?,?)"), {name, qty, price, note});
+    }
+};
+
+void TestDataSet::init()
+{
+    QUAVIK_FRESH_DB(Database::kMain);
+    const Dialect &dialect = Dialect::of(db());
+    exec(QStringLiteral("create table dsitem (%1, name varchar(50) not null, qty integer, price %2, "
+                        "note varchar(100), state varchar(20) default '未到')")
+             .arg(dialect.identityKey(QStringLiteral("id")), dialect.decimalType(10, 1)));
+}
+
+void TestDataSet::cleanup()
+{
+    TestSupport::dropDatabase(Database::kMain);
+}
+
+void TestDataSet::openAndNavigate()
+{
+    addItem(QStringLiteral("甲"), 1, 1.5);
+    addItem(QStringLiteral("乙"), 2, 2.5);
+    addItem(QStringLiteral("丙"), 3, 3.5);
+    DataSet ds(QStringLiteral("t"));
+    QSignalSpy scrolls(&ds, &DataSet::afterScroll);
+    ds.open(kSelect);
+    QVERIFY(ds.isOpen());
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.rowCount(), 3);
+    QCOMPARE(ds.currentRow(), 0);
+    QVERIFY(ds.bof());
+    QVERIFY(!ds.eof());
+    QCOMPARE(scrolls.count(), 1);
+
+    // The usual loop sees every row once and ends on the last.
+    QStringList names;
+    for (ds.first(); !ds.eof(); ds.next())
+        names << ds.text(QStringLiteral("name"));
+    QCOMPARE(names, (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(ds.currentRow(), 2);
+
+    ds.prior();
+    QCOMPARE(ds.currentRow(), 1);
+    QVERIFY(!ds.bof() && !ds.eof());
+    ds.prior();
+    ds.prior();
+    QCOMPARE(ds.currentRow(), 0);
+    QVERIFY(ds.bof());
+    ds.last();
+    QCOMPARE(ds.currentRow(), 2);
+    QVERIFY(ds.eof());
+    QVERIFY(ds.moveTo(1));
+    QCOMPARE(ds.value(QStringLiteral("qty")).toInt(), 2);
+    QVERIFY(!ds.moveTo(3));
+    QCOMPARE(ds.currentRow(), 1);
+
+    ds.close();
+    QVERIFY(!ds.isOpen());
+    QCOMPARE(ds.state(), DataSet::Inactive);
+    QCOMPARE(ds.rowCount(), 0);
+    QCOMPARE(ds.sql(), kSelect);
+    ds.refresh();
+    QCOMPARE(ds.rowCount(), 3);
+}
+
+void TestDataSet::emptyResult()
+{
+    DataSet ds;
+    ds.open(kSelect);
+    QVERIFY(ds.isEmpty());
+    QCOMPARE(ds.currentRow(), -1);
+    QVERIFY(ds.bof() && ds.eof());
+    QVERIFY(!ds.value(QStringLiteral("name")).isValid());
+    QCOMPARE(ds.text(QStringLiteral("name")), QString());
+    ds.next();
+    QVERIFY(ds.eof());
+}
+
+void TestDataSet::fieldsFoundWithoutRegardToCase()
+{
+    addItem(QStringLiteral("甲"), 7, 1);
+    DataSet ds;
+    ds.open(QStringLiteral("select id as NumID, name as ConsigneeInfo from dsitem"));
+    QCOMPARE(ds.fieldIndex(QStringLiteral("NumID")), 0);
+    QCOMPARE(ds.fieldIndex(QStringLiteral("numid")), 0);
+    QCOMPARE(ds.fieldIndex(QStringLiteral("CONSIGNEEINFO")), 1);
+    QCOMPARE(ds.fieldIndex(QStringLiteral("missing")), -1);
+    QCOMPARE(ds.text(QStringLiteral("consigneeinfo")), QStringLiteral("甲"));
+}
+
+void TestDataSet::decimalsArriveExactly()
+{
+    addItem(QStringLiteral("a"), 1, QStringLiteral("12.5"));
+    addItem(QStringLiteral("b"), 2, QStringLiteral("30"));
+    DataSet ds;
+    ds.open(kSelect);
+    const int price = ds.fieldIndex(QStringLiteral("price"));
+    const int qty = ds.fieldIndex(QStringLiteral("qty"));
+    // Decimal and integer columns are numbers on both backends, whatever form the driver gives.
+    QCOMPARE(ds.field(price).type, QMetaType::Double);
+    QVERIFY(ds.field(qty).type == QMetaType::Int || ds.field(qty).type == QMetaType::LongLong);
+    QCOMPARE(ds.value(0, price).toDouble(), 12.5);
+    QCOMPARE(ds.value(1, price).toDouble(), 30.0);
+    QVERIFY(ds.value(0, price).toString().startsWith(QLatin1String("12.5")));
+}
+
+void TestDataSet::failedOpenKeepsRows()
+{
+    addItem(QStringLiteral("a"), 1, 1);
+    DataSet ds;
+    ds.open(kSelect);
+    ds.setValue(QStringLiteral("name"), QStringLiteral("pending"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.open(QStringLiteral("select * from no_such_table")));
+    QCOMPARE(ds.sql(), kSelect);
+    QCOMPARE(ds.rowCount(), 1);
+    QCOMPARE(ds.state(), DataSet::Edit);
+    QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("pending"));
+    QVERIFY(ds.fieldIndex(QStringLiteral("qty")) >= 0);
+}
+
+void TestDataSet::postWritesChangedColumnsOnly()
+{
+    addItem(QStringLiteral("原名"), 1, 1, QStringLiteral("原注"));
+    // Two clients read the same row, then change different columns of it.
+    DataSet a, b;
+    a.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    b.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    a.open(kSelect);
+    b.open(kSelect);
+    a.setValue(QStringLiteral("name"), QStringLiteral("新名"));
+    b.setValue(QStringLiteral("note"), QStringLiteral("新注"));
+    b.setValue(QStringLiteral("qty"), QStringLiteral("5"));
+    a.post();
+    b.post();
+    QCOMPARE(a.state(), DataSet::Browse);
+    QCOMPARE(b.state(), DataSet::Browse);
+    QCOMPARE(scalar(QStringLiteral("select name from dsitem")).toString(), QStringLiteral("新名"));
+    QCOMPARE(scalar(QStringLiteral("select note from dsitem")).toString(), QStringLiteral("新注"));
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem")).toInt(), 5);
+    // b shows what the database now holds for the row, a's change included.
+    QCOMPARE(b.text(QStringLiteral("note")), QStringLiteral("新注"));
+    QCOMPARE(b.value(QStringLiteral("qty")).toInt(), 5);
+}
+
+void TestDataSet::postOfUnchangedValueWritesNothing()
+{
+    addItem(QStringLiteral("甲"), 1, 1);
+    DataSet a, b;
+    a.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    b.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    a.open(kSelect);
+    b.open(kSelect);
+    // b sets the name to what it read; a changes it meanwhile. b must not undo a's change.
+    b.setValue(QStringLiteral("name"), b.value(QStringLiteral("name")));
+    a.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+    a.post();
+    b.post();
+    QCOMPARE(scalar(QStringLiteral("select name from dsitem")).toString(), QStringLiteral("乙"));
+}
+
+void TestDataSet::insertReadsBackKeyAndDefaults()
+{
+    addItem(QStringLiteral("先"), 1, 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    QSignalSpy inserted(&ds, &DataSet::rowInserted);
+    ds.append();
+    QCOMPARE(ds.state(), DataSet::Insert);
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(ds.value(QStringLiteral("id")).isNull());
+    ds.setValue(QStringLiteral("name"), QStringLiteral("后"));
+    ds.setValue(QStringLiteral("price"), QStringLiteral("12.5"));
+    ds.post();
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.currentRow(), 1);
+    const int id = ds.value(QStringLiteral("id")).toInt();
+    QVERIFY(id > 0);
+    QCOMPARE(ds.text(QStringLiteral("state")), QStringLiteral("未到"));
+    QCOMPARE(scalar(QStringLiteral("select name from dsitem where id = ?"), {id}).toString(), QStringLiteral("后"));
+    QCOMPARE(scalar(QStringLiteral("select price from dsitem where id = ?"), {id}).toDouble(), 12.5);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 2);
+}
+
+void TestDataSet::cancelRestores_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("edit") << false;
+    QTest::newRow("insert") << true;
+}
+
+void TestDataSet::cancelRestores()
+{
+    QFETCH(bool, insert);
+    addItem(QStringLiteral("甲"), 1, 1);
+    addItem(QStringLiteral("乙"), 2, 2);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    ds.moveTo(1);
+    if (insert)
+        ds.append();
+    ds.setValue(QStringLiteral("name"), QStringLiteral("改"));
+    QVERIFY(ds.isModified());
+    QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("改"));
+    ds.cancel();
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QVERIFY(!ds.isModified());
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(ds.currentRow(), 1);
+    QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("乙"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("改")}).toInt(), 0);
+}
+
+void TestDataSet::removeDeletesByKey()
+{
+    addItem(QStringLiteral("甲"), 1, 1);
+    addItem(QStringLiteral("乙"), 2, 2);
+    addItem(QStringLiteral("丙"), 3, 3);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    ds.moveTo(1);
+    QSignalSpy removed(&ds, &DataSet::rowRemoved);
+    ds.remove();
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(removed.at(0).at(0).toInt(), 1);
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("丙"));
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 2);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("乙")}).toInt(), 0);
+    ds.last();
+    ds.remove();
+    QCOMPARE(ds.currentRow(), 0);
+    ds.remove();
+    QVERIFY(ds.isEmpty());
+    QVERIFY(ds.bof() && ds.eof());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 0);
+}
+
+void TestDataSet::failedPostKeepsEdit_data()
+{
+    QTest::addColumn<bool>("closeConnection");
+    QTest::newRow("constraint violated") << false;
+    QTest::newRow("connection closed") << true;
+}
+
+void TestDataSet::failedPostKeepsEdit()
+{
+    QFETCH(bool, closeConnection);
+    addItem(QStringLiteral("甲"), 1, 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    ds.setValue(QStringLiteral("qty"), 9);
+    if (closeConnection)
+        Database::main().close();
+    else
+        ds.setValue(QStringLiteral("name"), QVariant()); // name is not null
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+    QCOMPARE(ds.state(), DataSet::Edit);
+    QVERIFY(ds.isModified());
+    QCOMPARE(ds.value(QStringLiteral("qty")).toInt(), 9);
+    QCOMPARE(ds.oldValue(QStringLiteral("qty")).toInt(), 1);
+    if (closeConnection) {
+        QVERIFY(Database::main().open());
+    } else {
+        QCOMPARE(scalar(QStringLiteral("select qty from dsitem")).toInt(), 1);
+        ds.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+    }
+    ds.post();
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem")).toInt(), 9);
+}
+
+void TestDataSet::postToVanishedRowFails()
+{
+    addItem(QStringLiteral("甲"), 1, 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    exec(QStringLiteral("delete from dsitem"));
+    ds.setValue(QStringLiteral("qty"), 3);
+    // Nothing was written: saying so is the only honest answer.
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+    QCOMPARE(ds.state(), DataSet::Edit);
+}
+
+void TestDataSet::movingPostsPendingEdit()
+{
+    addItem(QStringLiteral("甲"), 1, 1);
+    addItem(QStringLiteral("乙"), 2, 2);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    ds.setValue(QStringLiteral("qty"), 8);
+    ds.next();
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.currentRow(), 1);
+    QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("qty"))).toInt(), 8);
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem where name = ?"), {QStringLiteral("甲")}).toInt(), 8);
+    // An untouched edit is simply dropped.
+    ds.edit();
+    ds.first();
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.currentRow(), 0);
+}
+
+void TestDataSet::locate_data()
+{
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QVariantList>("values");
+    QTest::addColumn<int>("options");
+    QTest::addColumn<int>("row"); // -1: not found, the current row stays
+
+    const int none = DataSet::NoOptions;
+    const int partial = DataSet::PartialKey;
+    const int ci = DataSet::CaseInsensitive;
+    QTest::newRow("exact") << QStringList{"name"} << QVariantList{"Beta"} << none << 1;
+    QTest::newRow("exact needs whole text") << QStringList{"name"} << QVariantList{"Bet"} << none << -1;
+    QTest::newRow("prefix, first in order") << QStringList{"name"} << QVariantList{"Be"} << partial << 1;
+    QTest::newRow("prefix is case-sensitive") << QStringList{"name"} << QVariantList{"be"} << partial << -1;
+    QTest::newRow("prefix without case") << QStringList{"name"} << QVariantList{"be"} << (partial | ci) << 1;
+    QTest::newRow("exact without case") << QStringList{"name"} << QVariantList{"BETTY"} << ci << 2;
+    QTest::newRow("number given as text") << QStringList{"qty"} << QVariantList{"30"} << none << 2;
+    QTest::newRow("number") << QStringList{"QTY"} << QVariantList{20} << none << 1;
+    QTest::newRow("two fields") << QStringList{"name", "qty"} << QVariantList{"Alpha", 40} << none << 3;
+    QTest::newRow("null") << QStringList{"note"} << QVariantList{QVariant()} << none << 3;
+    QTest::newRow("unknown field") << QStringList{"nope"} << QVariantList{"x"} << none << -1;
+    QTest::newRow("chinese prefix") << QStringList{"note"} << QVariantList{"张三"} << partial << 2;
+}
+
+void TestDataSet::locate()
+{
+    QFETCH(QStringList, fields);
+    QFETCH(QVariantList, values);
+    QFETCH(int, options);
+    QFETCH(int, row);
+    addItem(QStringLiteral("Alpha"), 10, 1, QStringLiteral("李四/1"));
+    addItem(QStringLiteral("Beta"), 20, 1, QStringLiteral("王五"));
+    addItem(QStringLiteral("Betty"), 30, 1, QStringLiteral("张三/13800000000"));
+    addItem(QStringLiteral("Alpha"), 40, 1);
+    DataSet ds;
+    ds.open(kSelect);
+    ds.moveTo(0);
+    const bool found = ds.locate(fields, values, DataSet::LocateOptions(options));
+    QCOMPARE(found, row >= 0);
+    QCOMPARE(ds.currentRow(), row >= 0 ? row : 0);
+}
+
+void TestDataSet::sort_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("descending");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariantList>("ids");
+
+    // Rows: 1 b/9/2.5, 2 a/10/null, 3 c/null/10, 4 B/9/1.5, 5 中/100/2.5
+    QTest::newRow("numbers, not text") << "qty" << false << true << QVariantList{3, 1, 4, 2, 5};
+    QTest::newRow("numbers descending, nulls last") << "qty" << true << true << QVariantList{5, 2, 1, 4, 3};
+    QTest::newRow("decimals, stable on ties") << "price" << false << true << QVariantList{2, 4, 1, 5, 3};
+    QTest::newRow("texts by code point") << "name" << false << true << QVariantList{4, 2, 1, 3, 5};
+    QTest::newRow("texts descending") << "NAME" << true << true << QVariantList{5, 3, 1, 2, 4};
+    QTest::newRow("calculated refused") << "twice" << false << false << QVariantList{1, 2, 3, 4, 5};
+    QTest::newRow("unknown refused") << "nope" << false << false << QVariantList{1, 2, 3, 4, 5};
+}
+
+void TestDataSet::sort()
+{
+    QFETCH(QString, field);
+    QFETCH(bool, descending);
+    QFETCH(bool, accepted);
+    QFETCH(QVariantList, ids);
+    addItem(QStringLiteral("b"), 9, 2.5);
+    addItem(QStringLiteral("a"), 10, QVariant());
+    addItem(QStringLiteral("c"), QVariant(), 10);
+    addItem(QStringLiteral("B"), 9, 1.5);
+    addItem(QStringLiteral("中"), 100, 2.5);
+    DataSet ds;
+    ds.addCalculatedField(QStringLiteral("twice"));
+    ds.setCalcFieldsHandler([](DataRow &r) { r.set(QStringLiteral("twice"), r.value(QStringLiteral("qty")).toInt() * 2); });
+    ds.open(kSelect);
+    QSignalSpy resets(&ds, &DataSet::reset);
+    QCOMPARE(ds.sort(field, descending ? Qt::DescendingOrder : Qt::AscendingOrder), accepted);
+    QCOMPARE(idsOf(ds), ids);
+    QCOMPARE(resets.count(), accepted ? 1 : 0);
+}
+
+void TestDataSet::sortKeepsCurrentRecord()
+{
+    addItem(QStringLiteral("c"), 1, 1);
+    addItem(QStringLiteral("a"), 2, 1);
+    addItem(QStringLiteral("b"), 3, 1);
+    DataSet ds;
+    ds.open(kSelect);
+    ds.moveTo(2); // "b"
+    QVERIFY(ds.sort(QStringLiteral("name"), Qt::AscendingOrder));
+    QCOMPARE(ds.currentRow(), 1);
+    QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("b"));
+}
+
+void TestDataSet::sortBy_data()
+{
+    QTest::addColumn<QString>("spec");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariantList>("ids");
+    QTest::newRow("asc") << "qty ASC" << true << QVariantList{2, 3, 1};
+    QTest::newRow("desc lower case") << "qty desc" << true << QVariantList{1, 3, 2};
+    QTest::newRow("no order word") << "qty" << true << QVariantList{2, 3, 1};
+    QTest::newRow("bad order word") << "qty up" << false << QVariantList{1, 2, 3};
+    QTest::newRow("empty") << "" << false << QVariantList{1, 2, 3};
+}
+
+void TestDataSet::sortBy()
+{
+    QFETCH(QString, spec);
+    QFETCH(bool, accepted);
+    QFETCH(QVariantList, ids);
+    addItem(QStringLiteral("x"), 30, 1);
+    addItem(QStringLiteral("y"), 10, 1);
+    addItem(QStringLiteral("z"), 20, 1);
+    DataSet ds;
+    ds.open(kSelect);
+    QCOMPARE(ds.sortBy(spec), accepted);
+    QCOMPARE(idsOf(ds), ids);
+}
+
+void TestDataSet::inMemoryList()
+{
+    DataSet ds(QStringLiteral("CdsNum"));
+    ds.createInMemory({DataField{QStringLiteral("Num"), QMetaType::Int, false, 0}});
+    QVERIFY(ds.isOpen());
+    QVERIFY(ds.isEmpty());
+    for (int n : {30, 10, 20}) {
+        ds.append();
+        ds.setValue(QStringLiteral("num"), QString::number(n));
+        ds.post();
+    }
+    QCOMPARE(ds.rowCount(), 3);
+    QCOMPARE(ds.value(QStringLiteral("Num")), QVariant(qlonglong(20)));
+    QVERIFY(ds.sort(QStringLiteral("Num"), Qt::AscendingOrder));
+    QCOMPARE(ds.value(0, 0).toInt(), 10);
+    ds.first();
+    ds.remove();
+    QCOMPARE(ds.rowCount(), 2);
+    QVERIFY(ds.locate(QStringLiteral("Num"), 30));
+    // Nothing of it reached the database.
+    QVERIFY(!db().tables().contains(QStringLiteral("cdsnum"), Qt::CaseInsensitive));
+    // Closing keeps the structure, so the list can be made again with it.
+    ds.close();
+    QCOMPARE(ds.fieldCount(), 1);
+    QCOMPARE(ds.field(0).name, QStringLiteral("Num"));
+}
+
+void TestDataSet::calcFieldsFilled()
+{
+    addItem(QStringLiteral("a"), 2, 1);
+    addItem(QStringLiteral("b"), QVariant(), 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.addCalculatedField(QStringLiteral("Twice"), QMetaType::Int);
+    ds.setCalcFieldsHandler([](DataRow &r) { r.set(QStringLiteral("twice"), r.value(QStringLiteral("QTY")).toInt() * 2); });
+    ds.open(kSelect);
+    const int twice = ds.fieldIndex(QStringLiteral("twice"));
+    QCOMPARE(twice, ds.fieldCount() - 1);
+    QVERIFY(ds.field(twice).calculated);
+    QCOMPARE(ds.value(0, twice).toInt(), 4);
+    QCOMPARE(ds.value(1, twice).toInt(), 0);
+    ds.setValue(QStringLiteral("qty"), 5);
+    QCOMPARE(ds.value(QStringLiteral("twice")).toInt(), 10);
+    ds.post();
+    QCOMPARE(ds.value(QStringLiteral("twice")).toInt(), 10);
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem where name = 'a'")).toInt(), 5);
+    // A calculated field is never written, even when a handler outside sets it.
+    ds.setValue(QStringLiteral("twice"), 99);
+    QVERIFY(!ds.isModified());
+    ds.post();
+}
+
+void TestDataSet::controlsDisabledHoldSignals()
+{
+    addItem(QStringLiteral("a"), 1, 1);
+    addItem(QStringLiteral("b"), 2, 1);
+    addItem(QStringLiteral("c"), 3, 1);
+    DataSet ds;
+    ds.open(kSelect);
+    QSignalSpy scrolls(&ds, &DataSet::afterScroll);
+    QSignalSpy changes(&ds, &DataSet::dataChanged);
+    QSignalSpy resets(&ds, &DataSet::reset);
+    QSignalSpy rows(&ds, &DataSet::rowChanged);
+    ds.disableControls();
+    ds.disableControls();
+    for (ds.first(); !ds.eof(); ds.next()) {
+        ds.setValue(QStringLiteral("note"), QStringLiteral("x"));
+        ds.post();
+    }
+    ds.enableControls();
+    QVERIFY(ds.controlsDisabled());
+    QCOMPARE(scrolls.count(), 0);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(rows.count(), 0);
+    QCOMPARE(resets.count(), 0);
+    ds.enableControls();
+    QVERIFY(!ds.controlsDisabled());
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(scrolls.count(), 1); // the loop left the first row
+    ds.first();
+    QCOMPARE(scrolls.count(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestDataSet)
+#include "tst_dataset_db.moc"

@@ -1,0 +1,273 @@
+#include "Database.h"
+#include "DbError.h"
+#include "Rights.h"
+#include "Schema.h"
+#include "Sql.h"
+#include "TestSupport.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTest>
+
+namespace {
+
+QSqlDatabase db()
+{
+    return QSqlDatabase::database(Database::kMain, false);
+}
+
+// Column names of a table or view, lower-cased: PostgreSQL folds unquoted names.
+QStringList columnsOf(const QString &object)
+{
+    QSqlQuery q = Sql::exec(db(), QStringLiteral("select * from %1 where 1 = 0").arg(object));
+    const QSqlRecord r = q.record();
+    QStringList names;
+    for (int i = 0; i < r.count(); ++i)
+        names.append(r.fieldName(i).toLower());
+    return names;
+}
+
+QStringList lower(const QStringList &l)
+{
+    QStringList out;
+    for (const QString &s : l)
+        out.append(s.toLower());
+    return out;
+}
+
+// Every column of a consignment, in order, as the rest of the client knows them.
+const QStringList kGoodsInfo = {
+    "NumID", "Addr", "Consign", "ConsignPayFor", "ConveyanceMode", "Transit", "ScheduledFlight", "Waybill",
+    "BillID", "Direction", "ConsigneeInfo", "GoodsName", "GoodsCount", "GoodsWeight", "SPercentage",
+    "ServiceCharge", "ArriveFreight", "FPercentage", "ForeordainFreight", "TPercentage", "TransferCost",
+    "PPercentage", "PickUpCost", "InputDate", "LabelState", "DeliverRequest", "Remark", "goodno", "tel",
+    "dutyman", "curstel", "ArrivedState", "ArrivedDate", "ArrivedCount", "ComeInCount", "InformState",
+    "FactDirection", "DeliverMode", "DeliverDate", "Motorman", "MatchCarDate", "PrintMan", "PrintCount",
+    "GetMoneyMan", "GetMoneyDate", "paytype", "Signatory", "SignForDate", "ConfirmMan", "ConfirmDate",
+    "SettleAccountsMan", "SettleAccountsDate", "SettleAccountsID", "singleman", "singlenum", "singletime",
+    "FlowNote", "UpdateTime"};
+
+QStringList rowOf(const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q = Sql::exec(db(), sql, params);
+    QStringList values;
+    if (q.next())
+        for (int i = 0; i < q.record().count(); ++i)
+            values.append(q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+    return values;
+}
+
+} // namespace
+
+class TestSchema : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void createsEveryObject_data();
+    void createsEveryObject();
+    void goodsInfoColumnsInOrder();
+    void userPowerHoldsEveryRightInOrder();
+    void messageColumnsInOrder();
+    void userListLeavesPasswordOut();
+    void ensureIsIdempotent();
+    void refusesNewerDatabase();
+    void newConsignmentDefaults();
+    void deleteKeepsFinalRow();
+    void rightsRowFollowsUser();
+    void imageSchemaBesideMain();
+};
+
+void TestSchema::init()
+{
+    QUAVIK_FRESH_DB(Database::kMain);
+}
+
+void TestSchema::cleanup()
+{
+    TestSupport::dropDatabase(Database::kMain);
+    TestSupport::dropDatabase(Database::kImages);
+}
+
+void TestSchema::createsEveryObject_data()
+{
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QStringList>("columns"); // columns its readers rely on
+
+    QTest::newRow("GoodsInfoSubView") << "GoodsInfoSubView" << kGoodsInfo;
+    QTest::newRow("GoodsInfoView") << "GoodsInfoView" << kGoodsInfo;
+    QTest::newRow("DeleteInfo") << "DeleteInfo" << (kGoodsInfo + QStringList{"GoodsState"});
+    QTest::newRow("SignatoryInfo")
+        << "SignatoryInfo"
+        << QStringList{"NumID",         "Consign",       "ScheduledFlight", "Waybill",      "BillID",
+                       "Direction",     "ConsigneeInfo", "GoodsCount",      "GoodsWeight",  "ServiceCharge",
+                       "ArriveFreight", "ForeordainFreight", "InputDate",   "LabelState",   "FactDirection",
+                       "DeliverRequest", "ArrivedState", "ArrivedCount",    "ComeInCount",  "ArrivedDate",
+                       "DeliverDate",   "TransferCost",  "Signatory",       "SignForDate",  "GetMoneyDate",
+                       "Remark",        "Addr",          "ConfirmDate"};
+    QTest::newRow("ConsignInfo") << "ConsignInfo"
+                                 << QStringList{"Company", "ClientID", "LinkPhone", "Linkman", "CompanyAddr",
+                                                "CompanyKind", "TruckDate", "Principal", "CreditStanding",
+                                                "Bargain", "smstel", "Remark", "Addr"};
+    QTest::newRow("TransitInfo") << "TransitInfo"
+                                 << QStringList{"Company", "ClientID", "LinkPhone", "Linkman", "CompanyAddr",
+                                                "CompanyKind", "TruckDate", "Principal", "CreditStanding",
+                                                "Bargain", "Remark", "Addr"};
+    QTest::newRow("GDConsignInfo") << "GDConsignInfo" << QStringList{"Company", "Principal", "Addr"};
+    QTest::newRow("EmployInfo") << "EmployInfo" << QStringList{"EName", "Department", "Job", "Details"};
+    QTest::newRow("DeliverMode") << "DeliverMode"
+                                 << QStringList{"DeliverName", "DeliverType", "OrderID", "Percentage",
+                                                "FPercentage", "TPercentage", "LowestPrice", "Remark", "Addr"};
+    QTest::newRow("ArrivedInfo") << "ArrivedInfo" << QStringList{"TitleText", "TouchInfo", "Info", "Addr"};
+    QTest::newRow("UserInfo") << "UserInfo"
+                              << QStringList{"NumID", "LoginName", "Department", "Job", "UserLevel", "UserName",
+                                             "Pw", "Addr"};
+    QTest::newRow("UserInfoview") << "UserInfoview" << QStringList{"NumID", "UserName", "Addr"};
+    QTest::newRow("depart") << "depart" << QStringList{"depname", "manager", "tel", "remark"};
+    QTest::newRow("querimony") << "querimony"
+                               << QStringList{"ID", "sayman", "saydate", "NUM", "sendstation", "inputman",
+                                              "content", "party", "satrap", "mgr", "principal", "addr"};
+    QTest::newRow("setother") << "setother"
+                              << QStringList{"send_company", "frac_name", "scac_name", "price", "remarke", "addr"};
+    QTest::newRow("stopcompany") << "stopcompany" << QStringList{"name", "memo", "addr"};
+    QTest::newRow("curscode") << "curscode" << QStringList{"code", "curs", "addr"};
+    QTest::newRow("UnuserfulInfo")
+        << "UnuserfulInfo"
+        << QStringList{"NumID",     "GoodsNumID", "TransitMode", "Department", "OldBillID",   "NewBillID",
+                       "TicketID",  "GoodsCount", "Weight",      "GoodsWeigth", "Percentage", "Cost",
+                       "Profit",    "TotalMoney", "OldOpenDate", "OldPayForMode", "Shipper",  "Content",
+                       "Remark",    "Writer",     "WriteDate",   "Addr"};
+    QTest::newRow("viewfinaceconfigtotal") << "viewfinaceconfigtotal" << QStringList{"code", "Consign", "Addr"};
+}
+
+void TestSchema::createsEveryObject()
+{
+    QFETCH(QString, object);
+    QFETCH(QStringList, columns);
+
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    const QStringList have = columnsOf(object);
+    for (const QString &c : columns)
+        QVERIFY2(have.contains(c.toLower()), qPrintable(object + QLatin1Char('.') + c));
+}
+
+void TestSchema::goodsInfoColumnsInOrder()
+{
+    QCOMPARE(columnsOf(QStringLiteral("GoodsInfo")), lower(kGoodsInfo));
+}
+
+void TestSchema::userPowerHoldsEveryRightInOrder()
+{
+    const QStringList expected = lower(QStringList{"NumID", "UserName"} + Rights::names());
+    QCOMPARE(columnsOf(QStringLiteral("UserPower")), expected);
+}
+
+void TestSchema::messageColumnsInOrder()
+{
+    // An insert that names no columns fills the first five.
+    const QStringList have = columnsOf(QStringLiteral("Message"));
+    QCOMPARE(have.mid(0, 5), lower({"Sender", "Addressee", "Content", "SendDate", "LookState"}));
+}
+
+void TestSchema::userListLeavesPasswordOut()
+{
+    QVERIFY(!columnsOf(QStringLiteral("UserInfoview")).contains(QStringLiteral("pw")));
+}
+
+void TestSchema::ensureIsIdempotent()
+{
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('广州', '顺丰')"));
+    for (int i = 0; i < 2; ++i) {
+        QString error;
+        QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
+    }
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from SchemaVersion")).toInt(), 1);
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select Consign from GoodsInfo")).toString(), QStringLiteral("顺丰"));
+}
+
+void TestSchema::refusesNewerDatabase()
+{
+    const int newer = Schema::currentVersion(Schema::Target::Main) + 1;
+    Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = ?"), {newer});
+    QString error;
+    QVERIFY(!Schema::ensure(db(), Schema::Target::Main, &error));
+    QVERIFY(error.contains(QString::number(newer)));
+    QCOMPARE(Schema::version(db()), newer);
+    // The failed attempt left the connection usable.
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 0);
+}
+
+void TestSchema::newConsignmentDefaults()
+{
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr) values (?)"), {QStringLiteral("广州")});
+    QCOMPARE(rowOf(QStringLiteral("select ArrivedState, InformState, PrintCount, ConfirmMan from GoodsInfo")),
+             (QStringList{"未到", "未通知", "0", "<null>"}));
+}
+
+void TestSchema::deleteKeepsFinalRow()
+{
+    Sql::exec(db(),
+              QStringLiteral("insert into GoodsInfo (Addr, Consign, ConsigneeInfo, GoodsCount, GoodsWeight, "
+                             "ServiceCharge, TransferCost, InputDate, goodno, singlenum, FlowNote, Remark) "
+                             "values ('广州', '顺丰', '张三/138', 3, 12.5, 30, 12.5, '2024-05-01 08:00:00', '1', 2, "
+                             "'(@)李 2024-05-01 08:00:00 录入传真', 'r')"));
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('佛山', '圆通')"));
+    const int first = Sql::scalar(db(), QStringLiteral("select min(NumID) from GoodsInfo")).toInt();
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set FlowNote = FlowNote || ? where NumID = ?"),
+              {QStringLiteral("(@)李 2024-05-02 09:00:00 删除记录，原因是：重复"), first});
+    const QString cols = kGoodsInfo.join(QLatin1String(", "));
+    const QStringList before =
+        rowOf(QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(cols), {first});
+
+    Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
+
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from DeleteInfo")).toInt(), 2);
+    QCOMPARE(rowOf(QStringLiteral("select %1 from DeleteInfo where NumID = ?").arg(cols), {first}), before);
+    QVERIFY(before.at(kGoodsInfo.indexOf("FlowNote")).endsWith(QStringLiteral("原因是：重复")));
+    const QStringList state = rowOf(QStringLiteral("select GoodsState, DeleteDate from DeleteInfo where NumID = ?"), {first});
+    QVERIFY(!state.at(0).isEmpty() && state.at(0) != QLatin1String("<null>"));
+    QCOMPARE(state.at(1).size(), 19);
+}
+
+void TestSchema::rightsRowFollowsUser()
+{
+    Sql::exec(db(), QStringLiteral("insert into UserInfo (LoginName, UserName, Addr) values ('li', '李', '广州')"));
+    const int id = Sql::scalar(db(), QStringLiteral("select NumID from UserInfo")).toInt();
+    const QStringList rights = Rights::names();
+    const QStringList row = rowOf(QStringLiteral("select * from UserPower where NumID = ?"), {id});
+    QCOMPARE(row.size(), rights.size() + 2);
+    QCOMPARE(row.at(1), QStringLiteral("李"));
+    for (int i = 2; i < row.size(); ++i)
+        QCOMPARE(row.at(i), QStringLiteral("0"));
+
+    Sql::exec(db(), QStringLiteral("update UserInfo set UserName = '李四' where NumID = ?"), {id});
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select UserName from UserPower where NumID = ?"), {id}).toString(),
+             QStringLiteral("李四"));
+
+    Sql::exec(db(), QStringLiteral("delete from UserInfo"));
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserPower")).toInt(), 0);
+}
+
+void TestSchema::imageSchemaBesideMain()
+{
+    QString why;
+    QVERIFY2(TestSupport::openFreshDatabase(Database::kImages, &why), qPrintable(why));
+    const QSqlDatabase img = QSqlDatabase::database(Database::kImages, false);
+    QCOMPARE(Schema::version(img), Schema::currentVersion(Schema::Target::Images));
+    QVERIFY(Sql::exec(img, QStringLiteral("select ID, NumID, Img, AddDate from SignatoryImg")).isActive());
+
+    // Both schemas can share one database, each with its own version.
+    QString error;
+    QVERIFY2(Schema::ensure(db(), Schema::Target::Images, &error), qPrintable(error));
+    QVERIFY2(Schema::ensure(db(), Schema::Target::Images, &error), qPrintable(error));
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from SchemaVersion")).toInt(), 2);
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    QVERIFY(Sql::exec(db(), QStringLiteral("select count(*) from SignatoryImg")).isActive());
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema_db.moc"
