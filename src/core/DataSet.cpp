@@ -12,6 +12,9 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
 #include <numeric>
 #include <utility>
 
@@ -95,7 +98,7 @@ struct SortKey {
     bool null = true;
     bool number = false;
     double d = 0;
-    QString s;
+    QStringView s;
 };
 
 int compareKeys(const SortKey &a, const SortKey &b)
@@ -106,9 +109,176 @@ int compareKeys(const SortKey &a, const SortKey &b)
         return a.d < b.d ? -1 : (a.d > b.d ? 1 : 0);
     if (a.number != b.number)
         return a.number ? -1 : 1; // numbers before text that is not one
-    const int c = QString::compare(a.s, b.s, Qt::CaseSensitive);
+    const int c = a.s.compare(b.s, Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
+
+// The rows of a result, kept compact: a 16-byte cell per value, and the
+// characters of every text side by side in large blocks that never move. A
+// QVariant per value would cost twice the memory and a heap block per text,
+// which is what makes holding a large result slow.
+struct Cell {
+    int type = 0; // QMetaType id of the value; 0 for null, -1 for a value kept in others
+    quint32 len = 0;
+    union {
+        qint64 i = 0;
+        double d;
+        const char16_t *p;
+    };
+};
+
+class RowStore
+{
+public:
+    void clear(int stride)
+    {
+        m_cells.clear();
+        m_cells.squeeze();
+        m_blocks.clear();
+        m_others.clear();
+        m_free = nullptr;
+        m_left = 0;
+        m_rows = 0;
+        m_stride = stride;
+    }
+    int rows() const { return m_rows; }
+    int stride() const { return m_stride; }
+    void reserve(int rows) { m_cells.reserve(qsizetype(rows) * m_stride); }
+
+    const Cell &cell(int row, int field) const { return m_cells.at(qsizetype(row) * m_stride + field); }
+
+    QVariant value(int row, int field, QMetaType nullType) const { return decode(cell(row, field), nullType); }
+
+    QVariant decode(const Cell &c, QMetaType nullType) const
+    {
+        switch (c.type) {
+        case 0:
+            return QVariant(nullType);
+        case QMetaType::QString:
+            return QString(reinterpret_cast<const QChar *>(c.p), qsizetype(c.len));
+        case QMetaType::Int:
+            return int(c.i);
+        case QMetaType::UInt:
+            return uint(c.i);
+        case QMetaType::LongLong:
+            return qlonglong(c.i);
+        case QMetaType::ULongLong:
+            return qulonglong(c.i);
+        case QMetaType::Bool:
+            return c.i != 0;
+        case QMetaType::Double:
+            return c.d;
+        default:
+            return m_others.at(c.i);
+        }
+    }
+
+    static bool isText(const Cell &c) { return c.type == QMetaType::QString; }
+    static QStringView text(const Cell &c) { return QStringView(c.p, qsizetype(c.len)); }
+
+    void appendRow(const Row &values)
+    {
+        for (int f = 0; f < m_stride; ++f)
+            m_cells.append(encode(values.at(f)));
+        ++m_rows;
+    }
+    void setRow(int row, const Row &values)
+    {
+        for (int f = 0; f < m_stride; ++f)
+            m_cells[qsizetype(row) * m_stride + f] = encode(values.at(f));
+    }
+    void setCell(int row, int field, const QVariant &v) { m_cells[qsizetype(row) * m_stride + field] = encode(v); }
+    Row rowValues(int row, const QList<DataField> &fields) const
+    {
+        Row r;
+        r.reserve(m_stride);
+        for (int f = 0; f < m_stride; ++f)
+            r.append(value(row, f, QMetaType(fields.at(f).type)));
+        return r;
+    }
+    void removeRow(int row)
+    {
+        m_cells.remove(qsizetype(row) * m_stride, m_stride);
+        --m_rows;
+    }
+    /** Reorders the rows: row i becomes the old row order[i]. */
+    void permute(const QVector<int> &order)
+    {
+        QVector<Cell> cells;
+        cells.reserve(m_cells.size());
+        for (int r : order)
+            cells.append(m_cells.constData() + qsizetype(r) * m_stride, m_stride);
+        m_cells = std::move(cells);
+    }
+
+private:
+    Cell encode(const QVariant &v)
+    {
+        Cell c;
+        if (v.isNull())
+            return c;
+        c.type = v.metaType().id();
+        switch (c.type) {
+        case QMetaType::QString: {
+            const QString &s = *static_cast<const QString *>(v.constData());
+            c.len = quint32(s.size());
+            c.p = copyText(s);
+            break;
+        }
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Bool:
+            c.i = v.toLongLong();
+            break;
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            c.i = qint64(v.toULongLong());
+            break;
+        case QMetaType::Double:
+            c.d = v.toDouble();
+            break;
+        default:
+            c.type = -1;
+            c.i = m_others.size();
+            m_others.append(v);
+            break;
+        }
+        return c;
+    }
+
+    const char16_t *copyText(const QString &s)
+    {
+        static const char16_t empty[1] = {0};
+        const qsizetype n = s.size();
+        if (n == 0)
+            return empty;
+        char16_t *dst;
+        if (n > kBlock / 4) {
+            m_blocks.emplace_back(new char16_t[n]);
+            dst = m_blocks.back().get();
+        } else {
+            if (n > m_left) {
+                m_blocks.emplace_back(new char16_t[kBlock]);
+                m_free = m_blocks.back().get();
+                m_left = kBlock;
+            }
+            dst = m_free;
+            m_free += n;
+            m_left -= n;
+        }
+        std::memcpy(dst, s.utf16(), size_t(n) * sizeof(char16_t));
+        return dst;
+    }
+
+    static constexpr qsizetype kBlock = 64 * 1024;
+    QVector<Cell> m_cells;
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    char16_t *m_free = nullptr;
+    qsizetype m_left = 0;
+    QVector<QVariant> m_others;
+    int m_rows = 0;
+    int m_stride = 0;
+};
 
 } // namespace
 
@@ -145,7 +315,7 @@ struct DataSet::Private {
     QList<DataField> fields;
     QHash<QString, int> exactIndex; // names as given
     QHash<QString, int> lowerIndex; // lower-case names
-    QVector<Row> rows;
+    RowStore rows;
     int current = -1;
     bool bof = true;
     bool eof = true;
@@ -258,8 +428,10 @@ struct DataSet::Private {
     {
         current = row;
         bof = true;
-        eof = rows.isEmpty();
+        eof = rows.rows() == 0;
     }
+
+    QVariant cellValue(int row, int field) const { return rows.value(row, field, QMetaType(fields.at(field).type)); }
 
     // A pending change is posted before the dataset moves or reorders, and an
     // untouched one dropped, so no edit is silently carried to another row.
@@ -314,7 +486,7 @@ void DataSet::Private::takeReturned(QSqlQuery &query, Row &target)
 
 void DataSet::Private::writeEdit()
 {
-    const Row &old = rows.at(current);
+    const Row old = rows.rowValues(current, fields);
     QStringList sets;
     QVariantList params;
     for (int i = 0; i < fields.size(); ++i) {
@@ -475,7 +647,8 @@ void DataSet::open(const QVariantList &params)
     const int total = d->fieldCount();
     d->rebuildIndex();
 
-    QVector<Row> rows;
+    RowStore rows;
+    rows.clear(total);
     try {
         const int expected = query.size();
         if (expected > 0)
@@ -483,17 +656,17 @@ void DataSet::open(const QVariantList &params)
         Row blankCalc;
         for (int c = columns; c < total; ++c)
             blankCalc.append(QVariant(QMetaType(d->fields.at(c).type)));
+        Row r(total);
         while (query.next()) {
-            Row r;
-            r.reserve(total);
             for (int c = 0; c < columns; ++c)
-                r.append(query.value(c));
-            r.append(blankCalc);
+                r[c] = query.value(c);
             if (d->calc) {
+                for (int c = columns; c < total; ++c)
+                    r[c] = blankCalc.at(c - columns);
                 DataRow dr(*this, r);
                 d->calc(dr);
             }
-            rows.append(std::move(r));
+            rows.appendRow(r);
         }
         if (query.lastError().isValid())
             throw DbError(query.lastError());
@@ -510,12 +683,11 @@ void DataSet::open(const QVariantList &params)
         for (int c = 0; c < columns; ++c) {
             if (d->fields.at(c).type != QMetaType::QString)
                 continue;
-            for (const Row &r : std::as_const(rows)) {
-                const QVariant &v = r.at(c);
-                if (v.isNull())
+            for (int r = 0; r < rows.rows(); ++r) {
+                const Cell &cell = rows.cell(r, c);
+                if (cell.type == 0)
                     continue;
-                const int t = v.metaType().id();
-                if (isNumericType(t))
+                if (isNumericType(cell.type))
                     d->fields[c].type = QMetaType::Double;
                 break;
             }
@@ -528,7 +700,7 @@ void DataSet::open(const QVariantList &params)
     d->inMemory = false;
     d->open = true;
     d->rowBeforeInsert = -1;
-    d->placeAt(d->rows.isEmpty() ? -1 : 0);
+    d->placeAt(d->rows.rows() == 0 ? -1 : 0);
     d->setState(Browse);
     d->emitReset();
     d->emitScroll();
@@ -551,7 +723,7 @@ void DataSet::createInMemory(const QList<DataField> &fields)
     d->fields = fields;
     d->appendDeclaredCalc();
     d->rebuildIndex();
-    d->rows.clear();
+    d->rows.clear(d->fieldCount());
     d->inMemory = true;
     d->open = true;
     d->rowBeforeInsert = -1;
@@ -574,8 +746,7 @@ void DataSet::close()
 {
     // The field list stays, so that an in-memory list can be created again with it.
     d->dropPending();
-    d->rows.clear();
-    d->rows.squeeze();
+    d->rows.clear(d->fieldCount());
     d->open = false;
     d->rowBeforeInsert = -1;
     d->placeAt(-1);
@@ -592,12 +763,12 @@ bool DataSet::isOpen() const
 
 int DataSet::rowCount() const
 {
-    return int(d->rows.size());
+    return d->rows.rows();
 }
 
 bool DataSet::isEmpty() const
 {
-    return d->rows.isEmpty();
+    return d->rows.rows() == 0;
 }
 
 int DataSet::currentRow() const
@@ -618,7 +789,7 @@ bool DataSet::eof() const
 void DataSet::first()
 {
     d->checkBrowseMode();
-    if (d->rows.isEmpty())
+    if (isEmpty())
         return d->moveRow(-1, true, true);
     d->moveRow(0, true, false);
 }
@@ -626,7 +797,7 @@ void DataSet::first()
 void DataSet::prior()
 {
     d->checkBrowseMode();
-    if (d->rows.isEmpty())
+    if (isEmpty())
         return d->moveRow(-1, true, true);
     if (d->current <= 0)
         return d->moveRow(0, true, false);
@@ -636,7 +807,7 @@ void DataSet::prior()
 void DataSet::next()
 {
     d->checkBrowseMode();
-    if (d->rows.isEmpty())
+    if (isEmpty())
         return d->moveRow(-1, true, true);
     const int last = rowCount() - 1;
     if (d->current >= last)
@@ -647,7 +818,7 @@ void DataSet::next()
 void DataSet::last()
 {
     d->checkBrowseMode();
-    if (d->rows.isEmpty())
+    if (isEmpty())
         return d->moveRow(-1, true, true);
     d->moveRow(rowCount() - 1, false, true);
 }
@@ -707,7 +878,7 @@ QVariant DataSet::value(int row, int field) const
         return {};
     if (row == d->current && d->editing())
         return d->buffer.at(field);
-    return d->rows.at(row).at(field);
+    return d->cellValue(row, field);
 }
 
 QVariant DataSet::oldValue(const QString &name) const
@@ -715,7 +886,7 @@ QVariant DataSet::oldValue(const QString &name) const
     const int f = fieldIndex(name);
     if (d->current < 0 || f < 0)
         return {};
-    return d->rows.at(d->current).at(f);
+    return d->cellValue(d->current, f);
 }
 
 QString DataSet::text(const QString &name) const
@@ -737,9 +908,9 @@ void DataSet::edit()
         throw DbError(QStringLiteral("数据集“%1”未打开。").arg(objectName()));
     if (d->editing())
         return;
-    if (d->rows.isEmpty())
+    if (isEmpty())
         return append();
-    d->buffer = d->rows.at(d->current);
+    d->buffer = d->rows.rowValues(d->current, d->fields);
     d->touched.fill(false, fieldCount());
     d->setState(Edit);
 }
@@ -752,7 +923,7 @@ void DataSet::append()
     d->rowBeforeInsert = d->current;
     Row blank = d->blankRow();
     d->runCalc(blank);
-    d->rows.append(blank);
+    d->rows.appendRow(blank);
     d->current = rowCount() - 1;
     d->bof = false;
     d->eof = false;
@@ -804,7 +975,7 @@ void DataSet::post()
             d->writeInsert();
     }
     d->runCalc(d->buffer);
-    d->rows[d->current] = std::move(d->buffer);
+    d->rows.setRow(d->current, d->buffer);
     d->dropPending();
     d->rowBeforeInsert = -1;
     d->setState(Browse);
@@ -822,14 +993,14 @@ void DataSet::cancel()
     } else if (d->state == Insert) {
         const int removed = d->current;
         d->dropPending();
-        d->rows.remove(removed);
+        d->rows.removeRow(removed);
         int back = d->rowBeforeInsert;
         if (back < 0 || back >= rowCount())
-            back = d->rows.isEmpty() ? -1 : qMin(removed, rowCount() - 1);
+            back = isEmpty() ? -1 : qMin(removed, rowCount() - 1);
         d->rowBeforeInsert = -1;
         d->current = back;
-        d->bof = d->rows.isEmpty();
-        d->eof = d->rows.isEmpty();
+        d->bof = isEmpty();
+        d->eof = isEmpty();
         d->emitRowRemoved(removed);
         d->setState(Browse);
         d->emitScroll();
@@ -847,7 +1018,7 @@ void DataSet::remove()
     const int row = d->current;
     if (d->writesToDatabase()) {
         const int k = d->keyIndex();
-        const QVariant key = d->rows.at(row).at(k);
+        const QVariant key = d->cellValue(row, k);
         if (key.isNull())
             throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能删除。").arg(d->keyField));
         QSqlDatabase db = connection(d->connectionName);
@@ -855,10 +1026,10 @@ void DataSet::remove()
         run(db, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField), {key});
         t.commit();
     }
-    d->rows.remove(row);
-    d->current = d->rows.isEmpty() ? -1 : qMin(row, rowCount() - 1);
-    d->bof = d->rows.isEmpty();
-    d->eof = d->rows.isEmpty();
+    d->rows.removeRow(row);
+    d->current = isEmpty() ? -1 : qMin(row, rowCount() - 1);
+    d->bof = isEmpty();
+    d->eof = isEmpty();
     d->emitRowRemoved(row);
     d->emitScroll();
 }
@@ -905,24 +1076,31 @@ bool DataSet::locate(const QStringList &fields, const QVariantList &values, Loca
     }
 
     for (int r = 0; r < rowCount(); ++r) {
-        const Row &row = d->rows.at(r);
         bool all = true;
         for (int i = 0; i < idx.size() && all; ++i) {
-            const QVariant &cell = row.at(idx.at(i));
+            const Cell &cell = d->rows.cell(r, idx.at(i));
             const Want &w = wants.at(i);
-            if (w.null || cell.isNull()) {
-                all = w.null && cell.isNull();
+            const bool cellNull = cell.type == 0;
+            if (w.null || cellNull) {
+                all = w.null && cellNull;
                 continue;
             }
             if (w.numeric) {
                 bool ok = false;
-                const double c = cell.toDouble(&ok);
+                const double c = d->cellValue(r, idx.at(i)).toDouble(&ok);
                 if (ok && w.dOk) {
                     all = c == w.d;
                     continue;
                 }
             }
-            const QString s = cell.toString();
+            QString owned;
+            QStringView s;
+            if (RowStore::isText(cell)) {
+                s = RowStore::text(cell);
+            } else {
+                owned = d->cellValue(r, idx.at(i)).toString();
+                s = owned;
+            }
             all = partial ? s.startsWith(w.s, cs) : s.compare(w.s, cs) == 0;
         }
         if (all) {
@@ -950,16 +1128,39 @@ bool DataSet::sort(const QString &field, Qt::SortOrder order)
     const int n = rowCount();
     const bool numeric = isNumericType(d->fields.at(f).type);
     QVector<SortKey> keys(n);
+    QVector<QString> owned; // texts of values that are not stored as text
+    owned.reserve(n);
     for (int r = 0; r < n; ++r) {
-        const QVariant &v = d->rows.at(r).at(f);
+        const Cell &cell = d->rows.cell(r, f);
         SortKey &k = keys[r];
-        k.null = v.isNull();
+        k.null = cell.type == 0;
         if (k.null)
             continue;
-        if (numeric)
-            k.d = v.toDouble(&k.number);
-        if (!k.number)
-            k.s = v.toString();
+        if (numeric) {
+            switch (cell.type) {
+            case QMetaType::Double:
+                k.d = cell.d;
+                k.number = true;
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::Bool:
+                k.d = double(cell.i);
+                k.number = true;
+                break;
+            default:
+                k.d = d->cellValue(r, f).toDouble(&k.number);
+                break;
+            }
+        }
+        if (k.number)
+            continue;
+        if (RowStore::isText(cell)) {
+            k.s = RowStore::text(cell);
+        } else {
+            owned.append(d->cellValue(r, f).toString());
+            k.s = owned.last();
+        }
     }
     QVector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
@@ -967,15 +1168,11 @@ bool DataSet::sort(const QString &field, Qt::SortOrder order)
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
     else
         std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[b], keys[a]) < 0; });
-    QVector<Row> sorted;
-    sorted.reserve(n);
     int newCurrent = -1;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && newCurrent < 0; ++i)
         if (perm.at(i) == d->current)
             newCurrent = i;
-        sorted.append(std::move(d->rows[perm.at(i)]));
-    }
-    d->rows = std::move(sorted);
+    d->rows.permute(perm);
     d->current = newCurrent;
     d->emitReset();
     return true;

@@ -14,7 +14,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 #include <cmath>
 #include <limits>
@@ -282,6 +281,23 @@ ConsignTotals queryConsignTotals(const QString &condition)
     }
     t.total = t.serviceCharge + t.foreordainFreight;
     return t;
+}
+
+bool currentConsignTotals(DataSet &goods, QString *consign, ConsignTotals *totals)
+{
+    if (!goods.isOpen())
+        return false;
+    if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
+        goods.cancel();
+    if (goods.isEmpty())
+        return false;
+    const QString agent = goods.text(QStringLiteral("Consign"));
+    const ConsignTotals t = queryConsignTotals(consignTotalsCondition(goods.sql(), agent));
+    if (consign)
+        *consign = agent;
+    if (totals)
+        *totals = t;
+    return true;
 }
 
 QString FloatText(double value)

@@ -114,6 +114,16 @@ QString consignTotalsCondition(const QString &sqlText, const QString &consign);
 ConsignTotals queryConsignTotals(const QString &condition);
 
 /**
+ * Computes the agent totals behind the query window's double click: the
+ * totals of the agent (Consign) of the current row of \a goods within the
+ * result set's own statement. Returns false, touching nothing else, when
+ * \a goods is closed or has no rows; pending edits of the row are cancelled
+ * first. Fills \a consign with the agent's name and \a totals. Throws DbError
+ * on a database failure.
+ */
+bool currentConsignTotals(DataSet &goods, QString *consign, ConsignTotals *totals);
+
+/**
  * Returns the text of \a value in the shortest general format (up to 15
  * significant digits, no trailing zeros), as the totals panels show numbers.
  */

@@ -537,8 +537,9 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
             return true;
 
         SchemaLock lock(db);
-        Sql::exec(db, QStringLiteral("create table if not exists SchemaVersion "
-                                     "(Target varchar(20) primary key, Version integer not null)"));
+        if (!hasVersionTable(db))
+            Sql::exec(db, QStringLiteral("create table if not exists SchemaVersion "
+                                         "(Target varchar(20) primary key, Version integer not null)"));
         // Read again under the lock: another client may have done the work meanwhile.
         const int found = versionOf(db, target);
         if (found > current)

@@ -583,8 +583,10 @@ void TestProcedures::concurrentAppendsKeepEveryLine()
     const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
     const int perThread = TestSupport::backend() == Backend::Postgres ? 300 : 100;
 
-    // The first call on each connection is made one at a time; after that the
-    // two connections append as fast as they can, at the same time.
+    // Transaction counts nesting per connection in a table shared by all
+    // threads, which gains an entry on a connection's first use; that first
+    // call is therefore made one at a time. After it the two connections
+    // append as fast as they can, at the same time.
     QMutex firstCall;
     std::barrier together(2);
     std::array<QString, 2> errors;

@@ -38,6 +38,7 @@ private slots:
 
     void consignTotals_data();
     void consignTotals();
+    void currentConsignTotals();
 
     void serverTime();
     void serverTimeAfterConnectionLost();
@@ -354,6 +355,36 @@ void TestPublicDb::consignTotals()
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qFuzzyCompare(1 + got.at(i), 1 + expected.at(i)),
                  qPrintable(QStringLiteral("value %1: %2, expected %3").arg(i).arg(got.at(i)).arg(expected.at(i))));
+}
+
+void TestPublicDb::currentConsignTotals()
+{
+    addTotalsFixture([this](const QVariantMap &v) { return addGoods(v); });
+    DataSet goods(QStringLiteral("SmpDsGoodsInfo"));
+    goods.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+    QString consign = QStringLiteral("unchanged");
+    ConsignTotals t;
+    QVERIFY(!::currentConsignTotals(goods, &consign, &t)); // closed
+    QCOMPARE(consign, QStringLiteral("unchanged"));
+
+    goods.open(QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and ArrivedState = "
+                              "'已到' order by Consign,InputDate"));
+    QVERIFY(goods.locate(QStringLiteral("Consign"), QStringLiteral("东方物流")));
+    // A pending edit of the agent is dropped, not totalled or posted.
+    goods.edit();
+    goods.setValue(QStringLiteral("Consign"), QStringLiteral("国航货运"));
+    QVERIFY(::currentConsignTotals(goods, &consign, &t));
+    QCOMPARE(goods.state(), DataSet::Browse);
+    QCOMPARE(consign, QStringLiteral("东方物流"));
+    QCOMPARE(t.count, 2.0);
+    QCOMPARE(t.goodsCount, 1.0);
+    QCOMPARE(t.serviceCharge, 8.0);
+    QCOMPARE(t.foreordainFreight, 4.0);
+    QCOMPARE(t.total, 12.0);
+    QCOMPARE(FloatText(t.goodsWeight), QStringLiteral("2"));
+
+    goods.open(QStringLiteral("select * from GoodsInfoSubView where Addr = '无此地址'"));
+    QVERIFY(!::currentConsignTotals(goods, &consign, &t)); // no rows
 }
 
 void TestPublicDb::serverTime()

@@ -170,6 +170,11 @@ void TestSchema::messageColumnsInOrder()
     // An insert that names no columns fills the first five.
     const QStringList have = columnsOf(QStringLiteral("Message"));
     QCOMPARE(have.mid(0, 5), lower({"Sender", "Addressee", "Content", "SendDate", "LookState"}));
+    if (TestSupport::backend() == Backend::Postgres) {
+        // PostgreSQL fills the leading columns of such an insert and numbers the row itself.
+        Sql::exec(db(), QStringLiteral("insert into Message select '李', '王', '广播', '2024-05-01 08:00:00', 0"));
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from Message where ID > 0 and LookState = 0")).toInt(), 1);
+    }
 }
 
 void TestSchema::userListLeavesPasswordOut()

@@ -26,20 +26,26 @@ Q_DECLARE_METATYPE(DialogService::Answer)
 
 namespace {
 
-// Runs \a act on the first modal window that appears, from inside its event loop.
-void whenModalAppears(std::function<void(QWidget *)> act)
+// Acts on the first modal window that appears, from inside its event loop.
+// Local to a test, so that it cannot outlive what its action refers to.
+class WhenModalAppears
 {
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        if (QWidget *w = QApplication::activeModalWidget()) {
-            poll->stop();
-            poll->deleteLater();
-            act(w);
-        }
-    });
-    poll->start();
-}
+public:
+    explicit WhenModalAppears(std::function<void(QWidget *)> act)
+    {
+        m_poll.setInterval(10);
+        QObject::connect(&m_poll, &QTimer::timeout, [this, act] {
+            if (QWidget *w = QApplication::activeModalWidget()) {
+                m_poll.stop();
+                act(w);
+            }
+        });
+        m_poll.start();
+    }
+
+private:
+    QTimer m_poll;
+};
 
 } // namespace
 
@@ -262,22 +268,24 @@ void TestDialogs::doubleInstallsAndRestores()
 
 void TestDialogs::errorOnceDoesNotStackWhileOpen()
 {
-    // A timer that fails at every tick, as the main window's message poll does
-    // when the connection is lost: while its box waits for the user, the
-    // nested event loop keeps the timer ticking.
+    // A source that fails at every tick and re-arms itself before it reports,
+    // so it keeps ticking inside the nested event loop of its open box.
     ScriptedDialogs dialogs;
     const QString key = QStringLiteral("Timer1");
     const QString text = QStringLiteral("连接失败");
     int ticks = 0;
     int ticksWhileOpen = 0;
-    QTimer timer;
-    timer.setInterval(5);
-    connect(&timer, &QTimer::timeout, this, [&] {
+    bool running = true;
+    QObject source; // pending ticks die with it
+    std::function<void()> tick = [&] {
+        if (!running)
+            return;
         ++ticks;
         if (DialogService::isErrorOpen(key))
             ++ticksWhileOpen;
+        QTimer::singleShot(5, &source, tick);
         DialogService::instance()->showErrorOnce(key, text);
-    });
+    };
     bool openDuringBox = false;
     int boxesSeen = 0;
     dialogs.setOnMessage([&](const ScriptedDialogs::Message &) {
@@ -286,13 +294,13 @@ void TestDialogs::errorOnceDoesNotStackWhileOpen()
         if (boxesSeen == 1)
             QTest::qWait(120); // the user reads the first box for a while
     });
-    timer.start();
+    QTimer::singleShot(0, &source, tick);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.messages().size() >= 2, 5000);
-    timer.stop();
+    running = false;
 
     QVERIFY(openDuringBox);
     QVERIFY2(ticksWhileOpen >= 3, qPrintable(QString::number(ticksWhileOpen)));
-    // One box for all the ticks while it was open; the next tick after it
+    // One box for all the ticks while it was open; the first tick after it
     // closed showed the lasting fault again.
     QCOMPARE(dialogs.messages().constFirst().text, text);
     QCOMPARE(dialogs.messages().size(), boxesSeen);
@@ -389,7 +397,7 @@ void TestDialogs::realBoxReturnsChosenButton()
     QFETCH(QString, click);
     QFETCH(Answer, expected);
     QString seenText;
-    whenModalAppears([&](QWidget *w) {
+    WhenModalAppears actor([&](QWidget *w) {
         auto *box = qobject_cast<QMessageBox *>(w);
         QVERIFY(box);
         seenText = box->text();
@@ -420,7 +428,7 @@ void TestDialogs::closedBoxAnswersCautiously()
     QFETCH(Answer, expected);
     QCOMPARE(QtDialogService::answerFor(-1, buttons), expected);
     // Escape gives the same.
-    whenModalAppears([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
+    WhenModalAppears actor([](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); });
     QtDialogService real;
     QCOMPARE(real.message("x", "Quavik", Icon::Question, buttons), expected);
 }
@@ -453,13 +461,13 @@ void TestDialogs::realSaveDialogAppendsSuffix()
     const QString bare = dir.filePath(QStringLiteral("清单"));
     QString caption;
     QString proposed;
-    whenModalAppears([&](QWidget *w) {
+    WhenModalAppears actor([&](QWidget *w) {
         auto *dlg = qobject_cast<QFileDialog *>(w);
         QVERIFY(dlg);
         caption = dlg->windowTitle();
         proposed = dlg->selectedFiles().value(0);
         dlg->selectFile(bare);
-        dlg->accept();
+        QMetaObject::invokeMethod(dlg, "accept");
     });
     QtDialogService real;
     DialogService::SaveRequest r;
