@@ -11,9 +11,16 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
+#include <type_traits>
 #include <vector>
 #include <numeric>
 #include <utility>
@@ -113,39 +120,41 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The rows of a result, kept compact: a 16-byte cell per value, and the
-// characters of every text side by side in large blocks that never move. A
-// QVariant per value would cost twice the memory and a heap block per text,
-// which is what makes holding a large result slow.
+// The rows of a result, kept compact: a 16-byte cell per value in large
+// chunks that never move, the characters of every text side by side in large
+// blocks, and one pointer per row, so that removing or reordering rows moves
+// pointers only. A QVariant per value would cost twice the memory and a heap
+// block per text, which is what makes holding a large result slow.
 struct Cell {
-    int type = 0; // QMetaType id of the value; 0 for null, -1 for a value kept in others
-    quint32 len = 0;
+    int type;     // QMetaType id of the value; 0 for null, -1 for a value kept aside
+    quint32 len;  // characters of a text
     union {
-        qint64 i = 0;
+        qint64 i;
         double d;
         const char16_t *p;
     };
 };
+static_assert(std::is_trivially_default_constructible_v<Cell> && std::is_trivially_copyable_v<Cell>);
 
 class RowStore
 {
 public:
     void clear(int stride)
     {
-        m_cells.clear();
-        m_cells.squeeze();
-        m_blocks.clear();
+        std::vector<Cell *>().swap(m_rows);
+        m_cellChunks.clear();
+        m_textBlocks.clear();
         m_others.clear();
-        m_free = nullptr;
-        m_left = 0;
-        m_rows = 0;
+        m_freeCells = nullptr;
+        m_cellsLeft = 0;
+        m_freeText = nullptr;
+        m_textLeft = 0;
         m_stride = stride;
     }
-    int rows() const { return m_rows; }
-    int stride() const { return m_stride; }
-    void reserve(int rows) { m_cells.reserve(qsizetype(rows) * m_stride); }
+    int rows() const { return int(m_rows.size()); }
+    void reserve(int rows) { m_rows.reserve(size_t(rows)); }
 
-    const Cell &cell(int row, int field) const { return m_cells.at(qsizetype(row) * m_stride + field); }
+    const Cell &cell(int row, int field) const { return m_rows[size_t(row)][field]; }
 
     QVariant value(int row, int field, QMetaType nullType) const { return decode(cell(row, field), nullType); }
 
@@ -178,16 +187,17 @@ public:
 
     void appendRow(const Row &values)
     {
+        Cell *row = newRow();
         for (int f = 0; f < m_stride; ++f)
-            m_cells.append(encode(values.at(f)));
-        ++m_rows;
+            row[f] = encode(values.at(f));
+        m_rows.push_back(row);
     }
     void setRow(int row, const Row &values)
     {
+        Cell *cells = m_rows[size_t(row)];
         for (int f = 0; f < m_stride; ++f)
-            m_cells[qsizetype(row) * m_stride + f] = encode(values.at(f));
+            cells[f] = encode(values.at(f));
     }
-    void setCell(int row, int field, const QVariant &v) { m_cells[qsizetype(row) * m_stride + field] = encode(v); }
     Row rowValues(int row, const QList<DataField> &fields) const
     {
         Row r;
@@ -196,27 +206,47 @@ public:
             r.append(value(row, f, QMetaType(fields.at(f).type)));
         return r;
     }
-    void removeRow(int row)
-    {
-        m_cells.remove(qsizetype(row) * m_stride, m_stride);
-        --m_rows;
-    }
+    void removeRow(int row) { m_rows.erase(m_rows.begin() + row); }
     /** Reorders the rows: row i becomes the old row order[i]. */
     void permute(const QVector<int> &order)
     {
-        QVector<Cell> cells;
-        cells.reserve(m_cells.size());
+        std::vector<Cell *> rows;
+        rows.reserve(m_rows.size());
         for (int r : order)
-            cells.append(m_cells.constData() + qsizetype(r) * m_stride, m_stride);
-        m_cells = std::move(cells);
+            rows.push_back(m_rows[size_t(r)]);
+        m_rows.swap(rows);
     }
 
 private:
+    Cell *newRow()
+    {
+        if (m_stride == 0) {
+            static Cell none;
+            return &none;
+        }
+        if (m_cellsLeft < m_stride) {
+            // Chunks grow with the result, so a small list stays small.
+            const qsizetype want = qMin<qsizetype>(kCellChunk << qMin<qsizetype>(m_cellChunks.size(), 6), kMaxCellChunk);
+            const qsizetype n = qMax<qsizetype>(want, m_stride);
+            m_cellChunks.emplace_back(static_cast<Cell *>(allocate(size_t(n) * sizeof(Cell))));
+            m_freeCells = m_cellChunks.back().get();
+            m_cellsLeft = n;
+        }
+        Cell *row = m_freeCells;
+        m_freeCells += m_stride;
+        m_cellsLeft -= m_stride;
+        return row;
+    }
+
     Cell encode(const QVariant &v)
     {
         Cell c;
-        if (v.isNull())
+        c.len = 0;
+        c.i = 0;
+        if (v.isNull()) {
+            c.type = 0;
             return c;
+        }
         c.type = v.metaType().id();
         switch (c.type) {
         case QMetaType::QString: {
@@ -253,30 +283,59 @@ private:
         if (n == 0)
             return empty;
         char16_t *dst;
-        if (n > kBlock / 4) {
-            m_blocks.emplace_back(new char16_t[n]);
-            dst = m_blocks.back().get();
+        if (n > kTextBlock / 4) {
+            m_textBlocks.emplace_back(static_cast<char16_t *>(allocate(size_t(n) * sizeof(char16_t))));
+            dst = m_textBlocks.back().get();
         } else {
-            if (n > m_left) {
-                m_blocks.emplace_back(new char16_t[kBlock]);
-                m_free = m_blocks.back().get();
-                m_left = kBlock;
+            if (n > m_textLeft) {
+                const qsizetype size = qMin<qsizetype>(kTextBlock << qMin<qsizetype>(m_textBlocks.size(), 7), kMaxTextBlock);
+                m_textBlocks.emplace_back(static_cast<char16_t *>(allocate(size_t(size) * sizeof(char16_t))));
+                m_freeText = m_textBlocks.back().get();
+                m_textLeft = size;
             }
-            dst = m_free;
-            m_free += n;
-            m_left -= n;
+            dst = m_freeText;
+            m_freeText += n;
+            m_textLeft -= n;
         }
         std::memcpy(dst, s.utf16(), size_t(n) * sizeof(char16_t));
         return dst;
     }
 
-    static constexpr qsizetype kBlock = 64 * 1024;
-    QVector<Cell> m_cells;
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    char16_t *m_free = nullptr;
-    qsizetype m_left = 0;
+    struct Free {
+        void operator()(void *p) const { std::free(p); }
+    };
+    // Large chunks are asked for as huge pages: a big result then costs one
+    // page fault per 2 MB instead of one per 4 KB.
+    static void *allocate(size_t bytes)
+    {
+        void *p = nullptr;
+#ifdef Q_OS_LINUX
+        constexpr size_t huge = size_t(2) << 20;
+        if (bytes >= huge && bytes % huge == 0) {
+            p = std::aligned_alloc(huge, bytes);
+            if (p)
+                madvise(p, bytes, MADV_HUGEPAGE);
+        }
+#endif
+        if (!p)
+            p = std::malloc(bytes);
+        if (!p)
+            throw std::bad_alloc();
+        return p;
+    }
+
+    static constexpr qsizetype kCellChunk = 2 * 1024;             // cells, 32 KB
+    static constexpr qsizetype kMaxCellChunk = 128 * 1024;        // cells, 2 MB
+    static constexpr qsizetype kTextBlock = 8 * 1024;             // characters, 16 KB
+    static constexpr qsizetype kMaxTextBlock = 1024 * 1024;       // characters, 2 MB
+    std::vector<Cell *> m_rows;
+    std::vector<std::unique_ptr<Cell, Free>> m_cellChunks;
+    Cell *m_freeCells = nullptr;
+    qsizetype m_cellsLeft = 0;
+    std::vector<std::unique_ptr<char16_t, Free>> m_textBlocks;
+    char16_t *m_freeText = nullptr;
+    qsizetype m_textLeft = 0;
     QVector<QVariant> m_others;
-    int m_rows = 0;
     int m_stride = 0;
 };
 

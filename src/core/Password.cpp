@@ -7,9 +7,11 @@
 #include <cstring>
 #include <stdexcept>
 
-namespace Password {
+namespace Password
+{
 
-namespace {
+namespace
+{
 
 // sodium_init() is safe to call more than once, but once is enough; the
 // function-local static makes the first call thread-safe as well.
@@ -27,7 +29,8 @@ QString hash(const QString &plain)
         throw std::runtime_error("password hashing library failed to initialise");
     const QByteArray utf8 = plain.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (crypto_pwhash_str(out, utf8.constData(), quint64(utf8.size()),
+                          crypto_pwhash_OPSLIMIT_INTERACTIVE,
                           crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
         throw std::runtime_error("out of memory while hashing a password");
     return QString::fromLatin1(out);
@@ -35,7 +38,8 @@ QString hash(const QString &plain)
 
 bool isHash(const QString &stored)
 {
-    return stored.startsWith(QLatin1String("$argon2id$")) || stored.startsWith(QLatin1String("$argon2i$"));
+    return stored.startsWith(QLatin1String("$argon2id$")) ||
+           stored.startsWith(QLatin1String("$argon2i$"));
 }
 
 bool verify(const QString &stored, const QString &typed)

@@ -6,7 +6,8 @@
  * Password hashing for UserInfo.Pw. The column holds only argon2id hash
  * strings; a typed password is never stored or compared as plain text.
  */
-namespace Password {
+namespace Password
+{
 
 /**
  * Returns the argon2id hash string of \a plain (a fresh random salt each time,

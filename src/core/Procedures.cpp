@@ -9,9 +9,11 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-namespace Procedures {
+namespace Procedures
+{
 
-namespace {
+namespace
+{
 
 // A text parameter: a null QString binds SQL null; NUL characters are
 // dropped, as the quoting routine does, since no backend keeps them in text
@@ -42,17 +44,20 @@ QString now(const QSqlDatabase &db)
 // update, so two clients appending at once never lose each other's text.
 QString appendTo(const QSqlDatabase &db, const QString &column)
 {
-    return column + QStringLiteral(" = ")
-           + Dialect::of(db).concat({QStringLiteral("coalesce(%1,'')").arg(column), QStringLiteral("?")});
+    return column + QStringLiteral(" = ") +
+           Dialect::of(db).concat(
+               {QStringLiteral("coalesce(%1,'')").arg(column), QStringLiteral("?")});
 }
 
-void addCompany(const QSqlDatabase &db, const QString &table, const QString &addr, const QString &company)
+void addCompany(const QSqlDatabase &db, const QString &table, const QString &addr,
+                const QString &company)
 {
     // A nameless agent or carrier would only be an empty entry in every list.
     if (company.trimmed().isEmpty())
         return;
     Transaction t(db);
-    const QString addrTest = addr.isNull() ? QStringLiteral("Addr is null") : QStringLiteral("Addr = ?");
+    const QString addrTest =
+        addr.isNull() ? QStringLiteral("Addr is null") : QStringLiteral("Addr = ?");
     QVariantList params = {text(company), text(addr), text(company)};
     if (!addr.isNull())
         params.append(text(addr));
@@ -68,15 +73,17 @@ void addCompany(const QSqlDatabase &db, const QString &table, const QString &add
 // Position of the first "/" in a text, 0 when there is none.
 QString slashPosition(const QSqlDatabase &db, const QString &expr)
 {
-    return Dialect::of(db).backend() == Backend::Postgres ? QStringLiteral("strpos(%1,'/')").arg(expr)
-                                                          : QStringLiteral("instr(%1,'/')").arg(expr);
+    return Dialect::of(db).backend() == Backend::Postgres
+               ? QStringLiteral("strpos(%1,'/')").arg(expr)
+               : QStringLiteral("instr(%1,'/')").arg(expr);
 }
 
 // The consignee's name: ConsigneeInfo up to the first "/", the whole text without one.
 QString consigneeName(const QSqlDatabase &db)
 {
     const QString pos = slashPosition(db, QStringLiteral("ConsigneeInfo"));
-    return QStringLiteral("case when %1 > 0 then substring(ConsigneeInfo,1,%1-1) else ConsigneeInfo end")
+    return QStringLiteral(
+               "case when %1 > 0 then substring(ConsigneeInfo,1,%1-1) else ConsigneeInfo end")
         .arg(pos);
 }
 
@@ -88,8 +95,8 @@ QString num(const char *column)
 // Gross margin of a consignment, as the lists compute it.
 QString profit()
 {
-    return num("ServiceCharge") + QLatin1Char('+') + num("ForeordainFreight") + QLatin1Char('-')
-           + num("TransferCost") + QLatin1Char('-') + num("PickUpCost");
+    return num("ServiceCharge") + QLatin1Char('+') + num("ForeordainFreight") + QLatin1Char('-') +
+           num("TransferCost") + QLatin1Char('-') + num("PickUpCost");
 }
 
 QString sum1(const QString &expr, const QString &alias)
@@ -122,9 +129,10 @@ Statement consigneeStat(const QSqlDatabase &db, bool byFactDirection, const QStr
     }
     cols += totals(true);
     const QString inner =
-        QStringLiteral("select %1 as Consignee, FactDirection, GoodsCount, GoodsWeight, ServiceCharge, "
-                       "ArriveFreight, ForeordainFreight, TransferCost, PickUpCost from GoodsInfo "
-                       "where Addr = ? and substring(InputDate,1,10) >= ? and substring(InputDate,1,10) <= ?")
+        QStringLiteral(
+            "select %1 as Consignee, FactDirection, GoodsCount, GoodsWeight, ServiceCharge, "
+            "ArriveFreight, ForeordainFreight, TransferCost, PickUpCost from GoodsInfo "
+            "where Addr = ? and substring(InputDate,1,10) >= ? and substring(InputDate,1,10) <= ?")
             .arg(consigneeName(db));
     return {QStringLiteral("select %1 from (%2) t group by %3 order by %3")
                 .arg(cols.join(QLatin1String(", ")), inner, groups),
@@ -138,21 +146,25 @@ int AddGoodsInfo(const QSqlDatabase &db, const GoodsInfoInput &in)
     Transaction t(db);
     const QVariant id = Sql::scalar(
         db,
-        QStringLiteral("insert into GoodsInfo (Addr, Consign, ConsignPayFor, ConveyanceMode, Transit, "
-                       "ScheduledFlight, Waybill, BillID, Direction, ConsigneeInfo, GoodsName, GoodsCount, "
-                       "GoodsWeight, SPercentage, ServiceCharge, ArriveFreight, FPercentage, ForeordainFreight, "
-                       "TPercentage, TransferCost, InputDate, LabelState, DeliverRequest, FlowNote, Remark, "
-                       "goodno, tel, dutyman, curstel, ArrivedState, InformState, PrintCount) "
-                       "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                       "?, ?, ?, '未到', '未通知', 0) returning NumID"),
-        {text(in.addr),          text(in.consign),       text(in.consignPayFor), text(in.conveyanceMode),
-         text(in.transit),       text(in.scheduledFlight), text(in.waybill),     text(in.billId),
-         text(in.direction),     text(in.consigneeInfo), text(in.goodsName),     in.goodsCount,
-         in.goodsWeight,         in.sPercentage,         in.serviceCharge,       in.arriveFreight,
-         in.fPercentage,         in.foreordainFreight,   in.tPercentage,         in.transferCost,
-         text(in.inputDate),     text(in.labelState),    text(in.deliverRequest), text(in.flowNote),
-         text(in.remark),        text(in.goodno),        text(in.tel),           text(in.dutyman),
-         text(in.curstel)});
+        QStringLiteral(
+            "insert into GoodsInfo (Addr, Consign, ConsignPayFor, ConveyanceMode, Transit, "
+            "ScheduledFlight, Waybill, BillID, Direction, ConsigneeInfo, GoodsName, GoodsCount, "
+            "GoodsWeight, SPercentage, ServiceCharge, ArriveFreight, FPercentage, "
+            "ForeordainFreight, "
+            "TPercentage, TransferCost, InputDate, LabelState, DeliverRequest, FlowNote, Remark, "
+            "goodno, tel, dutyman, curstel, ArrivedState, InformState, PrintCount) "
+            "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, '未到', '未通知', 0) returning NumID"),
+        {text(in.addr),           text(in.consign),        text(in.consignPayFor),
+         text(in.conveyanceMode), text(in.transit),        text(in.scheduledFlight),
+         text(in.waybill),        text(in.billId),         text(in.direction),
+         text(in.consigneeInfo),  text(in.goodsName),      in.goodsCount,
+         in.goodsWeight,          in.sPercentage,          in.serviceCharge,
+         in.arriveFreight,        in.fPercentage,          in.foreordainFreight,
+         in.tPercentage,          in.transferCost,         text(in.inputDate),
+         text(in.labelState),     text(in.deliverRequest), text(in.flowNote),
+         text(in.remark),         text(in.goodno),         text(in.tel),
+         text(in.dutyman),        text(in.curstel)});
     if (!id.isValid())
         throw DbError(QStringLiteral("新记录没有返回编号。"));
     t.commit();
@@ -172,10 +184,11 @@ void AddTransit(const QSqlDatabase &db, const QString &addr, const QString &comp
 ValidUserResult ValidUser(const QSqlDatabase &db, const QString &loginName, const QString &pw)
 {
     Transaction t(db);
-    QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("select NumID, UserName, Department, Addr, UserLevel, Pw "
-                                           "from UserInfo where LoginName = ? order by NumID"),
-                            {text(loginName)});
+    QSqlQuery q =
+        Sql::exec(db,
+                  QStringLiteral("select NumID, UserName, Department, Addr, UserLevel, Pw "
+                                 "from UserInfo where LoginName = ? order by NumID"),
+                  {text(loginName)});
     ValidUserResult r;
     while (q.next()) {
         if (!Password::verify(q.value(5).toString(), pw))
@@ -198,7 +211,9 @@ void WriteInfo(const QSqlDatabase &db, int numId, const QString &flowNote)
     if (appendsNothing(flowNote))
         return;
     Transaction t(db);
-    Sql::exec(db, QStringLiteral("update GoodsInfo set %1 where NumID = ?").arg(appendTo(db, QStringLiteral("FlowNote"))),
+    Sql::exec(db,
+              QStringLiteral("update GoodsInfo set %1 where NumID = ?")
+                  .arg(appendTo(db, QStringLiteral("FlowNote"))),
               {text(flowNote), numId});
     t.commit();
 }
@@ -206,12 +221,13 @@ void WriteInfo(const QSqlDatabase &db, int numId, const QString &flowNote)
 int NotConfirmCount(const QSqlDatabase &db, const QString &addr)
 {
     Transaction t(db);
-    const QVariant n = Sql::scalar(db,
-                                   QStringLiteral("select count(*) from GoodsInfo where Addr = ? "
-                                                  "and GetMoneyMan is not null and GetMoneyMan <> '' "
-                                                  "and GetMoneyMan not like ? "
-                                                  "and (ConfirmMan is null or ConfirmMan = '')"),
-                                   {text(addr), QStringLiteral("%挂帐")});
+    const QVariant n =
+        Sql::scalar(db,
+                    QStringLiteral("select count(*) from GoodsInfo where Addr = ? "
+                                   "and GetMoneyMan is not null and GetMoneyMan <> '' "
+                                   "and GetMoneyMan not like ? "
+                                   "and (ConfirmMan is null or ConfirmMan = '')"),
+                    {text(addr), QStringLiteral("%挂帐")});
     t.commit();
     return n.toInt();
 }
@@ -219,26 +235,28 @@ int NotConfirmCount(const QSqlDatabase &db, const QString &addr)
 int HasMessage(const QSqlDatabase &db, const QString &addressee)
 {
     Transaction t(db);
-    const QVariant n = Sql::scalar(db,
-                                   QStringLiteral("select count(*) from Message where Addressee = ? and LookState = 0"),
-                                   {text(addressee)});
+    const QVariant n = Sql::scalar(
+        db, QStringLiteral("select count(*) from Message where Addressee = ? and LookState = 0"),
+        {text(addressee)});
     t.commit();
     return n.toInt();
 }
 
-void SendMessage(const QSqlDatabase &db, const QString &sender, const QString &addressee, const QString &content)
+void SendMessage(const QSqlDatabase &db, const QString &sender, const QString &addressee,
+                 const QString &content)
 {
     Transaction t(db);
-    Sql::exec(db,
-              QStringLiteral("insert into Message (Sender, Addressee, Content, SendDate, LookState) "
-                             "values (?, ?, ?, %1, 0)")
-                  .arg(now(db)),
-              {text(sender), text(addressee), text(content)});
+    Sql::exec(
+        db,
+        QStringLiteral("insert into Message (Sender, Addressee, Content, SendDate, LookState) "
+                       "values (?, ?, ?, %1, 0)")
+            .arg(now(db)),
+        {text(sender), text(addressee), text(content)});
     t.commit();
 }
 
-bool UpdateSignatory(const QSqlDatabase &db, int numId, const QString &signatory, const QString &signForDate,
-                     const QString &flowNote, const QString &remark)
+bool UpdateSignatory(const QSqlDatabase &db, int numId, const QString &signatory,
+                     const QString &signForDate, const QString &flowNote, const QString &remark)
 {
     QStringList sets = {QStringLiteral("Signatory = ?"), QStringLiteral("SignForDate = ?"),
                         QStringLiteral("UpdateTime = ") + now(db)};
@@ -254,7 +272,8 @@ bool UpdateSignatory(const QSqlDatabase &db, int numId, const QString &signatory
     params.append(numId);
     Transaction t(db);
     QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("update GoodsInfo set %1 where NumID = ?").arg(sets.join(QLatin1String(", "))),
+                            QStringLiteral("update GoodsInfo set %1 where NumID = ?")
+                                .arg(sets.join(QLatin1String(", "))),
                             params);
     const bool exists = q.numRowsAffected() > 0;
     q.finish();
@@ -270,14 +289,16 @@ void addstop(const QSqlDatabase &db, const QString &name, const QString &memo, c
     t.commit();
 }
 
-int addsayinput(const QSqlDatabase &db, const QString &sayman, const QString &sendstation, const QString &num,
-                const QString &inputman, const QString &content, const QString &addr)
+int addsayinput(const QSqlDatabase &db, const QString &sayman, const QString &sendstation,
+                const QString &num, const QString &inputman, const QString &content,
+                const QString &addr)
 {
     Transaction t(db);
     const QVariant id = Sql::scalar(
         db,
-        QStringLiteral("insert into querimony (sayman, saydate, NUM, sendstation, inputman, content, addr) "
-                       "values (?, substring(%1,1,10), ?, ?, ?, ?, ?) returning ID")
+        QStringLiteral(
+            "insert into querimony (sayman, saydate, NUM, sendstation, inputman, content, addr) "
+            "values (?, substring(%1,1,10), ?, ?, ?, ?, ?) returning ID")
             .arg(now(db)),
         {text(sayman), text(num), text(sendstation), text(inputman), text(content), text(addr)});
     if (!id.isValid())
@@ -292,15 +313,17 @@ Statement ConsignMonStat(const QSqlDatabase &, const QString &consign, const QSt
     QStringList cols = {QStringLiteral("Consign as \"发货代理\""),
                         QStringLiteral("substring(InputDate,1,7) as \"统计月份\"")};
     cols += totals(true);
-    return {QStringLiteral("select %1 from GoodsInfo where Consign = ? and Addr = ? "
-                           "and substring(InputDate,1,7) >= ? and substring(InputDate,1,7) <= ? "
-                           "group by Consign, substring(InputDate,1,7) order by substring(InputDate,1,7)")
+    return {QStringLiteral(
+                "select %1 from GoodsInfo where Consign = ? and Addr = ? "
+                "and substring(InputDate,1,7) >= ? and substring(InputDate,1,7) <= ? "
+                "group by Consign, substring(InputDate,1,7) order by substring(InputDate,1,7)")
                 .arg(cols.join(QLatin1String(", "))),
             {text(consign), text(addr), text(firstMonth), text(lastMonth)}};
 }
 
-Statement ConsignArrearageList(const QSqlDatabase &, const QString &consign, const QString &firstMonth,
-                               const QString &lastMonth, const QString &addr)
+Statement ConsignArrearageList(const QSqlDatabase &, const QString &consign,
+                               const QString &firstMonth, const QString &lastMonth,
+                               const QString &addr)
 {
     const QStringList cols = {
         QStringLiteral("NumID as \"编号\""),
@@ -326,14 +349,14 @@ Statement ConsignArrearageList(const QSqlDatabase &, const QString &consign, con
             {text(consign), text(addr), text(firstMonth), text(lastMonth)}};
 }
 
-Statement ConsigneeStatForName(const QSqlDatabase &db, const QString &firstDate, const QString &lastDate,
-                               const QString &addr)
+Statement ConsigneeStatForName(const QSqlDatabase &db, const QString &firstDate,
+                               const QString &lastDate, const QString &addr)
 {
     return consigneeStat(db, false, firstDate, lastDate, addr);
 }
 
-Statement ConsigneeStatForFactDirection(const QSqlDatabase &db, const QString &firstDate, const QString &lastDate,
-                                        const QString &addr)
+Statement ConsigneeStatForFactDirection(const QSqlDatabase &db, const QString &firstDate,
+                                        const QString &lastDate, const QString &addr)
 {
     return consigneeStat(db, true, firstDate, lastDate, addr);
 }
@@ -344,14 +367,18 @@ void AddSignatoryImg(const QSqlDatabase &imgDb, int numId, const QByteArray &img
     if (img.isEmpty())
         return;
     Transaction t(imgDb);
-    Sql::exec(imgDb, QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (?, ?, %1)").arg(now(imgDb)),
+    Sql::exec(imgDb,
+              QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (?, ?, %1)")
+                  .arg(now(imgDb)),
               {numId, img});
     t.commit();
 }
 
 Statement GetImg(const QSqlDatabase &, int numId)
 {
-    return {QStringLiteral("select ID, NumID, Img, AddDate from SignatoryImg where NumID = ? order by ID"), {numId}};
+    return {QStringLiteral(
+                "select ID, NumID, Img, AddDate from SignatoryImg where NumID = ? order by ID"),
+            {numId}};
 }
 
 } // namespace Procedures

@@ -12,7 +12,8 @@
  * are bound, never pasted into SQL; a null QString stands for SQL null, and
  * NUL characters, which no backend keeps in text, are dropped.
  */
-namespace Procedures {
+namespace Procedures
+{
 
 /** A select with its bound parameters, for a dataset to open. */
 struct Statement {
@@ -139,22 +140,24 @@ Statement ConsignMonStat(const QSqlDatabase &db, const QString &consign, const Q
  * \a firstMonth to \a lastMonth, columns 编号, 录入日期, 收货人信息, 主单号,
  * 分单号, 实际去向, 件数, 重量, 提送费, 到付运费, 预付费, 应收款, 利润.
  */
-Statement ConsignArrearageList(const QSqlDatabase &db, const QString &consign, const QString &firstMonth,
-                               const QString &lastMonth, const QString &addr);
+Statement ConsignArrearageList(const QSqlDatabase &db, const QString &consign,
+                               const QString &firstMonth, const QString &lastMonth,
+                               const QString &addr);
 
 /**
  * Returns the totals per consignee name of \a addr for the input days
  * \a firstDate to \a lastDate (yyyy-MM-dd, both included), columns 收货人,
  * 件数, 重量, 提送费, 到付运费, 预付费, 中转成本, 利润.
  */
-Statement ConsigneeStatForName(const QSqlDatabase &db, const QString &firstDate, const QString &lastDate,
-                               const QString &addr);
+Statement ConsigneeStatForName(const QSqlDatabase &db, const QString &firstDate,
+                               const QString &lastDate, const QString &addr);
 
 /** As ConsigneeStatForName, per consignee name and actual destination (column 实际去向 second). */
 Statement ConsigneeStatForFactDirection(const QSqlDatabase &db, const QString &firstDate,
                                         const QString &lastDate, const QString &addr);
 
-/** Stores one image for consignment \a numId in the image database; an empty image stores nothing. */
+/** Stores one image for consignment \a numId in the image database; an empty image stores nothing.
+ */
 void AddSignatoryImg(const QSqlDatabase &imgDb, int numId, const QByteArray &img);
 
 /** Returns the stored images of consignment \a numId, oldest first, with the binary column Img. */

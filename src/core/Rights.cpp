@@ -2,9 +2,11 @@
 
 #include <iterator>
 
-namespace Rights {
+namespace Rights
+{
 
-namespace {
+namespace
+{
 
 struct Raw {
     const char *name;

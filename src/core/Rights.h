@@ -8,7 +8,8 @@
  * The program's own list of rights: one yes/no column of UserPower each.
  * Only names from this list ever reach SQL as column names.
  */
-namespace Rights {
+namespace Rights
+{
 
 /** One right as the rights window and the main menu know it. */
 struct Right {

@@ -10,9 +10,11 @@
 
 #include <functional>
 
-namespace Schema {
+namespace Schema
+{
 
-namespace {
+namespace
+{
 
 // ---------------------------------------------------------------------------
 // Column lists. Tables are written once here and turned into DDL through the
@@ -26,8 +28,8 @@ enum class Kind { Text, LongText, Int, Dec, Char, Bool };
 struct Col {
     const char *name;
     Kind kind;
-    int size = 0;  // text length, or decimal precision
-    int scale = 0; // decimal scale
+    int size = 0;              // text length, or decimal precision
+    int scale = 0;             // decimal scale
     const char *def = nullptr; // default as SQL literal (UTF-8)
 };
 
@@ -132,9 +134,9 @@ const QList<Col> &goodsInfoColumns()
 QList<Col> companyColumns(bool withSmsTel)
 {
     QList<Col> c = {
-        {"Company", T, 100},       {"ClientID", T, 100},    {"LinkPhone", T, 100},
-        {"Linkman", T, 100},       {"CompanyAddr", T, 200}, {"CompanyKind", T, 100},
-        {"TruckDate", T, 100},     {"Principal", T, 100},   {"CreditStanding", T, 100},
+        {"Company", T, 100},   {"ClientID", T, 100},    {"LinkPhone", T, 100},
+        {"Linkman", T, 100},   {"CompanyAddr", T, 200}, {"CompanyKind", T, 100},
+        {"TruckDate", T, 100}, {"Principal", T, 100},   {"CreditStanding", T, 100},
         {"Bargain", T, 100},
     };
     if (withSmsTel)
@@ -194,20 +196,34 @@ QStringList createTrigger(Backend b, const QString &name, const QString &timing,
 
 QStringList signatoryInfoColumns()
 {
-    return {QStringLiteral("NumID"),         QStringLiteral("Consign"),
-            QStringLiteral("ScheduledFlight"), QStringLiteral("Waybill"),
-            QStringLiteral("BillID"),        QStringLiteral("Direction"),
-            QStringLiteral("ConsigneeInfo"), QStringLiteral("GoodsCount"),
-            QStringLiteral("GoodsWeight"),   QStringLiteral("ServiceCharge"),
-            QStringLiteral("ArriveFreight"), QStringLiteral("ForeordainFreight"),
-            QStringLiteral("InputDate"),     QStringLiteral("LabelState"),
-            QStringLiteral("FactDirection"), QStringLiteral("DeliverRequest"),
-            QStringLiteral("ArrivedState"),  QStringLiteral("ArrivedCount"),
-            QStringLiteral("ComeInCount"),   QStringLiteral("ArrivedDate"),
-            QStringLiteral("DeliverDate"),   QStringLiteral("TransferCost"),
-            QStringLiteral("Signatory"),     QStringLiteral("SignForDate"),
-            QStringLiteral("GetMoneyDate"),  QStringLiteral("Remark"),
-            QStringLiteral("Addr"),          QStringLiteral("ConfirmDate")};
+    return {QStringLiteral("NumID"),
+            QStringLiteral("Consign"),
+            QStringLiteral("ScheduledFlight"),
+            QStringLiteral("Waybill"),
+            QStringLiteral("BillID"),
+            QStringLiteral("Direction"),
+            QStringLiteral("ConsigneeInfo"),
+            QStringLiteral("GoodsCount"),
+            QStringLiteral("GoodsWeight"),
+            QStringLiteral("ServiceCharge"),
+            QStringLiteral("ArriveFreight"),
+            QStringLiteral("ForeordainFreight"),
+            QStringLiteral("InputDate"),
+            QStringLiteral("LabelState"),
+            QStringLiteral("FactDirection"),
+            QStringLiteral("DeliverRequest"),
+            QStringLiteral("ArrivedState"),
+            QStringLiteral("ArrivedCount"),
+            QStringLiteral("ComeInCount"),
+            QStringLiteral("ArrivedDate"),
+            QStringLiteral("DeliverDate"),
+            QStringLiteral("TransferCost"),
+            QStringLiteral("Signatory"),
+            QStringLiteral("SignForDate"),
+            QStringLiteral("GetMoneyDate"),
+            QStringLiteral("Remark"),
+            QStringLiteral("Addr"),
+            QStringLiteral("ConfirmDate")};
 }
 
 // ---------------------------------------------------------------------------
@@ -221,11 +237,16 @@ QStringList mainV1(Backend b)
     // Consignments. The defaults give a new row the states the lists and
     // checks look for ("未到", "未通知", print count 0), whoever inserts it.
     s << createTable(d, QStringLiteral("GoodsInfo"), QStringLiteral("NumID"), goodsInfoColumns());
-    s << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("InputDate")})
-      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("ArrivedDate")})
-      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("Consign")})
-      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("ConfirmMan")})
-      << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Addr"), QStringLiteral("GetMoneyDate")})
+    s << createIndex(QStringLiteral("GoodsInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("InputDate")})
+      << createIndex(QStringLiteral("GoodsInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("ArrivedDate")})
+      << createIndex(QStringLiteral("GoodsInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("Consign")})
+      << createIndex(QStringLiteral("GoodsInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("ConfirmMan")})
+      << createIndex(QStringLiteral("GoodsInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("GetMoneyDate")})
       << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("Waybill")})
       << createIndex(QStringLiteral("GoodsInfo"), {QStringLiteral("BillID")});
 
@@ -243,16 +264,18 @@ QStringList mainV1(Backend b)
         s << createIndex(QStringLiteral("DeleteInfo"), {QStringLiteral("NumID")})
           << createIndex(QStringLiteral("DeleteInfo"), {QStringLiteral("InputDate")});
 
-        const QStringList goodsCols = QStringList{QStringLiteral("NumID")} + names(goodsInfoColumns());
+        const QStringList goodsCols =
+            QStringList{QStringLiteral("NumID")} + names(goodsInfoColumns());
         QStringList values;
         for (const QString &c : goodsCols)
             values.append(QStringLiteral("old.") + c);
         const QString body = QStringLiteral("insert into DeleteInfo (%1, GoodsState, DeleteDate) "
                                             "values (%2, '已删除', %3);")
-                                 .arg(goodsCols.join(QLatin1String(", ")), values.join(QLatin1String(", ")),
-                                      d.nowText());
-        s << createTrigger(b, QStringLiteral("GoodsInfo_KeepDeleted"), QStringLiteral("after delete"),
-                           QStringLiteral("GoodsInfo"), body, QStringLiteral("old"));
+                                 .arg(goodsCols.join(QLatin1String(", ")),
+                                      values.join(QLatin1String(", ")), d.nowText());
+        s << createTrigger(b, QStringLiteral("GoodsInfo_KeepDeleted"),
+                           QStringLiteral("after delete"), QStringLiteral("GoodsInfo"), body,
+                           QStringLiteral("old"));
     }
 
     // Views over the consignments. They list every column (select *); a
@@ -266,12 +289,17 @@ QStringList mainV1(Backend b)
     // Reference data per address.
     s << createTable(d, QStringLiteral("ConsignInfo"), QStringLiteral("ID"), companyColumns(true));
     s << createTable(d, QStringLiteral("TransitInfo"), QStringLiteral("ID"), companyColumns(false));
-    s << createTable(d, QStringLiteral("GDConsignInfo"), QStringLiteral("ID"), companyColumns(false));
-    s << createIndex(QStringLiteral("ConsignInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")})
-      << createIndex(QStringLiteral("TransitInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")})
-      << createIndex(QStringLiteral("GDConsignInfo"), {QStringLiteral("Addr"), QStringLiteral("Company")});
-    s << createTable(d, QStringLiteral("EmployInfo"), QStringLiteral("ID"),
-                     {{"EName", T, 100}, {"Department", T, 100}, {"Job", T, 100}, {"Details", T, 1000}});
+    s << createTable(d, QStringLiteral("GDConsignInfo"), QStringLiteral("ID"),
+                     companyColumns(false));
+    s << createIndex(QStringLiteral("ConsignInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("Company")})
+      << createIndex(QStringLiteral("TransitInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("Company")})
+      << createIndex(QStringLiteral("GDConsignInfo"),
+                     {QStringLiteral("Addr"), QStringLiteral("Company")});
+    s << createTable(
+        d, QStringLiteral("EmployInfo"), QStringLiteral("ID"),
+        {{"EName", T, 100}, {"Department", T, 100}, {"Job", T, 100}, {"Details", T, 1000}});
     s << createTable(d, QStringLiteral("DeliverMode"), QStringLiteral("ID"),
                      {{"DeliverName", T, 100},
                       {"DeliverType", T, 100},
@@ -282,9 +310,11 @@ QStringList mainV1(Backend b)
                       {"LowestPrice", D, 10, 1},
                       {"Remark", T, 1000},
                       {"Addr", T, 100}});
-    s << createIndex(QStringLiteral("DeliverMode"), {QStringLiteral("Addr"), QStringLiteral("OrderID")});
-    s << createTable(d, QStringLiteral("ArrivedInfo"), QStringLiteral("ID"),
-                     {{"TitleText", T, 200}, {"TouchInfo", T, 1000}, {"Info", L}, {"Addr", T, 100}});
+    s << createIndex(QStringLiteral("DeliverMode"),
+                     {QStringLiteral("Addr"), QStringLiteral("OrderID")});
+    s << createTable(
+        d, QStringLiteral("ArrivedInfo"), QStringLiteral("ID"),
+        {{"TitleText", T, 200}, {"TouchInfo", T, 1000}, {"Info", L}, {"Addr", T, 100}});
     s << createIndex(QStringLiteral("ArrivedInfo"), {QStringLiteral("Addr")});
 
     // Users, branches and rights.
@@ -307,24 +337,35 @@ QStringList mainV1(Backend b)
     }
     // Every user has exactly one rights row, all rights off until granted;
     // it follows the user's name and goes with the user.
-    s << createTrigger(b, QStringLiteral("UserInfo_AddPower"), QStringLiteral("after insert"),
-                       QStringLiteral("UserInfo"),
-                       QStringLiteral("insert into UserPower (NumID, UserName) values (new.NumID, new.UserName);"),
-                       QStringLiteral("new"));
-    s << createTrigger(b, QStringLiteral("UserInfo_RenamePower"), QStringLiteral("after update"),
-                       QStringLiteral("UserInfo"),
-                       QStringLiteral("update UserPower set NumID = new.NumID, UserName = new.UserName "
-                                      "where NumID = old.NumID;"),
-                       QStringLiteral("new"));
+    s << createTrigger(
+        b, QStringLiteral("UserInfo_AddPower"), QStringLiteral("after insert"),
+        QStringLiteral("UserInfo"),
+        QStringLiteral("insert into UserPower (NumID, UserName) values (new.NumID, new.UserName);"),
+        QStringLiteral("new"));
+    s << createTrigger(
+        b, QStringLiteral("UserInfo_RenamePower"), QStringLiteral("after update"),
+        QStringLiteral("UserInfo"),
+        QStringLiteral("update UserPower set NumID = new.NumID, UserName = new.UserName "
+                       "where NumID = old.NumID;"),
+        QStringLiteral("new"));
     s << createTrigger(b, QStringLiteral("UserInfo_DropPower"), QStringLiteral("after delete"),
                        QStringLiteral("UserInfo"),
                        QStringLiteral("delete from UserPower where NumID = old.NumID;"),
                        QStringLiteral("old"));
+    // A program that writes a user's rights row itself right after adding the
+    // user (the administration command does) replaces the automatic one
+    // instead of failing on the key.
+    s << createTrigger(b, QStringLiteral("UserPower_Replace"), QStringLiteral("before insert"),
+                       QStringLiteral("UserPower"),
+                       QStringLiteral("delete from UserPower where NumID = new.NumID;"),
+                       QStringLiteral("new"));
     // The user list for messages; it leaves the password hash out.
-    s << QStringLiteral("create view UserInfoview as select NumID, LoginName, UserName, Department, Addr, "
-                        "Job, UserLevel from UserInfo");
-    s << createTable(d, QStringLiteral("depart"), QStringLiteral("ID"),
-                     {{"depname", T, 100}, {"manager", T, 100}, {"tel", T, 100}, {"remark", T, 1000}});
+    s << QStringLiteral(
+        "create view UserInfoview as select NumID, LoginName, UserName, Department, Addr, "
+        "Job, UserLevel from UserInfo");
+    s << createTable(
+        d, QStringLiteral("depart"), QStringLiteral("ID"),
+        {{"depname", T, 100}, {"manager", T, 100}, {"tel", T, 100}, {"remark", T, 1000}});
 
     // Short messages: the five message columns come first and in this order,
     // so that an insert naming no columns fills them (the key comes last).
@@ -335,7 +376,8 @@ QStringList mainV1(Backend b)
                       {"SendDate", T, 100},
                       {"LookState", I, 0, 0, "0"}},
                      true);
-    s << createIndex(QStringLiteral("Message"), {QStringLiteral("Addressee"), QStringLiteral("LookState")});
+    s << createIndex(QStringLiteral("Message"),
+                     {QStringLiteral("Addressee"), QStringLiteral("LookState")});
 
     // Complaints. saydate holds the day of entry as yyyy-MM-dd, so that the
     // query window's day equality and day ranges compare as they should.
@@ -351,7 +393,8 @@ QStringList mainV1(Backend b)
                       {"mgr", L},
                       {"principal", L},
                       {"addr", T, 100}});
-    s << createIndex(QStringLiteral("querimony"), {QStringLiteral("addr"), QStringLiteral("saydate")});
+    s << createIndex(QStringLiteral("querimony"),
+                     {QStringLiteral("addr"), QStringLiteral("saydate")});
 
     // Agent special prices, suspensions and account codes.
     s << createTable(d, QStringLiteral("setother"), QStringLiteral("ID"),
@@ -361,38 +404,26 @@ QStringList mainV1(Backend b)
                       {"price", D, 10, 2},
                       {"remarke", T, 1000},
                       {"addr", T, 100}});
-    s << createIndex(QStringLiteral("setother"),
-                     {QStringLiteral("addr"), QStringLiteral("send_company"), QStringLiteral("frac_name")});
+    s << createIndex(
+        QStringLiteral("setother"),
+        {QStringLiteral("addr"), QStringLiteral("send_company"), QStringLiteral("frac_name")});
     s << createTable(d, QStringLiteral("stopcompany"), QStringLiteral("ID"),
                      {{"name", T, 200}, {"memo", L}, {"addr", T, 100}});
-    s << createIndex(QStringLiteral("stopcompany"), {QStringLiteral("addr"), QStringLiteral("name")});
+    s << createIndex(QStringLiteral("stopcompany"),
+                     {QStringLiteral("addr"), QStringLiteral("name")});
     s << createTable(d, QStringLiteral("curscode"), QStringLiteral("ID"),
                      {{"code", T, 100}, {"curs", T, 100}, {"addr", T, 100}});
     s << createIndex(QStringLiteral("curscode"), {QStringLiteral("addr"), QStringLiteral("curs")});
 
     // Change notices: a transcript of a paper form, every field kept as typed.
     s << createTable(d, QStringLiteral("UnuserfulInfo"), QStringLiteral("ID"),
-                     {{"NumID", T, 50},
-                      {"GoodsNumID", T, 50},
-                      {"TransitMode", T, 100},
-                      {"Department", T, 100},
-                      {"OldBillID", T, 100},
-                      {"NewBillID", T, 100},
-                      {"TicketID", T, 100},
-                      {"GoodsCount", T, 50},
-                      {"Weight", T, 50},
-                      {"GoodsWeigth", T, 50},
-                      {"Percentage", T, 50},
-                      {"Cost", T, 50},
-                      {"Profit", T, 50},
-                      {"TotalMoney", T, 50},
-                      {"OldOpenDate", T, 100},
-                      {"OldPayForMode", T, 100},
-                      {"Shipper", T, 200},
-                      {"Content", T, 2000},
-                      {"Remark", T, 1000},
-                      {"Writer", T, 100},
-                      {"WriteDate", T, 100},
+                     {{"NumID", T, 50},          {"GoodsNumID", T, 50}, {"TransitMode", T, 100},
+                      {"Department", T, 100},    {"OldBillID", T, 100}, {"NewBillID", T, 100},
+                      {"TicketID", T, 100},      {"GoodsCount", T, 50}, {"Weight", T, 50},
+                      {"GoodsWeigth", T, 50},    {"Percentage", T, 50}, {"Cost", T, 50},
+                      {"Profit", T, 50},         {"TotalMoney", T, 50}, {"OldOpenDate", T, 100},
+                      {"OldPayForMode", T, 100}, {"Shipper", T, 200},   {"Content", T, 2000},
+                      {"Remark", T, 1000},       {"Writer", T, 100},    {"WriteDate", T, 100},
                       {"Addr", T, 100}});
     s << createIndex(QStringLiteral("UnuserfulInfo"), {QStringLiteral("Addr")});
 
@@ -417,9 +448,10 @@ QStringList mainV1(Backend b)
 QStringList imagesV1(Backend b)
 {
     const Dialect &d = Dialect::of(b);
-    return {QStringLiteral("create table SignatoryImg (%1, NumID integer not null, Img %2, AddDate %3)")
-                .arg(d.identityKey(QStringLiteral("ID")), d.blobType(), d.textType(100)),
-            createIndex(QStringLiteral("SignatoryImg"), {QStringLiteral("NumID")})};
+    return {
+        QStringLiteral("create table SignatoryImg (%1, NumID integer not null, Img %2, AddDate %3)")
+            .arg(d.identityKey(QStringLiteral("ID")), d.blobType(), d.textType(100)),
+        createIndex(QStringLiteral("SignatoryImg"), {QStringLiteral("NumID")})};
 }
 
 // Steps per target: step i (1-based) leads version i-1 to version i.
@@ -450,8 +482,8 @@ int versionOf(const QSqlDatabase &db, Target t)
 {
     if (!hasVersionTable(db))
         return 0;
-    const QVariant v = Sql::scalar(db, QStringLiteral("select Version from SchemaVersion where Target = ?"),
-                                   {targetKey(t)});
+    const QVariant v = Sql::scalar(
+        db, QStringLiteral("select Version from SchemaVersion where Target = ?"), {targetKey(t)});
     return v.isValid() && !v.isNull() ? v.toInt() : 0;
 }
 
@@ -471,8 +503,12 @@ public:
         } else {
             if (!m_db.transaction())
                 throw DbError(m_db.lastError());
-            m_open = true;
-            Sql::exec(m_db, QStringLiteral("select pg_advisory_xact_lock(7262135)"));
+            try {
+                Sql::exec(m_db, QStringLiteral("select pg_advisory_xact_lock(7262135)"));
+            } catch (...) {
+                m_db.rollback(); // no destructor runs for a constructor that throws
+                throw;
+            }
         }
         m_open = true;
     }
@@ -489,10 +525,13 @@ public:
     }
     void commit()
     {
-        m_open = false;
         if (m_sqlite) {
-            Sql::exec(m_db, QStringLiteral("commit"));
-        } else if (!m_db.commit()) {
+            Sql::exec(m_db, QStringLiteral("commit")); // on failure the destructor rolls back
+            m_open = false;
+            return;
+        }
+        m_open = false;
+        if (!m_db.commit()) {
             const QSqlError e = m_db.lastError();
             m_db.rollback();
             throw DbError(e);
@@ -538,21 +577,24 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
 
         SchemaLock lock(db);
         if (!hasVersionTable(db))
-            Sql::exec(db, QStringLiteral("create table if not exists SchemaVersion "
-                                         "(Target varchar(20) primary key, Version integer not null)"));
+            Sql::exec(db,
+                      QStringLiteral("create table if not exists SchemaVersion "
+                                     "(Target varchar(20) primary key, Version integer not null)"));
         // Read again under the lock: another client may have done the work meanwhile.
         const int found = versionOf(db, target);
         if (found > current)
-            throw DbError(QStringLiteral("数据库结构版本 %1 比本程序支持的版本 %2 新，请使用新版本的程序。")
-                              .arg(found)
-                              .arg(current));
+            throw DbError(
+                QStringLiteral("数据库结构版本 %1 比本程序支持的版本 %2 新，请使用新版本的程序。")
+                    .arg(found)
+                    .arg(current));
         const Backend backend = Dialect::of(db).backend();
         for (int v = found; v < current; ++v) {
             for (const QString &sql : steps(target).at(v)(backend))
                 Sql::exec(db, sql);
         }
         if (found == 0)
-            Sql::exec(db, QStringLiteral("insert into SchemaVersion (Target, Version) values (?, ?)"),
+            Sql::exec(db,
+                      QStringLiteral("insert into SchemaVersion (Target, Version) values (?, ?)"),
                       {targetKey(target), current});
         else
             Sql::exec(db, QStringLiteral("update SchemaVersion set Version = ? where Target = ?"),

@@ -12,7 +12,8 @@
 
 QSet<QString> DialogService::s_openErrors;
 
-namespace {
+namespace
+{
 
 DialogService *s_current = nullptr;
 
@@ -79,8 +80,7 @@ void DialogService::showError(const DbError &error, QWidget *parent)
     showError(error.message(), parent);
 }
 
-bool DialogService::showErrorOnce(const QString &sourceKey, const QString &message,
-                                  QWidget *parent)
+bool DialogService::showErrorOnce(const QString &sourceKey, const QString &message, QWidget *parent)
 {
     if (s_openErrors.contains(sourceKey))
         return false;
@@ -159,8 +159,7 @@ QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString
         break;
     }
     box->setStandardButtons(set);
-    const struct
-    {
+    const struct {
         QMessageBox::StandardButton button;
         const char16_t *text;
     } names[] = {{QMessageBox::Ok, u"确定"},
@@ -172,10 +171,9 @@ QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString
             b->setText(QString::fromUtf16(n.text));
     }
     // The first button is the default one, as users expect from these boxes.
-    box->setDefaultButton(
-        static_cast<QPushButton *>(box->button(buttons == Buttons::Ok || buttons == Buttons::OkCancel
-                                                   ? QMessageBox::Ok
-                                                   : QMessageBox::Yes)));
+    box->setDefaultButton(static_cast<QPushButton *>(
+        box->button(buttons == Buttons::Ok || buttons == Buttons::OkCancel ? QMessageBox::Ok
+                                                                           : QMessageBox::Yes)));
     if (buttons == Buttons::Ok)
         box->setEscapeButton(QMessageBox::Ok);
     else if (buttons == Buttons::YesNo)
@@ -279,8 +277,8 @@ QStringList qtNameFilters(const QString &filter)
         if (patterns.isEmpty())
             patterns = QStringLiteral("*");
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << (description.isEmpty() ? patterns : description)
-                          + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        result << (description.isEmpty() ? patterns : description) + QStringLiteral(" (") +
+                      patterns + QLatin1Char(')');
     }
     return result;
 }

@@ -25,11 +25,11 @@ public:
     enum class Answer { Ok, Cancel, Yes, No };
 
     /** What a save-file dialog is asked to show. */
-    struct SaveRequest
-    {
+    struct SaveRequest {
         /** Window title; empty gives "另存为". */
         QString caption;
-        /** Filter in "description|pattern|description|pattern" form, e.g. "Excel File(*.XLS)|*.xls". */
+        /** Filter in "description|pattern|description|pattern" form, e.g. "Excel
+         * File(*.XLS)|*.xls". */
         QString filter;
         /** File name proposed to the user. */
         QString defaultName;
@@ -45,8 +45,8 @@ public:
      * returns the button chosen. A box closed without a choice answers its
      * most cautious button (Cancel, else No, else Ok).
      */
-    virtual Answer message(const QString &text, const QString &caption, Icon icon,
-                           Buttons buttons, QWidget *parent = nullptr) = 0;
+    virtual Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
+                           QWidget *parent = nullptr) = 0;
 
     /** Asks for a file name to save to; returns the chosen path or an empty string. */
     virtual QString saveFileName(const SaveRequest &request) = 0;
@@ -84,8 +84,7 @@ public:
      * firing while a modal box waits, and without this every tick would stack
      * another box on the screen. Returns false when it showed nothing.
      */
-    bool showErrorOnce(const QString &sourceKey, const QString &message,
-                       QWidget *parent = nullptr);
+    bool showErrorOnce(const QString &sourceKey, const QString &message, QWidget *parent = nullptr);
     /** Returns true while a box shown by showErrorOnce() for \a sourceKey is open. */
     static bool isErrorOpen(const QString &sourceKey);
 
@@ -120,7 +119,7 @@ public:
      * button texts "确定", "取消", "是", "否". The caller owns the result.
      */
     static QMessageBox *buildMessageBox(const QString &text, const QString &caption, Icon icon,
-                                       Buttons buttons, QWidget *parent = nullptr);
+                                        Buttons buttons, QWidget *parent = nullptr);
     /** Maps the result of QMessageBox::exec() of a box with \a buttons to an answer. */
     static Answer answerFor(int standardButton, Buttons buttons);
 };

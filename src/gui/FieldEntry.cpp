@@ -7,7 +7,8 @@
 #include <QPalette>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 std::function<bool(const QWidget *)> &boundComboTest()
 {
@@ -20,9 +21,7 @@ std::function<bool(const QWidget *)> &boundComboTest()
 } // namespace
 
 FieldEntry::FieldEntry(QWidget *window, Options options)
-    : QObject(window)
-    , m_window(window)
-    , m_options(options)
+    : QObject(window), m_window(window), m_options(options)
 {
 }
 

@@ -62,7 +62,8 @@ public:
 
     /** Moves the focus from \a from to the next control in tab order; returns it (or nullptr). */
     QWidget *focusNext(QWidget *from);
-    /** Moves the focus from \a from to the previous control in tab order; returns it (or nullptr). */
+    /** Moves the focus from \a from to the previous control in tab order; returns it (or nullptr).
+     */
     QWidget *focusPrevious(QWidget *from);
 
     /** Returns the entry colour, a light blue (red 190, green 225, blue 243). */
@@ -86,8 +87,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    struct Field
-    {
+    struct Field {
         Handling handling = Handling::ColourAndKeys;
         std::function<void()> enterAction;
     };

@@ -18,13 +18,13 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 constexpr int kSlideIntervalMs = 15;
 
 // Work-area edges as the platform gives them: right and bottom exclusive.
-struct Edges
-{
+struct Edges {
     int L, T, R, B;
 };
 
@@ -126,7 +126,8 @@ TFontSet::TFontSet()
 
 // ---------------------------------------------------------------------------
 
-namespace MsnSlide {
+namespace MsnSlide
+{
 
 int stepFor(int counter)
 {
@@ -254,8 +255,11 @@ QString normalisedText(const QString &text)
 
 // ---------------------------------------------------------------------------
 
+// A tool-tip type window is never activated by the window system and has
+// no task-bar entry; it is raised once to the top of the ordinary windows
+// but not kept above everything.
 TMsgForm::TMsgForm(const TFontSet &fonts)
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
+    : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("MsgForm"));
     setWindowTitle(QStringLiteral("消息顯示窗體"));
@@ -275,15 +279,15 @@ TMsgForm::TMsgForm(const TFontSet &fonts)
     M_Image1 = pictureLabel(this, "M_Image1", backgroundPicture(msXpBlue), whole);
     const QRect iconPlace(9, 33, 32, 32);
     QStyle *st = QApplication::style();
-    imgWarning = pictureLabel(this, "imgWarning",
-                              st->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32),
-                              iconPlace);
-    imgError = pictureLabel(this, "imgError",
-                            st->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32),
-                            iconPlace);
-    imgInfo = pictureLabel(this, "imgInfo",
-                           st->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32),
-                           iconPlace);
+    imgWarning =
+        pictureLabel(this, "imgWarning",
+                     st->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32), iconPlace);
+    imgError =
+        pictureLabel(this, "imgError",
+                     st->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32), iconPlace);
+    imgInfo =
+        pictureLabel(this, "imgInfo",
+                     st->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32), iconPlace);
     imgWarning->hide();
     imgError->hide();
     imgInfo->hide();
@@ -372,9 +376,9 @@ void TMsgForm::applyStyle(TMsgStyle style)
 void TMsgForm::fitText()
 {
     const QFontMetrics fm(L_Msg->font());
-    const QRect needed = fm.boundingRect(QRect(0, 0, L_Msg->width(), 1 << 20),
-                                         Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
-                                         L_Msg->text());
+    const QRect needed =
+        fm.boundingRect(QRect(0, 0, L_Msg->width(), 1 << 20),
+                        Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, L_Msg->text());
     const int extra = needed.height() - L_Msg->height();
     if (extra <= 0)
         return;
@@ -472,10 +476,7 @@ void TMsgForm::stopTimers()
 
 // ---------------------------------------------------------------------------
 
-TMSN_Msg::TMSN_Msg(QObject *parent)
-    : QObject(parent)
-{
-}
+TMSN_Msg::TMSN_Msg(QObject *parent) : QObject(parent) {}
 
 TMsgForm *TMSN_Msg::Show()
 {

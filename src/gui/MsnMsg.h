@@ -21,8 +21,7 @@ enum TMsgKind { mkError, mkInfo, mkWarning };
 enum TMsgStyle { msXpBlue, msContracted };
 
 /** A font with the colour its text is drawn in. */
-struct TMsgFont
-{
+struct TMsgFont {
     QFont font;
     QColor color;
 
@@ -53,11 +52,11 @@ public:
  * is given as a rectangle whose right and bottom edges are exclusive
  * (x + width, y + height), the way the platform reports a work area.
  */
-namespace MsnSlide {
+namespace MsnSlide
+{
 
 /** Where a notice is during its slide and how far the slide has counted. */
-struct State
-{
+struct State {
     QPoint place;
     int counter = 0;
     int step = 0;

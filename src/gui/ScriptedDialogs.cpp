@@ -3,7 +3,8 @@
 #include <QDebug>
 #include <QWidget>
 
-namespace {
+namespace
+{
 
 QString answerName(DialogService::Answer a)
 {
@@ -39,8 +40,7 @@ DialogService::Answer nearest(DialogService::Answer wanted, DialogService::Butto
 
 } // namespace
 
-ScriptedDialogs::ScriptedDialogs(bool install)
-    : m_installed(install)
+ScriptedDialogs::ScriptedDialogs(bool install) : m_installed(install)
 {
     if (install)
         m_previous = DialogService::setInstance(this);
@@ -58,8 +58,9 @@ DialogService::Answer ScriptedDialogs::pick(Buttons buttons, const QString &text
         const Answer wanted = m_answers.dequeue();
         const Answer given = nearest(wanted, buttons);
         if (given != wanted) {
-            const QString fault = QStringLiteral("queued answer %1 is not offered by the box \"%2\"")
-                                      .arg(answerName(wanted), text);
+            const QString fault =
+                QStringLiteral("queued answer %1 is not offered by the box \"%2\"")
+                    .arg(answerName(wanted), text);
             m_scriptErrors << fault;
             qWarning().noquote() << "ScriptedDialogs:" << fault;
         }

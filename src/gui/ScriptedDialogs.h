@@ -19,8 +19,7 @@ class ScriptedDialogs : public DialogService
 {
 public:
     /** One message box as a window asked for it, with the answer it got. */
-    struct Message
-    {
+    struct Message {
         QString text;
         QString caption;
         Icon icon = Icon::Information;
@@ -29,8 +28,7 @@ public:
     };
 
     /** One save dialog as a window asked for it, with the path it got. */
-    struct Save
-    {
+    struct Save {
         QString caption;
         QString filter;
         QString defaultName;

@@ -8,7 +8,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
+namespace
+{
 
 MainHost *s_host = nullptr;
 
@@ -41,8 +42,7 @@ private:
 class ModalWatcher : public QObject
 {
 public:
-    ModalWatcher(QWidget *window, QEventLoop *loop)
-        : m_loop(loop)
+    ModalWatcher(QWidget *window, QEventLoop *loop) : m_loop(loop)
     {
         window->installEventFilter(this);
     }
@@ -63,8 +63,8 @@ private:
 
 QRect childBasic0Geometry(const MainMetrics &m)
 {
-    const int height = m.clientHeight - m.statusBarHeight - m.menuBarHeight - m.dock1Height
-                       - m.dock2Height;
+    const int height =
+        m.clientHeight - m.statusBarHeight - m.menuBarHeight - m.dock1Height - m.dock2Height;
     // Integer division in C++ truncates toward zero, also for a client
     // narrower than the window.
     const int left = (m.clientWidth - kChild0Width) / 2;
@@ -106,8 +106,7 @@ void MainHost::setCurrent(MainHost *host)
 
 // ---------------------------------------------------------------------------
 
-FormBase::FormBase(QWidget *parent)
-    : QWidget(parent, Qt::Window)
+FormBase::FormBase(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
@@ -215,16 +214,13 @@ bool FormBase::event(QEvent *event)
 
 // ---------------------------------------------------------------------------
 
-TBasic0::TBasic0(QWidget *parent)
-    : FormBase(parent)
+TBasic0::TBasic0(QWidget *parent) : FormBase(parent)
 {
     setStartMaximized(true);
     setWindowState(Qt::WindowMaximized);
 }
 
-TChildBasic0::TChildBasic0(MainHost *host, QWidget *parent)
-    : FormBase(parent)
-    , m_host(host)
+TChildBasic0::TChildBasic0(MainHost *host, QWidget *parent) : FormBase(parent), m_host(host)
 {
     if (m_host)
         embedIn(m_host->mdiArea());
@@ -236,8 +232,7 @@ MainMetrics TChildBasic0::metrics() const
     return m_host ? m_host->mainMetrics() : screenMetrics();
 }
 
-TChildBasic1::TChildBasic1(MainHost *host, QWidget *parent)
-    : TChildBasic0(host, parent)
+TChildBasic1::TChildBasic1(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
 {
     setFrameGeometry(childBasic1Geometry(metrics()));
 }

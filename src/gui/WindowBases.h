@@ -15,8 +15,7 @@ class QMdiArea;
  * The sizes of the main window that place a child window: the client area
  * of the main window and the bars that take their share of it.
  */
-struct MainMetrics
-{
+struct MainMetrics {
     int clientWidth = 0;
     int clientHeight = 0;
     int statusBarHeight = 0;
@@ -159,8 +158,7 @@ public:
  * when the window is destroyed and, for the working windows, as soon as a
  * close is accepted, so a command that runs meanwhile creates a new window.
  */
-template <class T>
-class WindowRef
+template <class T> class WindowRef
 {
 public:
     /** Returns the open window or nullptr. */
@@ -183,8 +181,7 @@ private:
 };
 
 /** Returns the one process-wide reference of the window class \a T. */
-template <class T>
-WindowRef<T> &windowRef()
+template <class T> WindowRef<T> &windowRef()
 {
     static WindowRef<T> ref;
     return ref;
@@ -204,8 +201,7 @@ enum class OpenMode { NonModal, Modal };
  * shows it (modally with OpenMode::Modal). Returns the window, which is gone
  * again after a modal run.
  */
-template <class T, class... Args>
-T *openChild(OpenMode mode, Args &&...args)
+template <class T, class... Args> T *openChild(OpenMode mode, Args &&...args)
 {
     WindowRef<T> &ref = windowRef<T>();
     if (T *open = ref.get()) {

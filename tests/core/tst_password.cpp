@@ -20,14 +20,22 @@ void TestPassword::verifiesOnlyTheRightPassword_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("same") << "secret" << "secret" << true;
-    QTest::newRow("other case") << "secret" << "Secret" << false;
-    QTest::newRow("trailing blank") << "secret" << "secret " << false;
-    QTest::newRow("empty typed") << "secret" << "" << false;
-    QTest::newRow("empty password") << "" << "" << true;
-    QTest::newRow("chinese") << "密码一二三" << "密码一二三" << true;
-    QTest::newRow("chinese other") << "密码一二三" << "密码一二" << false;
-    QTest::newRow("quotes and backslash") << "a'b\"c\\d" << "a'b\"c\\d" << true;
+    QTest::newRow("same") << "secret"
+                          << "secret" << true;
+    QTest::newRow("other case") << "secret"
+                                << "Secret" << false;
+    QTest::newRow("trailing blank") << "secret"
+                                    << "secret " << false;
+    QTest::newRow("empty typed") << "secret"
+                                 << "" << false;
+    QTest::newRow("empty password") << ""
+                                    << "" << true;
+    QTest::newRow("chinese") << "密码一二三"
+                             << "密码一二三" << true;
+    QTest::newRow("chinese other") << "密码一二三"
+                                   << "密码一二" << false;
+    QTest::newRow("quotes and backslash") << "a'b\"c\\d"
+                                          << "a'b\"c\\d" << true;
 }
 
 void TestPassword::verifiesOnlyTheRightPassword()
@@ -49,10 +57,13 @@ void TestPassword::refusesStoredValuesThatAreNoHash_data()
     QTest::addColumn<QString>("typed");
 
     // A plain-text value equal to what was typed must never count as a match.
-    QTest::newRow("plain text") << "secret" << "secret";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("plain text") << "secret"
+                                << "secret";
+    QTest::newRow("empty") << ""
+                           << "";
     QTest::newRow("null") << QString() << QString();
-    QTest::newRow("prefix only") << "$argon2id$" << "";
+    QTest::newRow("prefix only") << "$argon2id$"
+                                 << "";
     QTest::newRow("truncated hash") << Password::hash("secret").left(40) << "secret";
     QTest::newRow("overlong") << "$argon2id$" + QString(300, QLatin1Char('a')) << "secret";
 }

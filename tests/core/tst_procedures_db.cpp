@@ -19,7 +19,8 @@
 
 using Procedures::Statement;
 
-namespace {
+namespace
+{
 
 QSqlDatabase db()
 {
@@ -53,8 +54,8 @@ QStringList columnNames(const QSqlQuery &q)
     return n;
 }
 
-Procedures::GoodsInfoInput consignment(const QString &addr, const QString &consign, const QString &consignee,
-                                       const QString &inputDate)
+Procedures::GoodsInfoInput consignment(const QString &addr, const QString &consign,
+                                       const QString &consignee, const QString &inputDate)
 {
     Procedures::GoodsInfoInput in;
     in.addr = addr;
@@ -64,12 +65,15 @@ Procedures::GoodsInfoInput consignment(const QString &addr, const QString &consi
     return in;
 }
 
-void addUser(const QString &login, const QString &storedPw, const QString &name, const QString &addr)
+void addUser(const QString &login, const QString &storedPw, const QString &name,
+             const QString &addr)
 {
-    Sql::exec(db(),
-              QStringLiteral("insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
-                             "values (?, '配送部', '文员', 'Users', ?, ?, ?)"),
-              {login, name, storedPw, addr});
+    Sql::exec(
+        db(),
+        QStringLiteral(
+            "insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
+            "values (?, '配送部', '文员', 'Users', ?, ?, ?)"),
+        {login, name, storedPw, addr});
 }
 
 // Hashing is slow on purpose; the fixture's hashes are made once per run.
@@ -166,20 +170,46 @@ void TestProcedures::addGoodsInfoStoresValuesAndInitialStates()
 
     const QList<QStringList> r =
         rows(db(),
-             QStringLiteral("select Addr, Consign, ConsignPayFor, ConveyanceMode, Transit, ScheduledFlight, Waybill, "
-                            "BillID, Direction, ConsigneeInfo, GoodsName, GoodsCount, InputDate, LabelState, "
-                            "DeliverRequest, FlowNote, Remark, goodno, tel, dutyman, curstel, ArrivedState, "
-                            "InformState, PrintCount, ArrivedDate, ConfirmMan from GoodsInfo where NumID = ?"),
+             QStringLiteral(
+                 "select Addr, Consign, ConsignPayFor, ConveyanceMode, Transit, ScheduledFlight, "
+                 "Waybill, "
+                 "BillID, Direction, ConsigneeInfo, GoodsName, GoodsCount, InputDate, LabelState, "
+                 "DeliverRequest, FlowNote, Remark, goodno, tel, dutyman, curstel, ArrivedState, "
+                 "InformState, PrintCount, ArrivedDate, ConfirmMan from GoodsInfo where NumID = ?"),
              {first});
     QCOMPARE(r.size(), 1);
-    QCOMPARE(r.first(), (QStringList{"广州", "顺丰", "月结", "空运", "<null>", "CZ3101", "784-1234", "B-9", "天河",
-                                     "张三/13800138000", "配件", "3", "2024-05-01 08:00:00", "原件签收", "一般",
-                                     "(@)李 2024-05-01 08:00:00 录入传真", "", "1", "139", "王", "138", "未到",
-                                     "未通知", "0", "<null>", "<null>"}));
-    QSqlQuery q = Sql::exec(db(),
-                            QStringLiteral("select GoodsWeight, SPercentage, ServiceCharge, ArriveFreight, FPercentage, "
-                                           "ForeordainFreight, TPercentage, TransferCost from GoodsInfo where NumID = ?"),
-                            {first});
+    QCOMPARE(r.first(), (QStringList{"广州",
+                                     "顺丰",
+                                     "月结",
+                                     "空运",
+                                     "<null>",
+                                     "CZ3101",
+                                     "784-1234",
+                                     "B-9",
+                                     "天河",
+                                     "张三/13800138000",
+                                     "配件",
+                                     "3",
+                                     "2024-05-01 08:00:00",
+                                     "原件签收",
+                                     "一般",
+                                     "(@)李 2024-05-01 08:00:00 录入传真",
+                                     "",
+                                     "1",
+                                     "139",
+                                     "王",
+                                     "138",
+                                     "未到",
+                                     "未通知",
+                                     "0",
+                                     "<null>",
+                                     "<null>"}));
+    QSqlQuery q = Sql::exec(
+        db(),
+        QStringLiteral(
+            "select GoodsWeight, SPercentage, ServiceCharge, ArriveFreight, FPercentage, "
+            "ForeordainFreight, TPercentage, TransferCost from GoodsInfo where NumID = ?"),
+        {first});
     QVERIFY(q.next());
     const double expected[] = {12.5, 1.5, 19, 200, 0.8, 10, 0.5, 7};
     for (int i = 0; i < 8; ++i)
@@ -191,13 +221,24 @@ void TestProcedures::textRoundTrips_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("stored");
 
-    QTest::newRow("quotes") << "O'Brien ''x'' \"dq\"" << "O'Brien ''x'' \"dq\"";
-    QTest::newRow("percent and underscore") << "100% _a_ %%" << "100% _a_ %%";
-    QTest::newRow("backslashes") << "C:\\temp\\new \\' \\\\" << "C:\\temp\\new \\' \\\\";
-    QTest::newRow("control characters") << "a\tb\nc\rd\x01" "e\x1b" "f" << "a\tb\nc\rd\x01" "e\x1b" "f";
-    QTest::newRow("placeholders") << "? ?? $1 :name @p" << "? ?? $1 :name @p";
-    QTest::newRow("statement") << "x'); delete from GoodsInfo; --" << "x'); delete from GoodsInfo; --";
-    QTest::newRow("chinese") << "张三/13800138000 收货" << "张三/13800138000 收货";
+    QTest::newRow("quotes") << "O'Brien ''x'' \"dq\""
+                            << "O'Brien ''x'' \"dq\"";
+    QTest::newRow("percent and underscore") << "100% _a_ %%"
+                                            << "100% _a_ %%";
+    QTest::newRow("backslashes") << "C:\\temp\\new \\' \\\\"
+                                 << "C:\\temp\\new \\' \\\\";
+    QTest::newRow("control characters") << "a\tb\nc\rd\x01"
+                                           "e\x1b"
+                                           "f"
+                                        << "a\tb\nc\rd\x01"
+                                           "e\x1b"
+                                           "f";
+    QTest::newRow("placeholders") << "? ?? $1 :name @p"
+                                  << "? ?? $1 :name @p";
+    QTest::newRow("statement") << "x'); delete from GoodsInfo; --"
+                               << "x'); delete from GoodsInfo; --";
+    QTest::newRow("chinese") << "张三/13800138000 收货"
+                             << "张三/13800138000 收货";
     // No backend keeps NUL in text: it is dropped everywhere instead of cutting the text short.
     QTest::newRow("nul") << QString::fromUtf16(u"ab\u0000cd", 5) << "abcd";
 }
@@ -211,21 +252,27 @@ void TestProcedures::textRoundTrips()
     in.flowNote = value;
     in.remark = value;
     const int id = Procedures::AddGoodsInfo(db(), in);
-    QCOMPARE(rows(db(), "select Addr, Consign, ConsigneeInfo, InputDate, FlowNote, Remark from GoodsInfo where NumID = ?",
+    QCOMPARE(rows(db(),
+                  "select Addr, Consign, ConsigneeInfo, InputDate, FlowNote, Remark from GoodsInfo "
+                  "where NumID = ?",
                   {id}),
              QList<QStringList>{QStringList(6, stored)});
 
     Procedures::WriteInfo(db(), id, value);
     QVERIFY(Procedures::UpdateSignatory(db(), id, value, value, value, value));
-    QCOMPARE(rows(db(), "select Signatory, SignForDate, Remark, FlowNote from GoodsInfo where NumID = ?", {id}),
+    QCOMPARE(rows(db(),
+                  "select Signatory, SignForDate, Remark, FlowNote from GoodsInfo where NumID = ?",
+                  {id}),
              (QList<QStringList>{{stored, stored, stored + stored, stored + stored + stored}}));
 
     Procedures::SendMessage(db(), value, value, value);
-    QCOMPARE(rows(db(), "select Sender, Addressee, Content from Message"), QList<QStringList>{QStringList(3, stored)});
+    QCOMPARE(rows(db(), "select Sender, Addressee, Content from Message"),
+             QList<QStringList>{QStringList(3, stored)});
     QCOMPARE(Procedures::HasMessage(db(), stored), 1);
 
     Procedures::addstop(db(), value, value, value);
-    QCOMPARE(rows(db(), "select name, memo, addr from stopcompany"), QList<QStringList>{QStringList(3, stored)});
+    QCOMPARE(rows(db(), "select name, memo, addr from stopcompany"),
+             QList<QStringList>{QStringList(3, stored)});
 
     Procedures::addsayinput(db(), value, value, value, value, value, value);
     QCOMPARE(rows(db(), "select sayman, sendstation, NUM, inputman, content, addr from querimony"),
@@ -233,7 +280,8 @@ void TestProcedures::textRoundTrips()
 
     Procedures::AddConsign(db(), value, value);
     Procedures::AddConsign(db(), value, value);
-    QCOMPARE(rows(db(), "select Company, Addr from ConsignInfo"), QList<QStringList>{QStringList(2, stored)});
+    QCOMPARE(rows(db(), "select Company, Addr from ConsignInfo"),
+             QList<QStringList>{QStringList(2, stored)});
 
     QCOMPARE(one("select count(*) from GoodsInfo").toInt(), 1);
 }
@@ -252,7 +300,8 @@ void TestProcedures::addCompanyAddsOncePerAddress()
 
     QCOMPARE(rows(db(), "select Addr, Company from ConsignInfo order by ID"),
              (QList<QStringList>{{"广州", "顺丰"}, {"佛山", "顺丰"}, {"广州", "顺丰 "}}));
-    QCOMPARE(rows(db(), "select Addr, Company from TransitInfo"), (QList<QStringList>{{"广州", "南航"}}));
+    QCOMPARE(rows(db(), "select Addr, Company from TransitInfo"),
+             (QList<QStringList>{{"广州", "南航"}}));
 }
 
 void TestProcedures::validUser_data()
@@ -261,15 +310,31 @@ void TestProcedures::validUser_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("userName"); // empty: not valid
 
-    QTest::newRow("right password") << "li" << "s3cret'" << "李";
-    QTest::newRow("wrong password") << "li" << "s3cret" << "";
-    QTest::newRow("empty password") << "li" << "" << "";
-    QTest::newRow("login name case") << "LI" << "s3cret'" << "";
-    QTest::newRow("empty login name") << "" << "s3cret'" << "";
+    QTest::newRow("right password") << "li"
+                                    << "s3cret'"
+                                    << "李";
+    QTest::newRow("wrong password") << "li"
+                                    << "s3cret"
+                                    << "";
+    QTest::newRow("empty password") << "li"
+                                    << ""
+                                    << "";
+    QTest::newRow("login name case") << "LI"
+                                     << "s3cret'"
+                                     << "";
+    QTest::newRow("empty login name") << ""
+                                      << "s3cret'"
+                                      << "";
     QTest::newRow("null login name") << QString() << QString() << "";
-    QTest::newRow("unknown user") << "nobody" << "s3cret'" << "";
-    QTest::newRow("plain text stored") << "old" << "plain" << "";
-    QTest::newRow("second of two same logins") << "twin" << "two" << "双二";
+    QTest::newRow("unknown user") << "nobody"
+                                  << "s3cret'"
+                                  << "";
+    QTest::newRow("plain text stored") << "old"
+                                       << "plain"
+                                       << "";
+    QTest::newRow("second of two same logins") << "twin"
+                                               << "two"
+                                               << "双二";
 }
 
 void TestProcedures::validUser()
@@ -295,7 +360,8 @@ void TestProcedures::validUser()
     QCOMPARE(r.department, QStringLiteral("配送部"));
     QCOMPARE(r.userLevel, QStringLiteral("Users"));
     QCOMPARE(r.addr, one("select Addr from UserInfo where UserName = ?", {userName}).toString());
-    QVERIFY(!one("select Pw from UserInfo where UserName = ?", {userName}).toString().contains(typed));
+    QVERIFY(
+        !one("select Pw from UserInfo where UserName = ?", {userName}).toString().contains(typed));
 }
 
 void TestProcedures::writeInfoAppends_data()
@@ -305,10 +371,13 @@ void TestProcedures::writeInfoAppends_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("two lines in order")
-        << "(@)李 2024-05-01 08:00:00 录入传真" << QStringList{"(@)王 2024-05-02 09:00:00 货物点到", "(@)王 2024-05-02 10:00:00 配车"}
-        << "(@)李 2024-05-01 08:00:00 录入传真(@)王 2024-05-02 09:00:00 货物点到(@)王 2024-05-02 10:00:00 配车";
+        << "(@)李 2024-05-01 08:00:00 录入传真"
+        << QStringList{"(@)王 2024-05-02 09:00:00 货物点到", "(@)王 2024-05-02 10:00:00 配车"}
+        << "(@)李 2024-05-01 08:00:00 录入传真(@)王 2024-05-02 09:00:00 货物点到(@)王 2024-05-02 "
+           "10:00:00 配车";
     QTest::newRow("onto an empty log") << QString() << QStringList{"(@)王 x"} << "(@)王 x";
-    QTest::newRow("empty and null lines change nothing") << "a" << QStringList{"", QString()} << "a";
+    QTest::newRow("empty and null lines change nothing")
+        << "a" << QStringList{"", QString()} << "a";
 }
 
 void TestProcedures::writeInfoAppends()
@@ -336,16 +405,22 @@ void TestProcedures::updateSignatory()
     in.remark = "易碎";
     const int id = Procedures::AddGoodsInfo(db(), in);
 
-    QVERIFY(Procedures::UpdateSignatory(db(), id, "张三", "2024-05-03 10:00:00", "(@)王 签收修改", "；本人签收"));
+    QVERIFY(Procedures::UpdateSignatory(db(), id, "张三", "2024-05-03 10:00:00", "(@)王 签收修改",
+                                        "；本人签收"));
     const QList<QStringList> r =
-        rows(db(), "select Signatory, SignForDate, Remark, FlowNote from GoodsInfo where NumID = ?", {id});
-    QCOMPARE(r.first(), (QStringList{"张三", "2024-05-03 10:00:00", "易碎；本人签收", "(@)李 录入传真(@)王 签收修改"}));
-    QVERIFY(kServerTime.match(one("select UpdateTime from GoodsInfo where NumID = ?", {id}).toString()).hasMatch());
+        rows(db(), "select Signatory, SignForDate, Remark, FlowNote from GoodsInfo where NumID = ?",
+             {id});
+    QCOMPARE(r.first(), (QStringList{"张三", "2024-05-03 10:00:00", "易碎；本人签收",
+                                     "(@)李 录入传真(@)王 签收修改"}));
+    QVERIFY(
+        kServerTime.match(one("select UpdateTime from GoodsInfo where NumID = ?", {id}).toString())
+            .hasMatch());
 }
 
 void TestProcedures::updateSignatoryOnMissingConsignment()
 {
-    const int id = Procedures::AddGoodsInfo(db(), consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00"));
+    const int id =
+        Procedures::AddGoodsInfo(db(), consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00"));
     const QString all = QStringLiteral("select * from GoodsInfo order by NumID");
     const QList<QStringList> before = rows(db(), all);
     QVERIFY(!Procedures::UpdateSignatory(db(), id + 1, "张三", "2024-05-03", "(@)王", "r"));
@@ -373,19 +448,22 @@ void TestProcedures::notConfirmCount()
         const char *confirm;
     };
     const Row fixture[] = {
-        {"广州", "李->现金", nullptr}, // money taken, not handed in
-        {"广州", "李->现金", ""},      // likewise
+        {"广州", "李->现金", nullptr},  // money taken, not handed in
+        {"广州", "李->现金", ""},       // likewise
         {"广州", "李->现金", "财务王"}, // confirmed
-        {"广州", nullptr, nullptr},    // not paid yet
-        {"广州", "", nullptr},         // not paid yet
-        {"广州", "李挂帐", nullptr},   // put on account: no cash to hand in
+        {"广州", nullptr, nullptr},     // not paid yet
+        {"广州", "", nullptr},          // not paid yet
+        {"广州", "李挂帐", nullptr},    // put on account: no cash to hand in
         {"佛山", "赵->现金", nullptr},
     };
     for (const Row &r : fixture) {
-        const int id = Procedures::AddGoodsInfo(db(), consignment(r.addr, "顺丰", "张三", "2024-05-01 08:00:00"));
+        const int id = Procedures::AddGoodsInfo(
+            db(), consignment(r.addr, "顺丰", "张三", "2024-05-01 08:00:00"));
         Sql::exec(db(), "update GoodsInfo set GetMoneyMan = ?, ConfirmMan = ? where NumID = ?",
-                  {r.cashier ? QVariant(QString::fromUtf8(r.cashier)) : QVariant(QMetaType::fromType<QString>()),
-                   r.confirm ? QVariant(QString::fromUtf8(r.confirm)) : QVariant(QMetaType::fromType<QString>()),
+                  {r.cashier ? QVariant(QString::fromUtf8(r.cashier))
+                             : QVariant(QMetaType::fromType<QString>()),
+                   r.confirm ? QVariant(QString::fromUtf8(r.confirm))
+                             : QVariant(QMetaType::fromType<QString>()),
                    id});
     }
     QCOMPARE(Procedures::NotConfirmCount(db(), addr), count);
@@ -401,8 +479,9 @@ void TestProcedures::messages()
     QCOMPARE(Procedures::HasMessage(db(), "李"), 0);
     QCOMPARE(Procedures::HasMessage(db(), QString()), 0);
 
-    const QList<QStringList> r = rows(db(), "select Sender, Addressee, Content, LookState, SendDate from Message "
-                                            "where Addressee = '王' order by ID");
+    const QList<QStringList> r =
+        rows(db(), "select Sender, Addressee, Content, LookState, SendDate from Message "
+                   "where Addressee = '王' order by ID");
     QCOMPARE(r.size(), 2);
     QCOMPARE(r.at(0).mid(0, 4), (QStringList{"李", "王", "第一条", "0"}));
     QVERIFY(kServerTime.match(r.at(0).at(4)).hasMatch());
@@ -420,21 +499,28 @@ void TestProcedures::addstopAndAddsayinput()
     QCOMPARE(rows(db(), "select name, memo, addr from stopcompany"),
              (QList<QStringList>{{"顺丰", longReason, "广州"}}));
 
-    const int first = Procedures::addsayinput(db(), "顺丰", "北京", "784-1", "李", "货物破损", "广州");
+    const int first =
+        Procedures::addsayinput(db(), "顺丰", "北京", "784-1", "李", "货物破损", "广州");
     const int second = Procedures::addsayinput(db(), "圆通", "上海", "", "王", "延误", "广州");
     QVERIFY(first > 0);
     QVERIFY(second > first);
     const QString today = one(Dialect::of(db()).serverTimeQuery()).toString().left(10);
-    QCOMPARE(rows(db(), "select sayman, saydate, NUM, sendstation, inputman, content, party, satrap, mgr, principal, "
-                        "addr from querimony where ID = ?",
+    QCOMPARE(rows(db(),
+                  "select sayman, saydate, NUM, sendstation, inputman, content, party, satrap, "
+                  "mgr, principal, "
+                  "addr from querimony where ID = ?",
                   {first}),
-             (QList<QStringList>{{"顺丰", today, "784-1", "北京", "李", "货物破损", "<null>", "<null>", "<null>",
-                                  "<null>", "广州"}}));
+             (QList<QStringList>{{"顺丰", today, "784-1", "北京", "李", "货物破损", "<null>",
+                                  "<null>", "<null>", "<null>", "广州"}}));
     // The query window finds a complaint by its day alone.
-    QCOMPARE(one("select count(*) from querimony where ID > 0 and addr = '广州' and saydate = ?", {today}).toInt(), 2);
+    QCOMPARE(one("select count(*) from querimony where ID > 0 and addr = '广州' and saydate = ?",
+                 {today})
+                 .toInt(),
+             2);
 }
 
-namespace {
+namespace
+{
 
 // A small month of business at two branches, in the figures used below.
 void addStatisticsFixture()
@@ -445,16 +531,19 @@ void addStatisticsFixture()
         double weight, service, arrive, foreordain, transfer, pickUp;
     };
     const Row fixture[] = {
-        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, 10.5, 30, 200, 50, 12.5, 10},
-        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, 4.5, 20, 0, 10, 0, 0},
+        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, 10.5, 30, 200, 50,
+         12.5, 10},
+        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, 4.5, 20, 0, 10, 0,
+         0},
         {"广州", "顺丰", "/无名", "白云", "2024-02-03 18:00:00", 3, 7, 15, 100, 0, 5, 0},
         {"广州", "圆通", "李四", "白云", "2024-02-10 09:00:00", 1, 1, 10, 0, 0, 0, 0},
         {"佛山", "顺丰", "张三/1", "天河", "2024-01-07 09:00:00", 9, 9, 9, 9, 9, 9, 9},
         {"广州", "顺丰", "张三/2", "天河", "2024-03-01 09:00:00", 9, 9, 9, 9, 9, 9, 9},
     };
     for (const Row &r : fixture) {
-        Procedures::GoodsInfoInput in = consignment(QString::fromUtf8(r.addr), QString::fromUtf8(r.consign),
-                                                    QString::fromUtf8(r.consignee), QString::fromUtf8(r.input));
+        Procedures::GoodsInfoInput in =
+            consignment(QString::fromUtf8(r.addr), QString::fromUtf8(r.consign),
+                        QString::fromUtf8(r.consignee), QString::fromUtf8(r.input));
         in.goodsCount = r.count;
         in.goodsWeight = r.weight;
         in.serviceCharge = r.service;
@@ -494,7 +583,8 @@ void TestProcedures::agentStatistics()
 
     const Statement mon = Procedures::ConsignMonStat(db(), "顺丰", "2024-01", "2024-02", "广州");
     const auto months = statRows(mon, 2, &names);
-    QCOMPARE(names, (QStringList{"发货代理", "统计月份", "件数", "重量", "提送费", "到付运费", "预付费", "中转成本", "利润"}));
+    QCOMPARE(names, (QStringList{"发货代理", "统计月份", "件数", "重量", "提送费", "到付运费",
+                                 "预付费", "中转成本", "利润"}));
     QCOMPARE(months.keys(), (QStringList{"顺丰|2024-01", "顺丰|2024-02"}));
     QCOMPARE(months.value("顺丰|2024-01"), (QList<double>{3, 15, 50, 200, 60, 12.5, 87.5}));
     QCOMPARE(months.value("顺丰|2024-02"), (QList<double>{3, 7, 15, 100, 0, 5, 10}));
@@ -502,10 +592,12 @@ void TestProcedures::agentStatistics()
     const Statement single = Procedures::ConsignMonStat(db(), "顺丰", "2024-02", "2024-02", "广州");
     QCOMPARE(statRows(single, 2, &names).keys(), QStringList{"顺丰|2024-02"});
 
-    const Statement list = Procedures::ConsignArrearageList(db(), "顺丰", "2024-01", "2024-02", "广州");
+    const Statement list =
+        Procedures::ConsignArrearageList(db(), "顺丰", "2024-01", "2024-02", "广州");
     QSqlQuery q = Sql::exec(db(), list.sql, list.params);
-    QCOMPARE(columnNames(q), (QStringList{"编号", "录入日期", "收货人信息", "主单号", "分单号", "实际去向", "件数", "重量",
-                                          "提送费", "到付运费", "预付费", "应收款", "利润"}));
+    QCOMPARE(columnNames(q),
+             (QStringList{"编号", "录入日期", "收货人信息", "主单号", "分单号", "实际去向", "件数",
+                          "重量", "提送费", "到付运费", "预付费", "应收款", "利润"}));
     QList<QList<double>> money; // 应收款, 利润 per consignment in input order
     QStringList consignees;
     while (q.next()) {
@@ -523,10 +615,12 @@ void TestProcedures::consigneeStatistics_data()
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QList<QList<double>>>("values");
 
-    // The name ends at the first "/": a text starting with "/" has an empty name, one without keeps it whole.
-    QTest::newRow("by name")
-        << false << "2024-02-29" << QStringList{"", "张三", "李四"}
-        << QList<QList<double>>{{3, 7, 15, 100, 0, 5, 10}, {3, 15, 50, 200, 60, 12.5, 87.5}, {1, 1, 10, 0, 0, 0, 10}};
+    // The name ends at the first "/": a text starting with "/" has an empty name, one without keeps
+    // it whole.
+    QTest::newRow("by name") << false << "2024-02-29" << QStringList{"", "张三", "李四"}
+                             << QList<QList<double>>{{3, 7, 15, 100, 0, 5, 10},
+                                                     {3, 15, 50, 200, 60, 12.5, 87.5},
+                                                     {1, 1, 10, 0, 0, 0, 10}};
     QTest::newRow("by name and destination, last day included")
         << true << "2024-02-03" << QStringList{"|白云", "张三|天河"}
         << QList<QList<double>>{{3, 7, 15, 100, 0, 5, 10}, {3, 15, 50, 200, 60, 12.5, 87.5}};
@@ -540,14 +634,17 @@ void TestProcedures::consigneeStatistics()
     QFETCH(QList<QList<double>>, values);
 
     addStatisticsFixture();
-    const Statement st = byDirection ? Procedures::ConsigneeStatForFactDirection(db(), "2024-01-01", lastDate, "广州")
-                                     : Procedures::ConsigneeStatForName(db(), "2024-01-01", lastDate, "广州");
+    const Statement st =
+        byDirection
+            ? Procedures::ConsigneeStatForFactDirection(db(), "2024-01-01", lastDate, "广州")
+            : Procedures::ConsigneeStatForName(db(), "2024-01-01", lastDate, "广州");
     QStringList names;
     const auto got = statRows(st, byDirection ? 2 : 1, &names);
     QStringList expectedNames = {"收货人"};
     if (byDirection)
         expectedNames.append("实际去向");
-    expectedNames += QStringList{"件数", "重量", "提送费", "到付运费", "预付费", "中转成本", "利润"};
+    expectedNames +=
+        QStringList{"件数", "重量", "提送费", "到付运费", "预付费", "中转成本", "利润"};
     QCOMPARE(names, expectedNames);
     QCOMPARE(got.size(), keys.size());
     for (int i = 0; i < keys.size(); ++i)
@@ -579,7 +676,8 @@ void TestProcedures::images()
 
 void TestProcedures::concurrentAppendsKeepEveryLine()
 {
-    const int id = Procedures::AddGoodsInfo(db(), consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00"));
+    const int id =
+        Procedures::AddGoodsInfo(db(), consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00"));
     const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
     const int perThread = TestSupport::backend() == Backend::Postgres ? 300 : 100;
 

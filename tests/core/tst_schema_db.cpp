@@ -9,7 +9,8 @@
 #include <QSqlRecord>
 #include <QTest>
 
-namespace {
+namespace
+{
 
 QSqlDatabase db()
 {
@@ -36,16 +37,64 @@ QStringList lower(const QStringList &l)
 }
 
 // Every column of a consignment, in order, as the rest of the client knows them.
-const QStringList kGoodsInfo = {
-    "NumID", "Addr", "Consign", "ConsignPayFor", "ConveyanceMode", "Transit", "ScheduledFlight", "Waybill",
-    "BillID", "Direction", "ConsigneeInfo", "GoodsName", "GoodsCount", "GoodsWeight", "SPercentage",
-    "ServiceCharge", "ArriveFreight", "FPercentage", "ForeordainFreight", "TPercentage", "TransferCost",
-    "PPercentage", "PickUpCost", "InputDate", "LabelState", "DeliverRequest", "Remark", "goodno", "tel",
-    "dutyman", "curstel", "ArrivedState", "ArrivedDate", "ArrivedCount", "ComeInCount", "InformState",
-    "FactDirection", "DeliverMode", "DeliverDate", "Motorman", "MatchCarDate", "PrintMan", "PrintCount",
-    "GetMoneyMan", "GetMoneyDate", "paytype", "Signatory", "SignForDate", "ConfirmMan", "ConfirmDate",
-    "SettleAccountsMan", "SettleAccountsDate", "SettleAccountsID", "singleman", "singlenum", "singletime",
-    "FlowNote", "UpdateTime"};
+const QStringList kGoodsInfo = {"NumID",
+                                "Addr",
+                                "Consign",
+                                "ConsignPayFor",
+                                "ConveyanceMode",
+                                "Transit",
+                                "ScheduledFlight",
+                                "Waybill",
+                                "BillID",
+                                "Direction",
+                                "ConsigneeInfo",
+                                "GoodsName",
+                                "GoodsCount",
+                                "GoodsWeight",
+                                "SPercentage",
+                                "ServiceCharge",
+                                "ArriveFreight",
+                                "FPercentage",
+                                "ForeordainFreight",
+                                "TPercentage",
+                                "TransferCost",
+                                "PPercentage",
+                                "PickUpCost",
+                                "InputDate",
+                                "LabelState",
+                                "DeliverRequest",
+                                "Remark",
+                                "goodno",
+                                "tel",
+                                "dutyman",
+                                "curstel",
+                                "ArrivedState",
+                                "ArrivedDate",
+                                "ArrivedCount",
+                                "ComeInCount",
+                                "InformState",
+                                "FactDirection",
+                                "DeliverMode",
+                                "DeliverDate",
+                                "Motorman",
+                                "MatchCarDate",
+                                "PrintMan",
+                                "PrintCount",
+                                "GetMoneyMan",
+                                "GetMoneyDate",
+                                "paytype",
+                                "Signatory",
+                                "SignForDate",
+                                "ConfirmMan",
+                                "ConfirmDate",
+                                "SettleAccountsMan",
+                                "SettleAccountsDate",
+                                "SettleAccountsID",
+                                "singleman",
+                                "singlenum",
+                                "singletime",
+                                "FlowNote",
+                                "UpdateTime"};
 
 QStringList rowOf(const QString &sql, const QVariantList &params = {})
 {
@@ -101,46 +150,59 @@ void TestSchema::createsEveryObject_data()
     QTest::newRow("GoodsInfoView") << "GoodsInfoView" << kGoodsInfo;
     QTest::newRow("DeleteInfo") << "DeleteInfo" << (kGoodsInfo + QStringList{"GoodsState"});
     QTest::newRow("SignatoryInfo")
-        << "SignatoryInfo"
-        << QStringList{"NumID",         "Consign",       "ScheduledFlight", "Waybill",      "BillID",
-                       "Direction",     "ConsigneeInfo", "GoodsCount",      "GoodsWeight",  "ServiceCharge",
-                       "ArriveFreight", "ForeordainFreight", "InputDate",   "LabelState",   "FactDirection",
-                       "DeliverRequest", "ArrivedState", "ArrivedCount",    "ComeInCount",  "ArrivedDate",
-                       "DeliverDate",   "TransferCost",  "Signatory",       "SignForDate",  "GetMoneyDate",
-                       "Remark",        "Addr",          "ConfirmDate"};
+        << "SignatoryInfo" << QStringList{"NumID",          "Consign",       "ScheduledFlight",
+                                          "Waybill",        "BillID",        "Direction",
+                                          "ConsigneeInfo",  "GoodsCount",    "GoodsWeight",
+                                          "ServiceCharge",  "ArriveFreight", "ForeordainFreight",
+                                          "InputDate",      "LabelState",    "FactDirection",
+                                          "DeliverRequest", "ArrivedState",  "ArrivedCount",
+                                          "ComeInCount",    "ArrivedDate",   "DeliverDate",
+                                          "TransferCost",   "Signatory",     "SignForDate",
+                                          "GetMoneyDate",   "Remark",        "Addr",
+                                          "ConfirmDate"};
     QTest::newRow("ConsignInfo") << "ConsignInfo"
-                                 << QStringList{"Company", "ClientID", "LinkPhone", "Linkman", "CompanyAddr",
-                                                "CompanyKind", "TruckDate", "Principal", "CreditStanding",
-                                                "Bargain", "smstel", "Remark", "Addr"};
+                                 << QStringList{"Company",   "ClientID",    "LinkPhone",
+                                                "Linkman",   "CompanyAddr", "CompanyKind",
+                                                "TruckDate", "Principal",   "CreditStanding",
+                                                "Bargain",   "smstel",      "Remark",
+                                                "Addr"};
     QTest::newRow("TransitInfo") << "TransitInfo"
-                                 << QStringList{"Company", "ClientID", "LinkPhone", "Linkman", "CompanyAddr",
-                                                "CompanyKind", "TruckDate", "Principal", "CreditStanding",
-                                                "Bargain", "Remark", "Addr"};
-    QTest::newRow("GDConsignInfo") << "GDConsignInfo" << QStringList{"Company", "Principal", "Addr"};
-    QTest::newRow("EmployInfo") << "EmployInfo" << QStringList{"EName", "Department", "Job", "Details"};
+                                 << QStringList{"Company",   "ClientID",    "LinkPhone",
+                                                "Linkman",   "CompanyAddr", "CompanyKind",
+                                                "TruckDate", "Principal",   "CreditStanding",
+                                                "Bargain",   "Remark",      "Addr"};
+    QTest::newRow("GDConsignInfo")
+        << "GDConsignInfo" << QStringList{"Company", "Principal", "Addr"};
+    QTest::newRow("EmployInfo") << "EmployInfo"
+                                << QStringList{"EName", "Department", "Job", "Details"};
     QTest::newRow("DeliverMode") << "DeliverMode"
-                                 << QStringList{"DeliverName", "DeliverType", "OrderID", "Percentage",
-                                                "FPercentage", "TPercentage", "LowestPrice", "Remark", "Addr"};
-    QTest::newRow("ArrivedInfo") << "ArrivedInfo" << QStringList{"TitleText", "TouchInfo", "Info", "Addr"};
+                                 << QStringList{"DeliverName", "DeliverType", "OrderID",
+                                                "Percentage",  "FPercentage", "TPercentage",
+                                                "LowestPrice", "Remark",      "Addr"};
+    QTest::newRow("ArrivedInfo") << "ArrivedInfo"
+                                 << QStringList{"TitleText", "TouchInfo", "Info", "Addr"};
     QTest::newRow("UserInfo") << "UserInfo"
-                              << QStringList{"NumID", "LoginName", "Department", "Job", "UserLevel", "UserName",
-                                             "Pw", "Addr"};
+                              << QStringList{"NumID",     "LoginName", "Department", "Job",
+                                             "UserLevel", "UserName",  "Pw",         "Addr"};
     QTest::newRow("UserInfoview") << "UserInfoview" << QStringList{"NumID", "UserName", "Addr"};
     QTest::newRow("depart") << "depart" << QStringList{"depname", "manager", "tel", "remark"};
     QTest::newRow("querimony") << "querimony"
-                               << QStringList{"ID", "sayman", "saydate", "NUM", "sendstation", "inputman",
-                                              "content", "party", "satrap", "mgr", "principal", "addr"};
-    QTest::newRow("setother") << "setother"
-                              << QStringList{"send_company", "frac_name", "scac_name", "price", "remarke", "addr"};
+                               << QStringList{"ID",          "sayman",   "saydate",   "NUM",
+                                              "sendstation", "inputman", "content",   "party",
+                                              "satrap",      "mgr",      "principal", "addr"};
+    QTest::newRow("setother") << "setother" << QStringList{"send_company", "frac_name", "scac_name",
+                                                           "price",        "remarke",   "addr"};
     QTest::newRow("stopcompany") << "stopcompany" << QStringList{"name", "memo", "addr"};
     QTest::newRow("curscode") << "curscode" << QStringList{"code", "curs", "addr"};
     QTest::newRow("UnuserfulInfo")
         << "UnuserfulInfo"
-        << QStringList{"NumID",     "GoodsNumID", "TransitMode", "Department", "OldBillID",   "NewBillID",
-                       "TicketID",  "GoodsCount", "Weight",      "GoodsWeigth", "Percentage", "Cost",
-                       "Profit",    "TotalMoney", "OldOpenDate", "OldPayForMode", "Shipper",  "Content",
-                       "Remark",    "Writer",     "WriteDate",   "Addr"};
-    QTest::newRow("viewfinaceconfigtotal") << "viewfinaceconfigtotal" << QStringList{"code", "Consign", "Addr"};
+        << QStringList{"NumID",         "GoodsNumID", "TransitMode", "Department", "OldBillID",
+                       "NewBillID",     "TicketID",   "GoodsCount",  "Weight",     "GoodsWeigth",
+                       "Percentage",    "Cost",       "Profit",      "TotalMoney", "OldOpenDate",
+                       "OldPayForMode", "Shipper",    "Content",     "Remark",     "Writer",
+                       "WriteDate",     "Addr"};
+    QTest::newRow("viewfinaceconfigtotal")
+        << "viewfinaceconfigtotal" << QStringList{"code", "Consign", "Addr"};
 }
 
 void TestSchema::createsEveryObject()
@@ -172,8 +234,14 @@ void TestSchema::messageColumnsInOrder()
     QCOMPARE(have.mid(0, 5), lower({"Sender", "Addressee", "Content", "SendDate", "LookState"}));
     if (TestSupport::backend() == Backend::Postgres) {
         // PostgreSQL fills the leading columns of such an insert and numbers the row itself.
-        Sql::exec(db(), QStringLiteral("insert into Message select '李', '王', '广播', '2024-05-01 08:00:00', 0"));
-        QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from Message where ID > 0 and LookState = 0")).toInt(), 1);
+        Sql::exec(db(),
+                  QStringLiteral(
+                      "insert into Message select '李', '王', '广播', '2024-05-01 08:00:00', 0"));
+        QCOMPARE(
+            Sql::scalar(
+                db(), QStringLiteral("select count(*) from Message where ID > 0 and LookState = 0"))
+                .toInt(),
+            1);
     }
 }
 
@@ -184,14 +252,16 @@ void TestSchema::userListLeavesPasswordOut()
 
 void TestSchema::ensureIsIdempotent()
 {
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('广州', '顺丰')"));
+    Sql::exec(db(),
+              QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('广州', '顺丰')"));
     for (int i = 0; i < 2; ++i) {
         QString error;
         QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
     }
     QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from SchemaVersion")).toInt(), 1);
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select Consign from GoodsInfo")).toString(), QStringLiteral("顺丰"));
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select Consign from GoodsInfo")).toString(),
+             QStringLiteral("顺丰"));
 }
 
 void TestSchema::refusesNewerDatabase()
@@ -208,19 +278,24 @@ void TestSchema::refusesNewerDatabase()
 
 void TestSchema::newConsignmentDefaults()
 {
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr) values (?)"), {QStringLiteral("广州")});
-    QCOMPARE(rowOf(QStringLiteral("select ArrivedState, InformState, PrintCount, ConfirmMan from GoodsInfo")),
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr) values (?)"),
+              {QStringLiteral("广州")});
+    QCOMPARE(rowOf(QStringLiteral(
+                 "select ArrivedState, InformState, PrintCount, ConfirmMan from GoodsInfo")),
              (QStringList{"未到", "未通知", "0", "<null>"}));
 }
 
 void TestSchema::deleteKeepsFinalRow()
 {
+    Sql::exec(
+        db(),
+        QStringLiteral(
+            "insert into GoodsInfo (Addr, Consign, ConsigneeInfo, GoodsCount, GoodsWeight, "
+            "ServiceCharge, TransferCost, InputDate, goodno, singlenum, FlowNote, Remark) "
+            "values ('广州', '顺丰', '张三/138', 3, 12.5, 30, 12.5, '2024-05-01 08:00:00', '1', 2, "
+            "'(@)李 2024-05-01 08:00:00 录入传真', 'r')"));
     Sql::exec(db(),
-              QStringLiteral("insert into GoodsInfo (Addr, Consign, ConsigneeInfo, GoodsCount, GoodsWeight, "
-                             "ServiceCharge, TransferCost, InputDate, goodno, singlenum, FlowNote, Remark) "
-                             "values ('广州', '顺丰', '张三/138', 3, 12.5, 30, 12.5, '2024-05-01 08:00:00', '1', 2, "
-                             "'(@)李 2024-05-01 08:00:00 录入传真', 'r')"));
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('佛山', '圆通')"));
+              QStringLiteral("insert into GoodsInfo (Addr, Consign) values ('佛山', '圆通')"));
     const int first = Sql::scalar(db(), QStringLiteral("select min(NumID) from GoodsInfo")).toInt();
     Sql::exec(db(), QStringLiteral("update GoodsInfo set FlowNote = FlowNote || ? where NumID = ?"),
               {QStringLiteral("(@)李 2024-05-02 09:00:00 删除记录，原因是：重复"), first});
@@ -231,16 +306,20 @@ void TestSchema::deleteKeepsFinalRow()
     Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
 
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from DeleteInfo")).toInt(), 2);
-    QCOMPARE(rowOf(QStringLiteral("select %1 from DeleteInfo where NumID = ?").arg(cols), {first}), before);
+    QCOMPARE(rowOf(QStringLiteral("select %1 from DeleteInfo where NumID = ?").arg(cols), {first}),
+             before);
     QVERIFY(before.at(kGoodsInfo.indexOf("FlowNote")).endsWith(QStringLiteral("原因是：重复")));
-    const QStringList state = rowOf(QStringLiteral("select GoodsState, DeleteDate from DeleteInfo where NumID = ?"), {first});
+    const QStringList state = rowOf(
+        QStringLiteral("select GoodsState, DeleteDate from DeleteInfo where NumID = ?"), {first});
     QVERIFY(!state.at(0).isEmpty() && state.at(0) != QLatin1String("<null>"));
     QCOMPARE(state.at(1).size(), 19);
 }
 
 void TestSchema::rightsRowFollowsUser()
 {
-    Sql::exec(db(), QStringLiteral("insert into UserInfo (LoginName, UserName, Addr) values ('li', '李', '广州')"));
+    Sql::exec(db(),
+              QStringLiteral(
+                  "insert into UserInfo (LoginName, UserName, Addr) values ('li', '李', '广州')"));
     const int id = Sql::scalar(db(), QStringLiteral("select NumID from UserInfo")).toInt();
     const QStringList rights = Rights::names();
     const QStringList row = rowOf(QStringLiteral("select * from UserPower where NumID = ?"), {id});
@@ -250,8 +329,21 @@ void TestSchema::rightsRowFollowsUser()
         QCOMPARE(row.at(i), QStringLiteral("0"));
 
     Sql::exec(db(), QStringLiteral("update UserInfo set UserName = '李四' where NumID = ?"), {id});
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select UserName from UserPower where NumID = ?"), {id}).toString(),
-             QStringLiteral("李四"));
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select UserName from UserPower where NumID = ?"), {id})
+            .toString(),
+        QStringLiteral("李四"));
+
+    // Writing the user's rights row explicitly replaces the automatic one.
+    Sql::exec(
+        db(),
+        QStringLiteral("insert into UserPower (NumID, UserName, TimeHint) values (?, '李四', 1)"),
+        {id});
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserPower")).toInt(), 1);
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select TimeHint from UserPower where NumID = ?"), {id})
+            .toInt(),
+        1);
 
     Sql::exec(db(), QStringLiteral("delete from UserInfo"));
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserPower")).toInt(), 0);
@@ -263,7 +355,8 @@ void TestSchema::imageSchemaBesideMain()
     QVERIFY2(TestSupport::openFreshDatabase(Database::kImages, &why), qPrintable(why));
     const QSqlDatabase img = QSqlDatabase::database(Database::kImages, false);
     QCOMPARE(Schema::version(img), Schema::currentVersion(Schema::Target::Images));
-    QVERIFY(Sql::exec(img, QStringLiteral("select ID, NumID, Img, AddDate from SignatoryImg")).isActive());
+    QVERIFY(Sql::exec(img, QStringLiteral("select ID, NumID, Img, AddDate from SignatoryImg"))
+                .isActive());
 
     // Both schemas can share one database, each with its own version.
     QString error;

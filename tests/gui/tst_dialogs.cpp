@@ -24,7 +24,8 @@ Q_DECLARE_METATYPE(DialogService::Icon)
 Q_DECLARE_METATYPE(DialogService::Buttons)
 Q_DECLARE_METATYPE(DialogService::Answer)
 
-namespace {
+namespace
+{
 
 // Acts on the first modal window that appears, from inside its event loop.
 // Local to a test, so that it cannot outlive what its action refers to.
@@ -94,7 +95,8 @@ void TestDialogs::convenienceBoxes_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<Icon>("icon");
     QTest::addColumn<Buttons>("buttons");
-    QTest::newRow("information, application title") << 0 << "Quavik" << Icon::Information << Buttons::Ok;
+    QTest::newRow("information, application title")
+        << 0 << "Quavik" << Icon::Information << Buttons::Ok;
     QTest::newRow("information, 提示") << 1 << "提示" << Icon::Information << Buttons::Ok;
     QTest::newRow("warning") << 2 << "Quavik" << Icon::Warning << Buttons::Ok;
     QTest::newRow("critical") << 3 << "提示" << Icon::Critical << Buttons::Ok;
@@ -165,7 +167,8 @@ void TestDialogs::defaultAnswer_data()
     QTest::newRow("No on Ok/Cancel refuses") << Answer::No << Buttons::OkCancel << Answer::Cancel;
     QTest::newRow("No on Ok only") << Answer::No << Buttons::Ok << Answer::Ok;
     QTest::newRow("Cancel on Yes/No refuses") << Answer::Cancel << Buttons::YesNo << Answer::No;
-    QTest::newRow("Cancel on Yes/No/Cancel") << Answer::Cancel << Buttons::YesNoCancel << Answer::Cancel;
+    QTest::newRow("Cancel on Yes/No/Cancel")
+        << Answer::Cancel << Buttons::YesNoCancel << Answer::Cancel;
     QTest::newRow("Ok on Yes/No agrees") << Answer::Ok << Buttons::YesNo << Answer::Yes;
 }
 
@@ -209,11 +212,21 @@ void TestDialogs::savePaths_data()
     QTest::addColumn<QString>("queued");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("bare name gets the default extension") << "/tmp/Quavik" << ".XLS" << "/tmp/Quavik.XLS";
-    QTest::newRow("suffix without dot") << "/tmp/清单" << "xls" << "/tmp/清单.xls";
-    QTest::newRow("own extension kept") << "/tmp/list.xls" << ".XLS" << "/tmp/list.xls";
-    QTest::newRow("no default extension") << "/tmp/list" << "" << "/tmp/list";
-    QTest::newRow("cancelled") << "" << ".XLS" << "";
+    QTest::newRow("bare name gets the default extension") << "/tmp/Quavik"
+                                                          << ".XLS"
+                                                          << "/tmp/Quavik.XLS";
+    QTest::newRow("suffix without dot") << "/tmp/清单"
+                                        << "xls"
+                                        << "/tmp/清单.xls";
+    QTest::newRow("own extension kept") << "/tmp/list.xls"
+                                        << ".XLS"
+                                        << "/tmp/list.xls";
+    QTest::newRow("no default extension") << "/tmp/list"
+                                          << ""
+                                          << "/tmp/list";
+    QTest::newRow("cancelled") << ""
+                               << ".XLS"
+                               << "";
 }
 
 void TestDialogs::savePaths()
@@ -341,13 +354,16 @@ void TestDialogs::realBoxLooksRight_data()
     QTest::addColumn<QStringList>("texts");
     QTest::addColumn<QString>("defaultText");
     QTest::addColumn<QString>("escapeText");
-    QTest::newRow("Ok") << Buttons::Ok << Icon::Information << QStringList{"确定"} << "确定" << "确定";
+    QTest::newRow("Ok") << Buttons::Ok << Icon::Information << QStringList{"确定"} << "确定"
+                        << "确定";
     QTest::newRow("Ok/Cancel") << Buttons::OkCancel << Icon::Question << QStringList{"确定", "取消"}
-                               << "确定" << "取消";
+                               << "确定"
+                               << "取消";
     QTest::newRow("Yes/No") << Buttons::YesNo << Icon::Question << QStringList{"是", "否"} << "是"
                             << "否";
-    QTest::newRow("Yes/No/Cancel") << Buttons::YesNoCancel << Icon::Warning
-                                   << QStringList{"是", "否", "取消"} << "是" << "取消";
+    QTest::newRow("Yes/No/Cancel")
+        << Buttons::YesNoCancel << Icon::Warning << QStringList{"是", "否", "取消"} << "是"
+        << "取消";
 }
 
 void TestDialogs::realBoxLooksRight()
@@ -407,8 +423,9 @@ void TestDialogs::realBoxReturnsChosenButton()
         }
     });
     QtDialogService real;
-    QCOMPARE(real.message(QStringLiteral("真的要提走这票货吗？"), "Quavik", Icon::Question, buttons),
-             expected);
+    QCOMPARE(
+        real.message(QStringLiteral("真的要提走这票货吗？"), "Quavik", Icon::Question, buttons),
+        expected);
     QCOMPARE(seenText, QStringLiteral("真的要提走这票货吗？"));
 }
 
@@ -437,10 +454,10 @@ void TestDialogs::nameFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("main window export") << "Excel File(*.XLS)|*.xls"
-                                        << QStringList{"Excel File(*.XLS) (*.xls)"};
-    QTest::newRow("deletion log export") << "Execl 文件(*.XLS)|*.XLS"
-                                         << QStringList{"Execl 文件(*.XLS) (*.XLS)"};
+    QTest::newRow("main window export")
+        << "Excel File(*.XLS)|*.xls" << QStringList{"Excel File(*.XLS) (*.xls)"};
+    QTest::newRow("deletion log export")
+        << "Execl 文件(*.XLS)|*.XLS" << QStringList{"Execl 文件(*.XLS) (*.XLS)"};
     QTest::newRow("description only") << "xls" << QStringList{"xls (*)"};
     QTest::newRow("two pairs, several patterns")
         << "Excel|*.xls;*.XLS|全部|*.*" << QStringList{"Excel (*.xls *.XLS)", "全部 (*.*)"};

@@ -11,12 +11,12 @@
 
 Q_DECLARE_METATYPE(Qt::Key)
 
-namespace {
+namespace
+{
 
 // A small entry form: EdtFirst, CbxList, EdtSecond (then a disabled and a
 // hidden edit that do not take part), MemNote, EdtLast, and a label.
-struct Form
-{
+struct Form {
     QWidget window;
     QLineEdit *first;
     QComboBox *combo;
@@ -45,8 +45,7 @@ struct Form
         entry->install({first, combo, second, disabled, hidden, memo, last});
     }
 
-    template <class W>
-    W *add(QVBoxLayout *l, const char *name)
+    template <class W> W *add(QVBoxLayout *l, const char *name)
     {
         auto *w = new W;
         w->setObjectName(QLatin1String(name));
@@ -79,6 +78,7 @@ class TestFieldEntry : public QObject
 private Q_SLOTS:
     void keysMoveInTabOrder_data();
     void keysMoveInTabOrder();
+    void comboArrowsChangeSelectionAndKeepFocus_data();
     void comboArrowsChangeSelectionAndKeepFocus();
     void boundCombos_data();
     void boundCombos();
@@ -102,9 +102,11 @@ void TestFieldEntry::keysMoveInTabOrder_data()
     QTest::newRow("Enter skips disabled and hidden") << "EdtSecond" << Qt::Key_Return << "MemNote";
     QTest::newRow("Down in a memo moves on") << "MemNote" << Qt::Key_Down << "EdtLast";
     QTest::newRow("Enter in a memo moves on") << "MemNote" << Qt::Key_Return << "EdtLast";
-    QTest::newRow("Enter in the last field wraps to the first") << "EdtLast" << Qt::Key_Return << "EdtFirst";
+    QTest::newRow("Enter in the last field wraps to the first")
+        << "EdtLast" << Qt::Key_Return << "EdtFirst";
     QTest::newRow("Down in the last field wraps") << "EdtLast" << Qt::Key_Down << "EdtFirst";
-    QTest::newRow("Up in the first field wraps to the last") << "EdtFirst" << Qt::Key_Up << "EdtLast";
+    QTest::newRow("Up in the first field wraps to the last")
+        << "EdtFirst" << Qt::Key_Up << "EdtLast";
     QTest::newRow("Up back over disabled and hidden") << "MemNote" << Qt::Key_Up << "EdtSecond";
     QTest::newRow("Up from an edit into the combo") << "EdtSecond" << Qt::Key_Up << "CbxList";
     QTest::newRow("other keys do nothing") << "EdtSecond" << Qt::Key_A << "EdtSecond";
@@ -123,20 +125,36 @@ void TestFieldEntry::keysMoveInTabOrder()
     QCOMPARE(focusName(), to);
 }
 
+void TestFieldEntry::comboArrowsChangeSelectionAndKeepFocus_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("drop-down list") << false;
+    QTest::newRow("editable combo") << true;
+}
+
 void TestFieldEntry::comboArrowsChangeSelectionAndKeepFocus()
 {
+    QFETCH(bool, editable);
     Form f;
+    f.combo->setEditable(editable);
     QVERIFY(f.showAndActivate());
     f.combo->setCurrentIndex(0);
     f.combo->setFocus();
-    QTest::keyClick(f.combo, Qt::Key_Down);
+    QCOMPARE(FieldEntry::fieldColour(f.combo), FieldEntry::entryColour());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(focusName(), QStringLiteral("CbxList"));
     QCOMPARE(f.combo->currentText(), QStringLiteral("上海"));
-    QTest::keyClick(f.combo, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QCOMPARE(f.combo->currentText(), QStringLiteral("广州"));
-    QTest::keyClick(f.combo, Qt::Key_Up);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     QCOMPARE(focusName(), QStringLiteral("CbxList"));
     QCOMPARE(f.combo->currentText(), QStringLiteral("上海"));
+    // Enter moves on and leaves the list as it was.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(focusName(), QStringLiteral("EdtSecond"));
+    QCOMPARE(f.combo->count(), 3);
+    QCOMPARE(f.combo->currentText(), QStringLiteral("上海"));
+    QCOMPARE(FieldEntry::fieldColour(f.combo), FieldEntry::standardColour(f.combo));
 }
 
 void TestFieldEntry::boundCombos_data()
@@ -293,8 +311,7 @@ void TestFieldEntry::colourHandedOnWithoutFocusOut()
     // Focus can leave a field without the field seeing it go (the window was
     // deactivated, then another of its fields was clicked). Another field
     // being entered takes the entry colour from it all the same.
-    struct EatFocusOut : QObject
-    {
+    struct EatFocusOut : QObject {
         bool eventFilter(QObject *, QEvent *e) override { return e->type() == QEvent::FocusOut; }
     } eater;
     Form f;

@@ -1,0 +1,234 @@
+#include "DS2Excel.h"
+
+#include "BiffWriter.h"
+#include "DataSet.h"
+#include "DbError.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDevice>
+#include <QSaveFile>
+#include <QTime>
+#include <QVarLengthArray>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+enum class CellKind { Integer, Float, Text };
+
+CellKind kindOf(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+        return CellKind::Integer;
+    case QMetaType::Float:
+    case QMetaType::Double:
+        return CellKind::Float;
+    default:
+        // Text, dates, booleans, 64-bit integers and the rest are shown as text.
+        return CellKind::Text;
+    }
+}
+
+QString displayText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    default:
+        return v.toString();
+    }
+}
+
+// A value of an integer field. Loosely typed backends can hand such a field a
+// fraction or a text; those keep their value as a number or text cell rather
+// than being rounded or turned into 0.
+bool writeWhole(BiffWriter &w, const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+        return w.writeInteger(v.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(std::numeric_limits<qint64>::max()))
+            return w.writeNumber(double(u));
+        return w.writeInteger(qint64(u));
+    }
+    default:
+        break;
+    }
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok)
+        return w.writeLabel(displayText(v));
+    if (d >= double(BiffWriter::kRkMin) && d <= double(BiffWriter::kRkMax) && std::trunc(d) == d)
+        return w.writeInteger(qint64(d));
+    return w.writeNumber(d);
+}
+
+bool writeValue(BiffWriter &w, const QVariant &v, CellKind kind)
+{
+    if (v.isNull())
+        return w.writeBlank();
+    switch (kind) {
+    case CellKind::Integer:
+        return writeWhole(w, v);
+    case CellKind::Float: {
+        bool ok = false;
+        const double d = v.toDouble(&ok);
+        return ok ? w.writeNumber(d) : w.writeLabel(displayText(v));
+    }
+    case CellKind::Text:
+        break;
+    }
+    return w.writeLabel(displayText(v));
+}
+
+// Freezes the dataset's controls for the walk and puts everything back
+// however the walk ends: the row it was on, then the controls.
+class WalkGuard
+{
+public:
+    explicit WalkGuard(DataSet &ds) : m_ds(ds)
+    {
+        m_ds.disableControls();
+        m_row = m_ds.currentRow();
+    }
+    ~WalkGuard()
+    {
+        // Only a browsing dataset moves without posting, which could throw here.
+        if (m_ds.state() == DataSet::Browse && m_row >= 0 && m_row < m_ds.rowCount())
+            m_ds.moveTo(m_row);
+        m_ds.enableControls();
+    }
+    WalkGuard(const WalkGuard &) = delete;
+    WalkGuard &operator=(const WalkGuard &) = delete;
+
+private:
+    DataSet &m_ds;
+    int m_row = -1;
+};
+
+} // namespace
+
+TDS2Excel::TDS2Excel(DataSet *dataSet, QList<ExportColumn> columns)
+    : m_dataSet(dataSet), m_columns(std::move(columns))
+{
+}
+
+int TDS2Excel::maxDataRows(bool withTitleRow)
+{
+    return BiffWriter::kMaxRows - (withTitleRow ? 2 : 1);
+}
+
+bool TDS2Excel::ExportToFile(const QString &fileName, const QString &title, bool withTitleRow)
+{
+    // Everything that can be known before writing is checked first, so that a
+    // refused export leaves an existing file of that name alone.
+    if (!prepare(withTitleRow))
+        return false;
+
+    // The sheet goes to a temporary file that replaces the old one only when
+    // complete: a failed export never leaves a cut-off sheet under the name.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("无法创建文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    if (!writeSheet(&file, title, withTitleRow)) {
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    return true;
+}
+
+bool TDS2Excel::exportToDevice(QIODevice *device, const QString &title, bool withTitleRow)
+{
+    return prepare(withTitleRow) && writeSheet(device, title, withTitleRow);
+}
+
+bool TDS2Excel::prepare(bool withTitleRow)
+{
+    m_error.clear();
+    m_fields.clear();
+    if (!m_dataSet || !m_dataSet->isOpen())
+        return fail(QStringLiteral("数据集没有打开，没有可导出的记录。"));
+    for (const ExportColumn &c : std::as_const(m_columns)) {
+        const int f = m_dataSet->fieldIndex(c.fieldName);
+        if (f < 0)
+            return fail(QStringLiteral("要导出的字段“%1”不在数据集中。").arg(c.fieldName));
+        m_fields.append(f);
+    }
+    // Row numbers are 16-bit: refuse rather than cut, so that nobody takes a
+    // shortened sheet for the whole result.
+    const int limit = maxDataRows(withTitleRow);
+    if (m_dataSet->rowCount() > limit)
+        return fail(QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。").arg(limit));
+    return true;
+}
+
+bool TDS2Excel::writeSheet(QIODevice *device, const QString &title, bool withTitleRow)
+{
+    const int n = int(m_columns.size());
+    BiffWriter w(device, n);
+
+    w.writeBof();
+    for (int i = 0; i < n; ++i) {
+        if (i == kTitleColumn)
+            w.writeLabel(title);
+        else
+            w.writeBlank();
+    }
+    if (withTitleRow) {
+        for (const ExportColumn &c : std::as_const(m_columns))
+            w.writeLabel(c.title);
+    }
+    if (w.hasError())
+        return fail(w.errorString());
+
+    DataSet &ds = *m_dataSet;
+    QVarLengthArray<CellKind, 64> kinds;
+    for (int f : std::as_const(m_fields))
+        kinds.append(kindOf(ds.field(f).type));
+
+    try {
+        WalkGuard guard(ds);
+        ds.first();
+        while (!ds.eof() && !w.hasError()) {
+            const int row = ds.currentRow();
+            for (int i = 0; i < n; ++i)
+                writeValue(w, ds.value(row, m_fields.at(i)), kinds.at(i));
+            ds.next();
+        }
+    } catch (const DbError &e) {
+        return fail(e.message());
+    }
+
+    if (!w.writeEof())
+        return fail(w.errorString());
+    if (auto *file = qobject_cast<QFileDevice *>(device); file && !file->flush())
+        return fail(QStringLiteral("写入文件失败：%1").arg(file->errorString()));
+    return true;
+}
+
+bool TDS2Excel::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}

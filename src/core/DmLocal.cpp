@@ -1,0 +1,37 @@
+#include "DmLocal.h"
+
+#include "Config.h"
+#include "Database.h"
+
+TDmLocal *DmLocal = nullptr;
+
+TDmLocal::TDmLocal(QObject *parent) : QObject(parent)
+{
+    QyTemp = new DataSet(QStringLiteral("QyTemp"), this);
+    QyTemp->setConnectionName(Database::kImages);
+    DmLocal = this;
+}
+
+TDmLocal::~TDmLocal()
+{
+    if (DmLocal == this)
+        DmLocal = nullptr;
+}
+
+QString TDmLocal::DataModuleCreate(const QString &folder)
+{
+    // The embedded and PostgreSQL backends connect directly: no ODBC data source
+    // has to be registered first.
+    const ConnectionSettings settings = readImageConnection(folder);
+    if (!settings.complete())
+        return {};
+    QString error;
+    if (!Database::open(settings, Database::kImages, Database::Kind::Images, &error))
+        return error.isEmpty() ? QStringLiteral("图像数据库连接失败。") : error;
+    return {};
+}
+
+bool TDmLocal::connected()
+{
+    return Database::images().isOpen();
+}

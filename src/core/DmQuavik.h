@@ -1,0 +1,125 @@
+#pragma once
+
+#include "Consignment.h"
+#include "DataSet.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+/**
+ * The main data module: the shared datasets every window reaches through the
+ * one instance ::DmQuavik, the start-up of the main connection and the
+ * module's own handlers (calculated fields, state labels, the current-row
+ * hooks of the delivery desk).
+ *
+ * Each dataset is a child whose objectName is its member name. The windows
+ * attach to the module's signals while they are open and register the two
+ * predicates that tell the module which of them exist.
+ */
+class TDmQuavik : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TDmQuavik(QObject *parent = nullptr);
+    ~TDmQuavik() override;
+
+    /**
+     * Reads Quavik.ini in \a folder, creates the current-user record when there
+     * is none, and connects the main connection when host, database and user
+     * are all given. Then fills in CompanyName (config.ini) and ExeVersion
+     * (the version stamp of the running program). Returns the connection's
+     * error text; empty when connected or when the settings are incomplete
+     * (the connection then stays closed). After a failed connection the rest
+     * of the set-up is skipped.
+     */
+    QString DataModuleCreate(const QString &folder);
+
+    // --- the consignment result set and its relatives -------------------------
+    DataSet *SmpDsGoodsInfo;     ///< the current result list; posts to GoodsInfo by NumID
+    DataSet *SmpDsOneGoodsInfo;  ///< one consignment; posts to GoodsInfo by NumID
+    DataSet *SmpDsMatchCar;      ///< dispatch list
+    DataSet *smpgoodslist;       ///< airport pick-up list
+
+    // --- reference data, users and rights --------------------------------------
+    DataSet *SmpDsConsignInfo;
+    DataSet *SmpDsTransitInfo;
+    DataSet *SmpDsDeliverMode;
+    DataSet *SmpDsGDConsignInfo;
+    DataSet *SmpDsEmployInfo;
+    DataSet *SmpDsArrivedInfo;
+    DataSet *SmpDsUserInfo;
+    DataSet *SmpDsUserPower;
+    DataSet *SmpDsUnuserfulInfo;
+    DataSet *SmpDsDeleteInfo;
+    DataSet *qrystop;
+    DataSet *ADOqrysetother;
+    DataSet *smpcurscode;
+
+    // --- analyses and statistics ---------------------------------------------
+    DataSet *SmpDsConsigneeInfo;
+    DataSet *SmpDsSignatoryInfo;
+    DataSet *SmpDsConsigneeStatForName;
+    DataSet *SmpDsConsigneeStatForFactDirection;
+    DataSet *SmpDsConsignMonStat;
+    DataSet *SmpDsConsignArrearageList;
+    DataSet *SmpDsReckoning;
+
+    // --- messages, look-ups and scratch ------------------------------------------
+    DataSet *SmpDsMsg;     ///< posts to Message by ID
+    DataSet *qryother;     ///< special prices of the delivery desk's consignment
+    DataSet *CdsTemp;      ///< ad-hoc queries; edits stay in memory
+    DataSet *qrytemp;      ///< totals
+    DataSet *CdsNum;       ///< in-memory list of consignment numbers, one integer field Num
+    DataSet *CdsRepPrint;  ///< in-memory report table with calculated GetMoneyTotal and Gain
+
+    /** Fills GetMoneyTotal and Gain of a consignment row, exactly. */
+    static void SmpDsGoodsInfoCalcFields(DataRow &row);
+    /** Fills GetMoneyTotal and Gain of a report-table row (no pick-up cost there). */
+    static void CdsRepPrintCalcFields(DataRow &row);
+
+    using Predicate = std::function<bool()>;
+    /** Registers the test "the delivery desk is open" (none registered: never). */
+    void setDeliveryDeskOpen(Predicate isOpen);
+    /** Registers the test "the query window exists" (none registered: never). */
+    void setQueryWindowExists(Predicate exists);
+
+    /** Returns true when the query window's grid may be used in \a state: not while a row is edited or added. */
+    static bool goodsGridEnabled(DataSet::State state);
+
+    /**
+     * Returns the statement of the special-price look-up for the current row of
+     * SmpDsGoodsInfo: the agreements of its agent, consignee name and address.
+     */
+    QString specialPriceSql() const;
+    /** Reopens qryother with specialPriceSql(). Throws DbError on a database failure. */
+    void specialPriceLookup();
+
+signals:
+    /** SmpDsGoodsInfo changed state; the query window enables its grid by goodsGridEnabled(). */
+    void goodsInfoStateChanged(DataSet::State state);
+    /** The current consignment moved while the query window exists and the delivery desk is open. */
+    void goodsInfoScrolled();
+    /**
+     * A window's state label must show \a label: emitted for the datasets whose
+     * windows show one, only when the label changes (browse, edit, insert).
+     * SmpDsGoodsInfo's label is sent only while the delivery desk is open.
+     */
+    void stateLabelChanged(DataSet *dataSet, const Consignment::StateLabel &label);
+    /** qryother was reopened for the current consignment. */
+    void specialPricesLookedUp();
+
+private:
+    DataSet *make(const char *name, const QString &sql = {}, const QString &table = {}, const QString &key = {});
+    void watchState(DataSet *ds);
+    void onGoodsInfoStateChange(DataSet::State state);
+    void onGoodsInfoAfterScroll();
+    void onGoodsInfoDataChange();
+
+    Predicate m_deliveryDeskOpen;
+    Predicate m_queryWindowExists;
+};
+
+/** The one main data module; null until it is created. */
+extern TDmQuavik *DmQuavik;
