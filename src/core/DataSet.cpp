@@ -71,10 +71,11 @@ QSqlDatabase connection(const QString &name)
     return db;
 }
 
-// Runs a statement so that decimals arrive exactly (PostgreSQL gives them as text).
-QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+// Runs a statement so that decimals arrive exactly (PostgreSQL gives them as
+// text). Writers make the query before their transaction, so that a failed
+// statement is rolled back before the query lets go of it on the server.
+void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q(db);
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
     bool ok;
@@ -90,7 +91,6 @@ QSqlQuery run(const QSqlDatabase &db, const QString &sql, const QVariantList &pa
     }
     if (!ok)
         throw DbError(q.lastError());
-    return q;
 }
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -564,19 +564,17 @@ void DataSet::Private::writeEdit()
         throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能保存。").arg(keyField));
     params << key;
     QSqlDatabase db = connection(connectionName);
+    QSqlQuery query(db);
     Transaction t(db);
     Row updated = buffer;
-    {
-        QSqlQuery query = run(db,
-                              QStringLiteral("update %1 set %2 where %3 = ? returning *")
-                                  .arg(baseTable, sets.join(QLatin1Char(',')), keyField),
-                              params);
-        // No row back: another client deleted it (or changed its key) since it was read.
-        if (!query.next())
-            throw DbError(QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
-        takeReturned(query, updated);
-        query.finish();
-    }
+    run(query,
+        QStringLiteral("update %1 set %2 where %3 = ? returning *").arg(baseTable, sets.join(QLatin1Char(',')), keyField),
+        params);
+    // No row back: another client deleted it (or changed its key) since it was read.
+    if (!query.next())
+        throw DbError(QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
+    takeReturned(query, updated);
+    query.finish();
     t.commit();
     buffer = std::move(updated);
 }
@@ -603,14 +601,13 @@ void DataSet::Private::writeInsert()
                             : QStringLiteral("insert into %1 (%2) values (%3) returning *")
                                   .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QSqlDatabase db = connection(connectionName);
+    QSqlQuery query(db);
     Transaction t(db);
     Row inserted = buffer;
-    {
-        QSqlQuery query = run(db, sql, params);
-        if (query.next())
-            takeReturned(query, inserted);
-        query.finish();
-    }
+    run(query, sql, params);
+    if (query.next())
+        takeReturned(query, inserted);
+    query.finish();
     t.commit();
     buffer = std::move(inserted);
 }
@@ -684,7 +681,8 @@ void DataSet::open(const QVariantList &params)
     if (d->sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("数据集“%1”没有查询语句。").arg(objectName()));
     QSqlDatabase db = connection(d->connectionName);
-    QSqlQuery query = run(db, d->sql, params);
+    QSqlQuery query(db);
+    run(query, d->sql, params);
     if (!query.isSelect())
         throw DbError(QStringLiteral("数据集“%1”的语句没有返回结果集。").arg(objectName()));
 
@@ -1081,8 +1079,10 @@ void DataSet::remove()
         if (key.isNull())
             throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能删除。").arg(d->keyField));
         QSqlDatabase db = connection(d->connectionName);
+        QSqlQuery query(db);
         Transaction t(db);
-        run(db, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField), {key});
+        run(query, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField), {key});
+        query.finish();
         t.commit();
     }
     d->rows.removeRow(row);
