@@ -221,7 +221,9 @@ bool BiffWriter::beginCell()
     // Row and column numbers are 16-bit: a cell past them would land on top
     // of an earlier one, so the writer stops instead.
     if (m_row >= kMaxRows || m_column >= kMaxColumns)
-        return fail(QStringLiteral("单元格超出了 Excel 工作表的范围（第 %1 行，第 %2 列）。").arg(m_row + 1).arg(m_column + 1));
+        return fail(QStringLiteral("单元格超出了 Excel 工作表的范围（第 %1 行，第 %2 列）。")
+                        .arg(m_row + 1)
+                        .arg(m_column + 1));
     return true;
 }
 

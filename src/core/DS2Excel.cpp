@@ -148,13 +148,15 @@ bool TDS2Excel::ExportToFile(const QString &fileName, const QString &title, bool
     // complete: a failed export never leaves a cut-off sheet under the name.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法创建文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return fail(QStringLiteral("无法创建文件“%1”：%2")
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     if (!writeSheet(&file, title, withTitleRow)) {
         file.cancelWriting();
         return false;
     }
     if (!file.commit())
-        return fail(QStringLiteral("无法写入文件“%1”：%2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+        return fail(QStringLiteral("无法写入文件“%1”：%2")
+                        .arg(QDir::toNativeSeparators(fileName), file.errorString()));
     return true;
 }
 
@@ -179,7 +181,8 @@ bool TDS2Excel::prepare(bool withTitleRow)
     // shortened sheet for the whole result.
     const int limit = maxDataRows(withTitleRow);
     if (m_dataSet->rowCount() > limit)
-        return fail(QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。").arg(limit));
+        return fail(QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。")
+                        .arg(limit));
     return true;
 }
 

@@ -48,10 +48,11 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 } // namespace Sql
 
 namespace {
-// Transactions already open per connection name, so nested scopes join.
+// Transactions already open per connection name, so nested scopes join. A
+// connection belongs to one thread, so each thread keeps its own table.
 QHash<QString, int> &depth()
 {
-    static QHash<QString, int> d;
+    thread_local QHash<QString, int> d;
     return d;
 }
 } // namespace

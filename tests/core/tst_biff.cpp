@@ -74,7 +74,8 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // An in-memory dataset with the given fields and rows (a null QVariant leaves
 // the cell null), positioned on its first row.
-std::unique_ptr<DataSet> makeDataSet(const QList<DataField> &fields, const QList<QVariantList> &rows)
+std::unique_ptr<DataSet> makeDataSet(const QList<DataField> &fields,
+                                     const QList<QVariantList> &rows)
 {
     auto ds = std::make_unique<DataSet>(QStringLiteral("export"));
     ds->createInMemory(fields);
@@ -114,11 +115,12 @@ private:
 };
 
 const QList<DataField> kThreeFields = {{QStringLiteral("NumID"), QMetaType::Int},
-                                        {QStringLiteral("ConsigneeInfo"), QMetaType::QString},
-                                        {QStringLiteral("GoodsWeight"), QMetaType::Double}};
-const QList<ExportColumn> kThreeColumns = {{QStringLiteral("NumID"), QStringLiteral("编号")},
-                                           {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息")},
-                                           {QStringLiteral("GoodsWeight"), QStringLiteral("重量")}};
+                                       {QStringLiteral("ConsigneeInfo"), QMetaType::QString},
+                                       {QStringLiteral("GoodsWeight"), QMetaType::Double}};
+const QList<ExportColumn> kThreeColumns = {
+    {QStringLiteral("NumID"), QStringLiteral("编号")},
+    {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息")},
+    {QStringLiteral("GoodsWeight"), QStringLiteral("重量")}};
 
 } // namespace
 
@@ -167,33 +169,44 @@ void TestBiff::records_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("BOF") << 1 << 0 << "bof" << QVariant() << hex("09 08 08 00 00 00 10 00 00 00 00 00");
+    QTest::newRow("BOF") << 1 << 0 << "bof" << QVariant()
+                         << hex("09 08 08 00 00 00 10 00 00 00 00 00");
     QTest::newRow("EOF") << 1 << 0 << "eof" << QVariant() << hex("0A 00 00 00");
-    QTest::newRow("BLANK row 0 column 0") << 1 << 0 << "blank" << QVariant() << hex("01 02 06 00 00 00 00 00 17 00");
-    QTest::newRow("BLANK row 1 column 2") << 3 << 5 << "blank" << QVariant() << hex("01 02 06 00 01 00 02 00 17 00");
+    QTest::newRow("BLANK row 0 column 0")
+        << 1 << 0 << "blank" << QVariant() << hex("01 02 06 00 00 00 00 00 17 00");
+    QTest::newRow("BLANK row 1 column 2")
+        << 3 << 5 << "blank" << QVariant() << hex("01 02 06 00 01 00 02 00 17 00");
     QTest::newRow("integer 5 in row 2, column 0")
         << 2 << 4 << "integer" << QVariant(5) << hex("7E 02 0A 00 02 00 00 00 00 00 16 00 00 00");
     QTest::newRow("number 12.5 in row 2, column 1")
-        << 2 << 5 << "number" << QVariant(12.5) << hex("03 02 0E 00 02 00 01 00 00 00 00 00 00 00 00 00 29 40");
+        << 2 << 5 << "number" << QVariant(12.5)
+        << hex("03 02 0E 00 02 00 01 00 00 00 00 00 00 00 00 00 29 40");
     QTest::newRow("title 编号 in row 1, column 0")
-        << 2 << 2 << "label" << QVariant(QStringLiteral("编号")) << hex("04 02 0C 00 01 00 00 00 00 00 04 00 B1 E0 BA C5");
-    QTest::newRow("integer -1") << 1 << 0 << "integer" << QVariant(-1) << hex("7E 02 0A 00 00 00 00 00 00 00 FE FF FF FF");
-    QTest::newRow("largest RK integer")
-        << 1 << 0 << "integer" << QVariant(536870911) << hex("7E 02 0A 00 00 00 00 00 00 00 FE FF FF 7F");
-    QTest::newRow("smallest RK integer")
-        << 1 << 0 << "integer" << QVariant(-536870912) << hex("7E 02 0A 00 00 00 00 00 00 00 02 00 00 80");
+        << 2 << 2 << "label" << QVariant(QStringLiteral("编号"))
+        << hex("04 02 0C 00 01 00 00 00 00 00 04 00 B1 E0 BA C5");
+    QTest::newRow("integer -1") << 1 << 0 << "integer" << QVariant(-1)
+                                << hex("7E 02 0A 00 00 00 00 00 00 00 FE FF FF FF");
+    QTest::newRow("largest RK integer") << 1 << 0 << "integer" << QVariant(536870911)
+                                        << hex("7E 02 0A 00 00 00 00 00 00 00 FE FF FF 7F");
+    QTest::newRow("smallest RK integer") << 1 << 0 << "integer" << QVariant(-536870912)
+                                         << hex("7E 02 0A 00 00 00 00 00 00 00 02 00 00 80");
     QTest::newRow("integer above RK range is a NUMBER")
-        << 1 << 0 << "integer" << QVariant(536870912) << hex("03 02 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 C0 41");
+        << 1 << 0 << "integer" << QVariant(536870912)
+        << hex("03 02 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 C0 41");
     QTest::newRow("integer below RK range is a NUMBER")
-        << 1 << 0 << "integer" << QVariant(-536870913) << hex("03 02 0E 00 00 00 00 00 00 00 00 00 80 00 00 00 C0 C1");
+        << 1 << 0 << "integer" << QVariant(-536870913)
+        << hex("03 02 0E 00 00 00 00 00 00 00 00 00 80 00 00 00 C0 C1");
     QTest::newRow("integer 2^40 is a NUMBER")
         << 1 << 0 << "integer" << QVariant(Q_INT64_C(1099511627776))
         << hex("03 02 0E 00 00 00 00 00 00 00 00 00 00 00 00 00 70 42");
-    QTest::newRow("empty LABEL") << 1 << 0 << "label" << QVariant(QString()) << hex("04 02 08 00 00 00 00 00 00 00 00 00");
+    QTest::newRow("empty LABEL") << 1 << 0 << "label" << QVariant(QString())
+                                 << hex("04 02 08 00 00 00 00 00 00 00 00 00");
     QTest::newRow("LABEL length counts bytes")
-        << 1 << 0 << "label" << QVariant(QStringLiteral("A编")) << hex("04 02 0B 00 00 00 00 00 00 00 03 00 41 B1 E0");
+        << 1 << 0 << "label" << QVariant(QStringLiteral("A编"))
+        << hex("04 02 0B 00 00 00 00 00 00 00 03 00 41 B1 E0");
     QTest::newRow("LABEL without GBK form")
-        << 1 << 0 << "label" << QVariant(QStringLiteral("a😀b한")) << hex("04 02 0C 00 00 00 00 00 00 00 04 00 61 3F 62 3F");
+        << 1 << 0 << "label" << QVariant(QStringLiteral("a😀b한"))
+        << hex("04 02 0C 00 00 00 00 00 00 00 04 00 61 3F 62 3F");
 }
 
 void TestBiff::records()
@@ -247,7 +260,8 @@ void TestBiff::addressing()
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
     QCOMPARE(records.size(), 7);
-    const QList<QPair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}, {1, 2}, {2, 0}};
+    const QList<QPair<int, int>> expected = {{0, 0}, {0, 1}, {0, 2}, {1, 0},
+                                             {1, 1}, {1, 2}, {2, 0}};
     for (int i = 0; i < records.size(); ++i)
         QCOMPARE(qMakePair(records.at(i).row(), records.at(i).column()), expected.at(i));
 }
@@ -259,9 +273,12 @@ void TestBiff::gbk_data()
     QTest::addColumn<QByteArray>("expected");
 
     QTest::newRow("ascii") << "NumID 12" << -1 << QByteArray("NumID 12");
-    QTest::newRow("Chinese") << QStringLiteral("收货人信息") << -1 << hex("CA D5 BB F5 C8 CB D0 C5 CF A2");
-    QTest::newRow("mixed") << QStringLiteral("张三/13800") << -1 << hex("D5 C5 C8 FD 2F 31 33 38 30 30");
-    QTest::newRow("outside the BMP: one ? per character") << QStringLiteral("😀😀") << -1 << QByteArray("??");
+    QTest::newRow("Chinese") << QStringLiteral("收货人信息") << -1
+                             << hex("CA D5 BB F5 C8 CB D0 C5 CF A2");
+    QTest::newRow("mixed") << QStringLiteral("张三/13800") << -1
+                           << hex("D5 C5 C8 FD 2F 31 33 38 30 30");
+    QTest::newRow("outside the BMP: one ? per character")
+        << QStringLiteral("😀😀") << -1 << QByteArray("??");
     QTest::newRow("Hangul has no GBK form") << QStringLiteral("한국") << -1 << QByteArray("??");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + "x" << -1 << QByteArray("?x");
     QTest::newRow("cut keeps whole characters") << QStringLiteral("编号") << 3 << hex("B1 E0");
@@ -316,7 +333,7 @@ void TestBiff::writerStopsPastLastRow()
     BiffWriter w(&buffer, 1);
     for (int i = 0; i < BiffWriter::kMaxRows; ++i)
         QVERIFY(w.writeBlank());
-    QVERIFY(!w.hasError());
+    QVERIFY(w.flush());
     // Row 65536 would be written as row 0 over the first cell.
     QVERIFY(!w.writeInteger(1));
     QVERIFY(w.hasError());
@@ -327,6 +344,7 @@ void TestBiff::writerStopsPastLastRow()
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
     QCOMPARE(records.size(), BiffWriter::kMaxRows);
+    QCOMPARE(records.last().type, BiffWriter::kBlank);
     QCOMPARE(records.last().row(), 65535);
 }
 
@@ -382,27 +400,29 @@ void TestBiff::emptyResult()
 
 void TestBiff::threeColumnSheet()
 {
-    auto ds = makeDataSet(kThreeFields, {{5, QStringLiteral("张三"), 12.5}, {6, QVariant(), QVariant()}});
+    auto ds =
+        makeDataSet(kThreeFields, {{5, QStringLiteral("张三"), 12.5}, {6, QVariant(), QVariant()}});
     TDS2Excel exporter(ds.get(), kThreeColumns);
     const QString path = m_dir.filePath(QStringLiteral("three.xls"));
     QVERIFY2(exporter.ExportToFile(path, QString(), true), qPrintable(exporter.errorString()));
 
     // No title cell in a sheet of three columns; a null decimal is an empty
     // cell with XF 23, not the number 0.
-    const QByteArray expected = hex("09 08 08 00 00 00 10 00 00 00 00 00"
-                                    "01 02 06 00 00 00 00 00 17 00"
-                                    "01 02 06 00 00 00 01 00 17 00"
-                                    "01 02 06 00 00 00 02 00 17 00"
-                                    "04 02 0C 00 01 00 00 00 00 00 04 00 B1 E0 BA C5"
-                                    "04 02 12 00 01 00 01 00 00 00 0A 00 CA D5 BB F5 C8 CB D0 C5 CF A2"
-                                    "04 02 0C 00 01 00 02 00 00 00 04 00 D6 D8 C1 BF"
-                                    "7E 02 0A 00 02 00 00 00 00 00 16 00 00 00"
-                                    "04 02 0C 00 02 00 01 00 00 00 04 00 D5 C5 C8 FD"
-                                    "03 02 0E 00 02 00 02 00 00 00 00 00 00 00 00 00 29 40"
-                                    "7E 02 0A 00 03 00 00 00 00 00 1A 00 00 00"
-                                    "01 02 06 00 03 00 01 00 17 00"
-                                    "01 02 06 00 03 00 02 00 17 00"
-                                    "0A 00 00 00");
+    const QByteArray expected =
+        hex("09 08 08 00 00 00 10 00 00 00 00 00"
+            "01 02 06 00 00 00 00 00 17 00"
+            "01 02 06 00 00 00 01 00 17 00"
+            "01 02 06 00 00 00 02 00 17 00"
+            "04 02 0C 00 01 00 00 00 00 00 04 00 B1 E0 BA C5"
+            "04 02 12 00 01 00 01 00 00 00 0A 00 CA D5 BB F5 C8 CB D0 C5 CF A2"
+            "04 02 0C 00 01 00 02 00 00 00 04 00 D6 D8 C1 BF"
+            "7E 02 0A 00 02 00 00 00 00 00 16 00 00 00"
+            "04 02 0C 00 02 00 01 00 00 00 04 00 D5 C5 C8 FD"
+            "03 02 0E 00 02 00 02 00 00 00 00 00 00 00 00 00 29 40"
+            "7E 02 0A 00 03 00 00 00 00 00 1A 00 00 00"
+            "01 02 06 00 03 00 01 00 17 00"
+            "01 02 06 00 03 00 02 00 17 00"
+            "0A 00 00 00");
     QCOMPARE(readAll(path).toHex(' '), expected.toHex(' '));
 }
 
@@ -433,7 +453,8 @@ void TestBiff::titleCell()
     TDS2Excel exporter(ds.get(), columns);
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));
-    QVERIFY2(exporter.exportToDevice(&buffer, QStringLiteral("月报"), withTitleRow), qPrintable(exporter.errorString()));
+    QVERIFY2(exporter.exportToDevice(&buffer, QStringLiteral("月报"), withTitleRow),
+             qPrintable(exporter.errorString()));
 
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
@@ -441,7 +462,8 @@ void TestBiff::titleCell()
     for (int i = 0; i < 5; ++i) {
         const Record &r = records.at(1 + i);
         if (i == 3)
-            QCOMPARE(r.bytes().toHex(' '), hex("04 02 0C 00 00 00 03 00 00 00 04 00 D4 C2 B1 A8").toHex(' '));
+            QCOMPARE(r.bytes().toHex(' '),
+                     hex("04 02 0C 00 00 00 03 00 00 00 04 00 D4 C2 B1 A8").toHex(' '));
         else
             QCOMPARE(r.type, BiffWriter::kBlank);
     }
@@ -460,23 +482,28 @@ void TestBiff::fieldKinds_data()
     const int Int = QMetaType::Int;
     const int Double = QMetaType::Double;
     const int Text = QMetaType::QString;
-    QTest::newRow("integer") << Int << QVariant(5) << hex("7E 02 0A 00 02 00 00 00 00 00 16 00 00 00");
+    QTest::newRow("integer") << Int << QVariant(5)
+                             << hex("7E 02 0A 00 02 00 00 00 00 00 16 00 00 00");
     QTest::newRow("small integer") << int(QMetaType::Short) << QVariant::fromValue(short(7))
                                    << hex("7E 02 0A 00 02 00 00 00 00 00 1E 00 00 00");
-    QTest::newRow("integer at the RK maximum") << Int << QVariant(536870911)
-                                               << hex("7E 02 0A 00 02 00 00 00 00 00 FE FF FF 7F");
-    QTest::newRow("integer above the RK range") << Int << QVariant(Q_INT64_C(536870912))
-                                                << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 C0 41");
-    QTest::newRow("integer below the RK range") << Int << QVariant(Q_INT64_C(-536870913))
-                                                << hex("03 02 0E 00 02 00 00 00 00 00 00 00 80 00 00 00 C0 C1");
-    QTest::newRow("unsigned above the RK range") << int(QMetaType::UInt) << QVariant(3000000000u)
-                                                 << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 C0 0B 5A E6 41");
+    QTest::newRow("integer at the RK maximum")
+        << Int << QVariant(536870911) << hex("7E 02 0A 00 02 00 00 00 00 00 FE FF FF 7F");
+    QTest::newRow("integer above the RK range")
+        << Int << QVariant(Q_INT64_C(536870912))
+        << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 C0 41");
+    QTest::newRow("integer below the RK range")
+        << Int << QVariant(Q_INT64_C(-536870913))
+        << hex("03 02 0E 00 02 00 00 00 00 00 00 00 80 00 00 00 C0 C1");
+    QTest::newRow("unsigned above the RK range")
+        << int(QMetaType::UInt) << QVariant(3000000000u)
+        << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 C0 0B 5A E6 41");
     QTest::newRow("null integer") << Int << QVariant() << hex("01 02 06 00 02 00 00 00 17 00");
     QTest::newRow("null decimal") << Double << QVariant() << hex("01 02 06 00 02 00 00 00 17 00");
     QTest::newRow("decimal") << Double << QVariant(12.5)
                              << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 29 40");
-    QTest::newRow("decimal held as text") << Double << QVariant(QStringLiteral("12.5"))
-                                          << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 29 40");
+    QTest::newRow("decimal held as text")
+        << Double << QVariant(QStringLiteral("12.5"))
+        << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 29 40");
     QTest::newRow("float") << int(QMetaType::Float) << QVariant(0.5f)
                            << hex("03 02 0E 00 02 00 00 00 00 00 00 00 00 00 00 00 E0 3F");
     QTest::newRow("large integer is text") << int(QMetaType::LongLong) << QVariant(Q_INT64_C(5))
@@ -485,12 +512,14 @@ void TestBiff::fieldKinds_data()
                                      << hex("04 02 0C 00 02 00 00 00 00 00 04 00 74 72 75 65");
     QTest::newRow("Chinese text") << Text << QVariant(QStringLiteral("张三"))
                                   << hex("04 02 0C 00 02 00 00 00 00 00 04 00 D5 C5 C8 FD");
-    QTest::newRow("empty text") << Text << QVariant(QStringLiteral("")) << hex("04 02 08 00 02 00 00 00 00 00 00 00");
+    QTest::newRow("empty text") << Text << QVariant(QStringLiteral(""))
+                                << hex("04 02 08 00 02 00 00 00 00 00 00 00");
     QTest::newRow("text without GBK form") << Text << QVariant(QStringLiteral("a😀b"))
                                            << hex("04 02 0B 00 02 00 00 00 00 00 03 00 61 3F 62");
-    QTest::newRow("date and time") << int(QMetaType::QDateTime) << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)))
-                                   << hex("04 02 1B 00 02 00 00 00 00 00 13 00"
-                                          "32 30 32 34 2D 30 33 2D 30 35 20 30 38 3A 30 39 3A 31 30");
+    QTest::newRow("date and time")
+        << int(QMetaType::QDateTime) << QVariant(QDateTime(QDate(2024, 3, 5), QTime(8, 9, 10)))
+        << hex("04 02 1B 00 02 00 00 00 00 00 13 00"
+               "32 30 32 34 2D 30 33 2D 30 35 20 30 38 3A 30 39 3A 31 30");
 }
 
 void TestBiff::fieldKinds()
@@ -535,7 +564,8 @@ void TestBiff::positionAndControlsRestored()
     QCOMPARE(records.size(), 1 + 3 + 3 + 5 * 3 + 1);
     // All records from the first, whatever row was current.
     QCOMPARE(records.at(7).row(), 2);
-    QCOMPARE(records.at(7).bytes().toHex(' '), hex("7E 02 0A 00 02 00 00 00 00 00 06 00 00 00").toHex(' '));
+    QCOMPARE(records.at(7).bytes().toHex(' '),
+             hex("7E 02 0A 00 02 00 00 00 00 00 06 00 00 00").toHex(' '));
 }
 
 void TestBiff::rowLimit_data()
@@ -577,8 +607,9 @@ void TestBiff::rowLimit()
     QCOMPARE(ok, accepted);
     const QByteArray file = readAll(path);
     if (!accepted) {
-        QCOMPARE(exporter.errorString(), QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。")
-                                             .arg(withTitleRow ? 65534 : 65535));
+        QCOMPARE(exporter.errorString(),
+                 QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。")
+                     .arg(withTitleRow ? 65534 : 65535));
         QCOMPARE(file, old);
         return;
     }
@@ -656,7 +687,8 @@ void TestBiff::exportReplacesExistingFile()
     const QString path = m_dir.filePath(QStringLiteral("twice.xls"));
     QVERIFY(writeFile(path, QByteArray(5000, 'z')));
 
-    auto first = makeDataSet(kThreeFields, {{1, QStringLiteral("甲"), 1.0}, {2, QStringLiteral("乙"), 2.0}});
+    auto first =
+        makeDataSet(kThreeFields, {{1, QStringLiteral("甲"), 1.0}, {2, QStringLiteral("乙"), 2.0}});
     QVERIFY(TDS2Excel(first.get(), kThreeColumns).ExportToFile(path, QString(), true));
     auto second = makeDataSet(kThreeFields, {{3, QStringLiteral("丙"), 3.0}});
     TDS2Excel exporter(second.get(), kThreeColumns);

@@ -1,0 +1,122 @@
+#include "UserAccounts.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Password.h"
+#include "Rights.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <exception>
+
+namespace UserAccounts
+{
+
+namespace
+{
+
+QSqlDatabase openMain()
+{
+    QSqlDatabase db = Database::main();
+    // A connection that was never made (settings incomplete, or an ini file
+    // naming a backend this build cannot reach) would otherwise surface as a
+    // driver's "not loaded" text.
+    if (!db.isOpen())
+        throw DbError(QStringLiteral("数据库未连接。"));
+    return db;
+}
+
+// Yes/no columns come back as integers on one backend and as booleans or
+// their texts on another.
+bool yes(const QVariant &v)
+{
+    if (v.isNull())
+        return false;
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    const QString t = v.toString().trimmed().toLower();
+    if (t == QLatin1String("t") || t == QLatin1String("true"))
+        return true;
+    return t.toLongLong() != 0;
+}
+
+// Reads the first column of every row; a failure keeps what came before it.
+QStringList firstColumn(const QString &sql)
+{
+    QStringList items;
+    try {
+        QSqlQuery q = Sql::exec(Database::main(), sql);
+        while (q.next())
+            items << q.value(0).toString();
+    } catch (const DbError &) {
+        // The lists only fill combo boxes; a login must not fail over them.
+    }
+    return items;
+}
+
+} // namespace
+
+Procedures::ValidUserResult validUser(const QString &loginName, const QString &pw)
+{
+    return Procedures::ValidUser(openMain(), loginName, pw);
+}
+
+QHash<QString, bool> readRights(int userId)
+{
+    QSqlQuery q =
+        Sql::exec(openMain(), QStringLiteral("select * from UserPower where NumID = ?"), {userId});
+    const QSqlRecord columns = q.record();
+    const QStringList names = Rights::names();
+    for (const QString &name : names) {
+        if (columns.indexOf(name) < 0)
+            throw DbError(QStringLiteral("权限表 UserPower 缺少列 %1。").arg(name));
+    }
+    QHash<QString, bool> rights;
+    if (!q.next())
+        return rights;
+    for (const QString &name : names)
+        rights.insert(name, yes(q.value(columns.indexOf(name))));
+    return rights;
+}
+
+QStringList consignList(const QString &addr)
+{
+    return firstColumn(QStringLiteral("select Company from ConsignInfo where Addr = ") +
+                       quoted(addr));
+}
+
+QStringList deliverList(const QString &addr)
+{
+    return firstColumn(QStringLiteral("select DeliverName from DeliverMode where Addr = ") +
+                       quoted(addr) + QStringLiteral(" order by OrderID"));
+}
+
+QString arrivedInfoSql(const QString &addr)
+{
+    return QStringLiteral("Select * from ArrivedInfo where Addr=") + quoted(addr);
+}
+
+void changePassword(int userId, const QString &newPassword)
+{
+    QSqlDatabase db = openMain();
+    QString stored;
+    try {
+        stored = Password::hash(newPassword);
+    } catch (const std::exception &e) {
+        throw DbError(QStringLiteral("密码无法加密保存：%1").arg(QString::fromUtf8(e.what())));
+    }
+    Transaction t(db);
+    QSqlQuery q = Sql::exec(db, QStringLiteral("update UserInfo set Pw = ? where NumID = ?"),
+                            {stored, userId});
+    // A user removed meanwhile by the user administration: nothing was
+    // stored, which must not pass for a changed password.
+    const int changed = q.numRowsAffected();
+    q.finish();
+    if (changed < 1)
+        throw DbError(QStringLiteral("找不到当前用户的记录，密码没有修改。"));
+    t.commit();
+}
+
+} // namespace UserAccounts
