@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "Decimal.h"
 #include "Sql.h"
 
 #include <QRegularExpression>
@@ -93,12 +94,33 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         throw DbError(q.lastError());
 }
 
+// True when setting \a a over \a b changes nothing, so that the column is left
+// out of the update (another client may have changed it meanwhile). A number
+// typed as text equals the same number read as a double or as decimal text.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
     const bool an = a.isNull(), bn = b.isNull();
     if (an || bn)
         return an == bn;
-    return a.metaType() == b.metaType() && a == b;
+    const int ta = a.metaType().id(), tb = b.metaType().id();
+    if (ta == tb)
+        return a == b;
+    const bool na = isNumericType(ta), nb = isNumericType(tb);
+    if ((na || ta == QMetaType::QString) && (nb || tb == QMetaType::QString) && (na || nb)) {
+        auto exact = [](const QVariant &v, bool *ok) {
+            const Decimal d = Decimal::fromVariant(v, ok);
+            // Blank text is no number, and a double finer than four places is not exact here.
+            if (v.metaType().id() == QMetaType::QString && v.toString().trimmed().isEmpty())
+                *ok = false;
+            if (v.metaType().id() == QMetaType::Double && d.toDouble() != v.toDouble())
+                *ok = false;
+            return d;
+        };
+        bool okA = false, okB = false;
+        const Decimal da = exact(a, &okA), db = exact(b, &okB);
+        return okA && okB && da == db;
+    }
+    return false;
 }
 
 struct SortKey {

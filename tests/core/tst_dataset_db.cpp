@@ -40,6 +40,7 @@ private slots:
     void failedOpenKeepsRows();
 
     void postWritesChangedColumnsOnly();
+    void postOfUnchangedValueWritesNothing_data();
     void postOfUnchangedValueWritesNothing();
     void insertReadsBackKeyAndDefaults();
     void cancelRestores_data();
@@ -212,20 +213,35 @@ void TestDataSet::postWritesChangedColumnsOnly()
     QCOMPARE(b.value(QStringLiteral("qty")).toInt(), 5);
 }
 
+void TestDataSet::postOfUnchangedValueWritesNothing_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QVariant>("same");  // what a control sets: the value read, or its text
+    QTest::addColumn<QVariant>("other"); // what another client writes meanwhile
+    QTest::newRow("text") << "name" << QVariant("甲") << QVariant("乙");
+    QTest::newRow("decimal typed as text") << "price" << QVariant("2.5") << QVariant(7.5);
+    QTest::newRow("integer typed as text") << "qty" << QVariant(" 1 ") << QVariant(4);
+}
+
 void TestDataSet::postOfUnchangedValueWritesNothing()
 {
-    addItem(QStringLiteral("甲"), 1, 1);
+    QFETCH(QString, column);
+    QFETCH(QVariant, same);
+    QFETCH(QVariant, other);
+    addItem(QStringLiteral("甲"), 1, 2.5);
     DataSet a, b;
     a.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
     b.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
     a.open(kSelect);
     b.open(kSelect);
-    // b sets the name to what it read; a changes it meanwhile. b must not undo a's change.
-    b.setValue(QStringLiteral("name"), b.value(QStringLiteral("name")));
-    a.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+    // b sets a column to what it read (and changes another); a changes that column meanwhile.
+    b.setValue(column, same);
+    b.setValue(QStringLiteral("note"), QStringLiteral("b"));
+    a.setValue(column, other);
     a.post();
     b.post();
-    QCOMPARE(scalar(QStringLiteral("select name from dsitem")).toString(), QStringLiteral("乙"));
+    QCOMPARE(scalar(QStringLiteral("select %1 from dsitem").arg(column)).toString(), other.toString());
+    QCOMPARE(scalar(QStringLiteral("select note from dsitem")).toString(), QStringLiteral("b"));
 }
 
 void TestDataSet::insertReadsBackKeyAndDefaults()

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QString>
+
+class DataSet;
+
+/**
+ * The reprint of a consignment's delivery note: who may reprint, and the
+ * database step that counts the print and logs it. A delivery note is
+ * printed at most four times: once at delivery or pick-up and up to three
+ * reprints.
+ */
+namespace Reprint
+{
+
+/** The most prints a delivery note may have. */
+inline constexpr int kMaxPrints = 4;
+
+/** The refusal for a confirmed consignment. */
+QString confirmedText();
+/** The refusal for a consignment whose note was never printed. */
+QString notDeliveredText();
+/** The refusal for a note printed four times already. */
+QString tooManyText();
+
+/**
+ * Returns why a consignment with \a confirmMan and \a printCount may not be
+ * reprinted: a confirmed consignment first, then one never printed, then one
+ * printed four times or more. Returns an empty text when a reprint is allowed.
+ */
+QString refusal(const QString &confirmMan, int printCount);
+
+/**
+ * Returns the operation-log line of a reprint by \a userName at
+ * \a serverTime that made the print count \a newCount.
+ */
+QString logLine(const QString &userName, const QString &serverTime, int newCount);
+
+/** How a reprint ended. */
+struct Result {
+    enum Outcome {
+        Printed, ///< counted and logged; printCount holds the new count
+        Refused, ///< refused; message holds the refusal
+        Missing  ///< the consignment is no longer in the database
+    };
+    Outcome outcome = Refused;
+    int printCount = 0;
+    QString message;
+};
+
+/**
+ * Reprints the current consignment of \a goods, a dataset on the main
+ * connection posting to GoodsInfo by NumID, for \a userName.
+ *
+ * Pending edits of the row are cancelled first. The row's own values decide
+ * the refusal the user sees; the database then decides again in the one
+ * update that adds the print, so two desks reprinting at once can never push
+ * the count past four, and a consignment confirmed meanwhile is not counted.
+ * The count, its log line and the dataset's copy of the row change together
+ * in one transaction. A refusal by the database is told with the text that
+ * fits its current values.
+ *
+ * A closed or empty dataset gives Refused with no message: nothing to do.
+ * Throws DbError when the database fails; nothing is then changed.
+ */
+Result reprintCurrent(DataSet &goods, const QString &userName);
+
+} // namespace Reprint

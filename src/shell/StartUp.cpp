@@ -1,0 +1,93 @@
+#include "StartUp.h"
+
+#include "Config.h"
+#include "DialogService.h"
+#include "DmLocal.h"
+#include "DmQuavik.h"
+#include "LoginInfo.h"
+#include "QuavikApplication.h"
+#include "TLock.h"
+#include "TLogin.h"
+#include "TMain.h"
+#include "TSysSynopsis.h"
+#include "WindowBases.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+
+#include <memory>
+
+namespace StartUp
+{
+
+void createDataModules(const QString &folder, QObject *parent)
+{
+    // The image connection comes first; without it only the image functions
+    // are missing.
+    auto *local = new TDmLocal(parent);
+    const QString imageError = local->DataModuleCreate(folder);
+    if (!imageError.isEmpty())
+        DialogService::instance()->showError(imageError);
+
+    auto *dm = new TDmQuavik(parent);
+    const QString mainError = dm->DataModuleCreate(folder);
+    if (!mainError.isEmpty())
+        DialogService::instance()->showError(mainError);
+}
+
+bool runLogin(TMain *main)
+{
+    TLogin login(main, main);
+    return login.execLogin();
+}
+
+QSize mainWindowSize(const QWidget *main)
+{
+    if (!main)
+        return {};
+    if (!main->isVisible() && main->windowState().testFlag(Qt::WindowMaximized)) {
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            return screen->availableGeometry().size();
+    }
+    return main->size();
+}
+
+TSysSynopsis *openSynopsis(const QString &folder, TMain *main)
+{
+    const ClientSettings settings = readClientSettings(folder);
+    if (!settings.showSynopsis)
+        return nullptr;
+    MainHost *host = main ? static_cast<MainHost *>(main) : MainHost::current();
+    return openChild<TSysSynopsis>(OpenMode::NonModal, settings.synopsisText,
+                                   mainWindowSize(main), host);
+}
+
+} // namespace StartUp
+
+int runQuavik(QuavikApplication &app)
+{
+    app.setApplicationName(DialogService::applicationTitle());
+    const QString folder = programFolder();
+
+    // The data modules live until the program ends, after every window.
+    QObject modules;
+    StartUp::createDataModules(folder, &modules);
+
+    QPointer<TMain> main = new TMain;
+    auto freeMain = [&main] {
+        if (main)
+            delete main.data();
+    };
+
+    int code = 0;
+    if (StartUp::runLogin(main)) {
+        StartUp::openSynopsis(folder, main);
+        main->showMaximized();
+        code = app.exec();
+    }
+    freeMain();
+    delete LoginInfo;
+    LoginInfo = nullptr;
+    return code;
+}

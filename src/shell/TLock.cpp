@@ -1,0 +1,125 @@
+#include "TLock.h"
+
+#include "DialogService.h"
+#include "FieldEntry.h"
+#include "LoginInfo.h"
+#include "TLogin.h"
+#include "WindowBases.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace
+{
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+
+} // namespace
+
+TLock::TLock(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("TLock"));
+    setWindowTitle(QStringLiteral("系统锁定"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setFixedSize(kWidth, kHeight);
+
+    LaLoginName = new QLabel(QStringLiteral("用户名"), this);
+    LaLoginName->setObjectName(QStringLiteral("LaLoginName"));
+    LaLoginName->setGeometry(90, 118, 56, 22);
+    LaLoginPw = new QLabel(QStringLiteral("密  码"), this);
+    LaLoginPw->setObjectName(QStringLiteral("LaLoginPw"));
+    LaLoginPw->setGeometry(90, 158, 56, 22);
+
+    EdtLoginName = new QLineEdit(this);
+    EdtLoginName->setObjectName(QStringLiteral("EdtLoginName"));
+    EdtLoginName->setGeometry(150, 116, 160, 24);
+    EdtLoginPw = new QLineEdit(this);
+    EdtLoginPw->setObjectName(QStringLiteral("EdtLoginPw"));
+    EdtLoginPw->setEchoMode(QLineEdit::Password);
+    EdtLoginPw->setGeometry(150, 156, 160, 24);
+
+    bsSkinSpbtnOk = new QPushButton(QStringLiteral("确定"), this);
+    bsSkinSpbtnOk->setObjectName(QStringLiteral("bsSkinSpbtnOk"));
+    bsSkinSpbtnOk->setGeometry(150, 212, 72, 28);
+    bsSkinSpbtnCancel = new QPushButton(QStringLiteral("取消"), this);
+    bsSkinSpbtnCancel->setObjectName(QStringLiteral("bsSkinSpbtnCancel"));
+    bsSkinSpbtnCancel->setGeometry(238, 212, 72, 28);
+
+    setTabOrder(EdtLoginName, EdtLoginPw);
+    setTabOrder(EdtLoginPw, bsSkinSpbtnOk);
+    setTabOrder(bsSkinSpbtnOk, bsSkinSpbtnCancel);
+
+    m_entry = new FieldEntry(this);
+    m_entry->install({EdtLoginName, EdtLoginPw});
+    m_entry->setEnterAction(EdtLoginPw, [this] { bsSkinSpbtnOkClick(); });
+
+    connect(bsSkinSpbtnOk, &QPushButton::clicked, this, &TLock::bsSkinSpbtnOkClick);
+    connect(bsSkinSpbtnCancel, &QPushButton::clicked, this, &TLock::bsSkinSpbtnCancelClick);
+
+    EdtLoginName->setFocus();
+}
+
+TLock::~TLock() = default;
+
+void TLock::bsSkinSpbtnOkClick()
+{
+    if (m_unlocked)
+        return;
+    const QString loginName = EdtLoginName->text();
+    const QString password = EdtLoginPw->text();
+    if (loginName.isEmpty() || password.isEmpty())
+        return;
+    // Compared with what was typed at this run's login, kept in memory only:
+    // exact texts, so another letter case does not unlock.
+    const bool match =
+        LoginInfo && loginName == LoginInfo->LoginName && password == LoginInfo->Password;
+    if (match) {
+        m_unlocked = true;
+        accept();
+        return;
+    }
+    DialogService::instance()->information(QStringLiteral("非法用户！"),
+                                           DialogService::applicationTitle(), this);
+    EdtLoginName->setFocus();
+}
+
+void TLock::bsSkinSpbtnCancelClick()
+{
+    EdtLoginName->clear();
+    EdtLoginPw->clear();
+}
+
+void TLock::closeEvent(QCloseEvent *event)
+{
+    if (!m_unlocked) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TLock::reject()
+{
+    if (m_unlocked)
+        QDialog::reject();
+}
+
+void TLock::showEvent(QShowEvent *event)
+{
+    move(centredPosition(size(), nullptr));
+    QDialog::showEvent(event);
+}
+
+void TLock::paintEvent(QPaintEvent *)
+{
+    paintLoginBackground(this);
+}
+
+void showLockScreen()
+{
+    openChild<TLock>(OpenMode::Modal);
+}
