@@ -457,9 +457,17 @@ QStringList imagesV1(Backend b)
 // Steps per target: step i (1-based) leads version i-1 to version i.
 using Step = std::function<QStringList(Backend)>;
 
+// Version 2: the searches compare the day part of the input date
+// ("substring(InputDate,1,10) >= ..."); an index on that very expression lets
+// both backends answer a branch's date range without scanning the branch.
+QStringList mainV2(Backend)
+{
+    return {QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr, substring(InputDate,1,10))")};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1};
+    static const QList<Step> mainSteps = {mainV1, mainV2};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

@@ -95,7 +95,39 @@ public:
      */
     void setQueryWindowHook(std::function<QWidget *()> queryWindow);
 
-    /** The record commands (Part of the main window's toolbars and menus). */
+    /**
+     * Makes the menu command \a item run \a handler in place of the stand-in
+     * window it opens until its real window exists. The command still acts
+     * only while its item is enabled, and the arrival and delivery-desk
+     * commands still need the query window with its grid shown. An empty
+     * handler gives the command back its stand-in.
+     */
+    void setCommandHandler(const QString &item, std::function<void()> handler);
+    /**
+     * Runs the menu command \a item as its menu item does, when the item is
+     * enabled. Returns true when it ran. The query window's function keys
+     * come through here.
+     */
+    bool runCommand(const QString &item);
+
+    /** Sets what the lock button runs: the lock screen, shown modally. */
+    void setLockHook(std::function<void()> lockScreen);
+    /**
+     * Sets the exporter of the export button: it writes the query window's
+     * grid to \a path as an Excel file and returns true when the file is
+     * complete. On failure it tells the user why itself and returns false.
+     */
+    void setExportHook(std::function<bool(const QString &path)> exportHook);
+    /** Sets the preview of the pick-up note of the current consignment, shown after a reprint. */
+    void setReprintPreviewHook(std::function<void()> preview);
+    /**
+     * Sets the test "the short-message window is open", which also lets it
+     * refresh its list: the hook refreshes the open window and returns true,
+     * or returns false when the window is not open.
+     */
+    void setMessageWindowHook(std::function<bool()> refreshIfOpen);
+
+    /** The record commands of the toolbars and menus. */
     void bsSkinSpbtnFirstClick();
     void bsSkinSpbtnPriorClick();
     void bsSkinSpbtnNextClick();

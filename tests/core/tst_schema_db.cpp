@@ -124,6 +124,7 @@ private slots:
     void userListLeavesPasswordOut();
     void ensureIsIdempotent();
     void refusesNewerDatabase();
+    void migratesVersionOne();
     void newConsignmentDefaults();
     void deleteKeepsFinalRow();
     void rightsRowFollowsUser();
@@ -274,6 +275,21 @@ void TestSchema::refusesNewerDatabase()
     QCOMPARE(Schema::version(db()), newer);
     // The failed attempt left the connection usable.
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 0);
+}
+
+void TestSchema::migratesVersionOne()
+{
+    // A database written by the first release: same tables, no day index.
+    Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_InputDay"));
+    Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 1 where Target = 'main'"));
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, InputDate) values ('广州', '2026-12-01 08:00:00')"));
+    QString error;
+    QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    QVERIFY(Schema::currentVersion(Schema::Target::Main) >= 2);
+    // The index exists again (creating it twice fails) and the row survived.
+    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr)")));
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where substring(InputDate,1,10) = '2026-12-01'")).toInt(), 1);
 }
 
 void TestSchema::newConsignmentDefaults()
