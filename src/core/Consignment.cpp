@@ -2,9 +2,11 @@
 
 #include <QHash>
 
-namespace Consignment {
+namespace Consignment
+{
 
-namespace {
+namespace
+{
 
 FieldInfo text(const char *name, int size, const QString &caption = {}, const QString &alt = {})
 {
@@ -16,7 +18,8 @@ FieldInfo integer(const char *name, const QString &caption, const QString &alt =
     return {QLatin1String(name), QMetaType::Int, 0, 0, caption, alt, false};
 }
 
-FieldInfo decimal(const char *name, int precision, int scale, const QString &caption, const QString &alt = {})
+FieldInfo decimal(const char *name, int precision, int scale, const QString &caption,
+                  const QString &alt = {})
 {
     return {QLatin1String(name), QMetaType::Double, precision, scale, caption, alt, false};
 }
@@ -118,52 +121,86 @@ QString caption(const QString &field)
 
 QList<DataField> reportFields()
 {
-    auto t = [](const char *n, int size = 100) { return DataField{QLatin1String(n), QMetaType::QString, false, size}; };
+    auto t = [](const char *n, int size = 100) {
+        return DataField{QLatin1String(n), QMetaType::QString, false, size};
+    };
     auto i = [](const char *n) { return DataField{QLatin1String(n), QMetaType::Int, false, 0}; };
     auto f = [](const char *n) { return DataField{QLatin1String(n), QMetaType::Double, false, 0}; };
     return {
-        i("NumID"), t("Consign"), t("ConsignPayFor"), t("ConveyanceMode"), t("Transit"), t("ScheduledFlight"),
-        t("Waybill"), t("BillID"), t("Direction"), t("ConsigneeInfo", 1000), t("GoodsName"), i("GoodsCount"),
-        f("GoodsWeight"), f("SPercentage"), f("ServiceCharge"), f("ArriveFreight"), f("ForeordainFreight"),
-        t("InputDate"), t("LabelState"), t("ArrivedState"), i("ArrivedCount"), i("ComeInCount"), t("ArrivedDate"),
-        t("DeliverDate"), t("FactDirection"), f("TransferCost"), t("Motorman"), t("MatchCarDate"), t("Signatory"),
-        t("SignForDate"), t("GetMoneyMan"), t("GetMoneyDate"), t("PrintMan"), i("PrintCount"), t("ConfirmMan"),
+        i("NumID"),
+        t("Consign"),
+        t("ConsignPayFor"),
+        t("ConveyanceMode"),
+        t("Transit"),
+        t("ScheduledFlight"),
+        t("Waybill"),
+        t("BillID"),
+        t("Direction"),
+        t("ConsigneeInfo", 1000),
+        t("GoodsName"),
+        i("GoodsCount"),
+        f("GoodsWeight"),
+        f("SPercentage"),
+        f("ServiceCharge"),
+        f("ArriveFreight"),
+        f("ForeordainFreight"),
+        t("InputDate"),
+        t("LabelState"),
+        t("ArrivedState"),
+        i("ArrivedCount"),
+        i("ComeInCount"),
+        t("ArrivedDate"),
+        t("DeliverDate"),
+        t("FactDirection"),
+        f("TransferCost"),
+        t("Motorman"),
+        t("MatchCarDate"),
+        t("Signatory"),
+        t("SignForDate"),
+        t("GetMoneyMan"),
+        t("GetMoneyDate"),
+        t("PrintMan"),
+        i("PrintCount"),
+        t("ConfirmMan"),
         t("ConfirmDate"),
         DataField{kGetMoneyTotal, QMetaType::Double, true, 0},
         DataField{kGain, QMetaType::Double, true, 0},
     };
 }
 
-double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight, const QVariant &transferCost,
-                     const QVariant &pickUpCost)
+double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                     const QVariant &transferCost, const QVariant &pickUpCost)
 {
-    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight)
-            - Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
+    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight) -
+            Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
         .toDouble();
 }
 
-double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight, const QVariant &transferCost,
-            const QVariant &pickUpCost)
+double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+            const QVariant &transferCost, const QVariant &pickUpCost)
 {
-    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(foreordainFreight)
-            - Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
+    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(foreordainFreight) -
+            Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
         .toDouble();
 }
 
-double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight, const QVariant &transferCost)
+double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                           const QVariant &transferCost)
 {
     return num(serviceCharge) + num(arriveFreight) - num(transferCost);
 }
 
-double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight, const QVariant &transferCost)
+double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+                  const QVariant &transferCost)
 {
     return num(serviceCharge) + num(foreordainFreight) - num(transferCost);
 }
 
-qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge, const QVariant &transferCost)
+qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge,
+                      const QVariant &transferCost)
 {
-    return Decimal::fromVariant(arriveFreight).ceil() + Decimal::fromVariant(serviceCharge).ceil()
-           - Decimal::fromVariant(transferCost).ceil();
+    return Decimal::fromVariant(arriveFreight).ceil() + Decimal::fromVariant(serviceCharge).ceil() -
+           Decimal::fromVariant(transferCost).ceil();
 }
 
 qint64 feeFor(const QVariant &weight, const QVariant &rate)

@@ -15,16 +15,17 @@
  * the state labels of windows that edit a shared dataset. Pure functions, no
  * database.
  */
-namespace Consignment {
+namespace Consignment
+{
 
 /** One field of the consignment dataset with the heading the client shows for it. */
 struct FieldInfo {
     QString name;
     QMetaType::Type type = QMetaType::QString;
-    int size = 0;        ///< text length, or precision of a decimal
-    int scale = 0;       ///< places of a decimal
-    QString caption;     ///< the usual heading ("" for columns shown nowhere under a heading)
-    QString altCaption;  ///< the second heading some windows use ("" when there is none)
+    int size = 0;       ///< text length, or precision of a decimal
+    int scale = 0;      ///< places of a decimal
+    QString caption;    ///< the usual heading ("" for columns shown nowhere under a heading)
+    QString altCaption; ///< the second heading some windows use ("" when there is none)
     bool calculated = false;
 };
 
@@ -35,10 +36,12 @@ struct FieldInfo {
  */
 const QList<FieldInfo> &goodsInfoFields();
 
-/** Returns the usual caption of a consignment field (names without regard to case), "" when it has none. */
+/** Returns the usual caption of a consignment field (names without regard to case), "" when it has
+ * none. */
 QString caption(const QString &field);
 
-/** Returns the field list of the in-memory report tables, calculated GetMoneyTotal and Gain last. */
+/** Returns the field list of the in-memory report tables, calculated GetMoneyTotal and Gain last.
+ */
 QList<DataField> reportFields();
 
 /** Names of the two calculated fields. */
@@ -50,19 +53,25 @@ inline const QString kGain = QStringLiteral("Gain");
  * TransferCost − PickUpCost, computed exactly to four places; null, empty and
  * unreadable values count as 0.
  */
-double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight, const QVariant &transferCost,
-                     const QVariant &pickUpCost);
-/** Returns the gross margin, ServiceCharge + ForeordainFreight − TransferCost − PickUpCost, exactly as getMoneyTotal(). */
-double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight, const QVariant &transferCost,
-            const QVariant &pickUpCost);
+double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                     const QVariant &transferCost, const QVariant &pickUpCost);
+/** Returns the gross margin, ServiceCharge + ForeordainFreight − TransferCost − PickUpCost, exactly
+ * as getMoneyTotal(). */
+double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+            const QVariant &transferCost, const QVariant &pickUpCost);
 
-/** Returns ServiceCharge + ArriveFreight − TransferCost in floating point, as the report tables (without PickUpCost) compute it. */
-double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight, const QVariant &transferCost);
-/** Returns ServiceCharge + ForeordainFreight − TransferCost in floating point, for the report tables. */
-double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight, const QVariant &transferCost);
+/** Returns ServiceCharge + ArriveFreight − TransferCost in floating point, as the report tables
+ * (without PickUpCost) compute it. */
+double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                           const QVariant &transferCost);
+/** Returns ServiceCharge + ForeordainFreight − TransferCost in floating point, for the report
+ * tables. */
+double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+                  const QVariant &transferCost);
 
 /** Returns the delivery desk's "收银合计": ⌈ArriveFreight⌉ + ⌈ServiceCharge⌉ − ⌈TransferCost⌉. */
-qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge, const QVariant &transferCost);
+qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge,
+                      const QVariant &transferCost);
 
 /** Returns a fee computed from a rate: ⌈weight × rate⌉, the product taken exactly. */
 qint64 feeFor(const QVariant &weight, const QVariant &rate);
@@ -93,7 +102,8 @@ struct StateLabel {
     bool changed = false; ///< false: the label stays as it is
 };
 
-/** Returns the state label for \a state: browse blue, edit and insert red, any other state no change. */
+/** Returns the state label for \a state: browse blue, edit and insert red, any other state no
+ * change. */
 StateLabel stateLabel(DataSet::State state);
 
 /** Returns the 0xRRGGBB form of a colour written in the Windows order $00BBGGRR. */

@@ -19,14 +19,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <memory>
-#include <type_traits>
-#include <vector>
+#include <new>
 #include <numeric>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
-namespace {
+namespace
+{
 
 using Row = QVector<QVariant>;
 
@@ -50,9 +51,26 @@ bool isNumericType(int type)
     }
 }
 
+// A null QString or QByteArray is SQL null, as the drivers bind it; QVariant
+// itself does not count them as null.
+bool isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    default:
+        return false;
+    }
+}
+
 bool isIntegerType(int type)
 {
-    return isNumericType(type) && type != QMetaType::Double && type != QMetaType::Float && type != QMetaType::Bool;
+    return isNumericType(type) && type != QMetaType::Double && type != QMetaType::Float &&
+           type != QMetaType::Bool;
 }
 
 // Column names reach SQL unquoted, so a name that is not a plain identifier is
@@ -67,8 +85,9 @@ QSqlDatabase connection(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
     if (!db.isValid() || !db.isOpen())
-        throw DbError(db.isValid() && !db.lastError().text().trimmed().isEmpty() ? db.lastError().text().trimmed()
-                                                                                 : QStringLiteral("数据库未连接。"));
+        throw DbError(db.isValid() && !db.lastError().text().trimmed().isEmpty()
+                          ? db.lastError().text().trimmed()
+                          : QStringLiteral("数据库未连接。"));
     return db;
 }
 
@@ -99,7 +118,7 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 // typed as text equals the same number read as a double or as decimal text.
 bool sameValue(const QVariant &a, const QVariant &b)
 {
-    const bool an = a.isNull(), bn = b.isNull();
+    const bool an = isNullValue(a), bn = isNullValue(b);
     if (an || bn)
         return an == bn;
     const int ta = a.metaType().id(), tb = b.metaType().id();
@@ -148,15 +167,16 @@ int compareKeys(const SortKey &a, const SortKey &b)
 // pointers only. A QVariant per value would cost twice the memory and a heap
 // block per text, which is what makes holding a large result slow.
 struct Cell {
-    int type;     // QMetaType id of the value; 0 for null, -1 for a value kept aside
-    quint32 len;  // characters of a text
+    int type;    // QMetaType id of the value; 0 for null, -1 for a value kept aside
+    quint32 len; // characters of a text
     union {
         qint64 i;
         double d;
         const char16_t *p;
     };
 };
-static_assert(std::is_trivially_default_constructible_v<Cell> && std::is_trivially_copyable_v<Cell>);
+static_assert(std::is_trivially_default_constructible_v<Cell> &&
+              std::is_trivially_copyable_v<Cell>);
 
 class RowStore
 {
@@ -178,7 +198,10 @@ public:
 
     const Cell &cell(int row, int field) const { return m_rows[size_t(row)][field]; }
 
-    QVariant value(int row, int field, QMetaType nullType) const { return decode(cell(row, field), nullType); }
+    QVariant value(int row, int field, QMetaType nullType) const
+    {
+        return decode(cell(row, field), nullType);
+    }
 
     QVariant decode(const Cell &c, QMetaType nullType) const
     {
@@ -248,7 +271,8 @@ private:
         }
         if (m_cellsLeft < m_stride) {
             // Chunks grow with the result, so a small list stays small.
-            const qsizetype want = qMin<qsizetype>(kCellChunk << qMin<qsizetype>(m_cellChunks.size(), 6), kMaxCellChunk);
+            const qsizetype want = qMin<qsizetype>(
+                kCellChunk << qMin<qsizetype>(m_cellChunks.size(), 6), kMaxCellChunk);
             const qsizetype n = qMax<qsizetype>(want, m_stride);
             m_cellChunks.emplace_back(static_cast<Cell *>(allocate(size_t(n) * sizeof(Cell))));
             m_freeCells = m_cellChunks.back().get();
@@ -265,7 +289,7 @@ private:
         Cell c;
         c.len = 0;
         c.i = 0;
-        if (v.isNull()) {
+        if (isNullValue(v)) {
             c.type = 0;
             return c;
         }
@@ -306,12 +330,15 @@ private:
             return empty;
         char16_t *dst;
         if (n > kTextBlock / 4) {
-            m_textBlocks.emplace_back(static_cast<char16_t *>(allocate(size_t(n) * sizeof(char16_t))));
+            m_textBlocks.emplace_back(
+                static_cast<char16_t *>(allocate(size_t(n) * sizeof(char16_t))));
             dst = m_textBlocks.back().get();
         } else {
             if (n > m_textLeft) {
-                const qsizetype size = qMin<qsizetype>(kTextBlock << qMin<qsizetype>(m_textBlocks.size(), 7), kMaxTextBlock);
-                m_textBlocks.emplace_back(static_cast<char16_t *>(allocate(size_t(size) * sizeof(char16_t))));
+                const qsizetype size = qMin<qsizetype>(
+                    kTextBlock << qMin<qsizetype>(m_textBlocks.size(), 7), kMaxTextBlock);
+                m_textBlocks.emplace_back(
+                    static_cast<char16_t *>(allocate(size_t(size) * sizeof(char16_t))));
                 m_freeText = m_textBlocks.back().get();
                 m_textLeft = size;
             }
@@ -346,10 +373,10 @@ private:
         return p;
     }
 
-    static constexpr qsizetype kCellChunk = 2 * 1024;             // cells, 32 KB
-    static constexpr qsizetype kMaxCellChunk = 128 * 1024;        // cells, 2 MB
-    static constexpr qsizetype kTextBlock = 8 * 1024;             // characters, 16 KB
-    static constexpr qsizetype kMaxTextBlock = 1024 * 1024;       // characters, 2 MB
+    static constexpr qsizetype kCellChunk = 2 * 1024;       // cells, 32 KB
+    static constexpr qsizetype kMaxCellChunk = 128 * 1024;  // cells, 2 MB
+    static constexpr qsizetype kTextBlock = 8 * 1024;       // characters, 16 KB
+    static constexpr qsizetype kMaxTextBlock = 1024 * 1024; // characters, 2 MB
     std::vector<Cell *> m_rows;
     std::vector<std::unique_ptr<Cell, Free>> m_cellChunks;
     Cell *m_freeCells = nullptr;
@@ -402,13 +429,13 @@ struct DataSet::Private {
     bool eof = true;
 
     State state = Inactive;
-    Row buffer;             // pending values of the current row in Edit and Insert
-    QVector<bool> touched;  // fields set since edit()/append()
+    Row buffer;            // pending values of the current row in Edit and Insert
+    QVector<bool> touched; // fields set since edit()/append()
     int rowBeforeInsert = -1;
 
     int disabled = 0;
     State stateWhenDisabled = Inactive;
-    int rowWhenDisabled = -1;
+    bool scrolledWhileDisabled = false;
 
     bool editing() const { return state == Edit || state == Insert; }
     bool writesToDatabase() const { return !inMemory && !baseTable.isEmpty(); }
@@ -463,6 +490,8 @@ struct DataSet::Private {
         if (disabled == 0) {
             emit q->afterScroll();
             emit q->dataChanged(QString());
+        } else {
+            scrolledWhileDisabled = true;
         }
     }
     void emitField(const QString &field)
@@ -512,7 +541,10 @@ struct DataSet::Private {
         eof = rows.rows() == 0;
     }
 
-    QVariant cellValue(int row, int field) const { return rows.value(row, field, QMetaType(fields.at(field).type)); }
+    QVariant cellValue(int row, int field) const
+    {
+        return rows.value(row, field, QMetaType(fields.at(field).type));
+    }
 
     // A pending change is posted before the dataset moves or reorders, and an
     // untouched one dropped, so no edit is silently carried to another row.
@@ -590,11 +622,13 @@ void DataSet::Private::writeEdit()
     Transaction t(db);
     Row updated = buffer;
     run(query,
-        QStringLiteral("update %1 set %2 where %3 = ? returning *").arg(baseTable, sets.join(QLatin1Char(',')), keyField),
+        QStringLiteral("update %1 set %2 where %3 = ? returning *")
+            .arg(baseTable, sets.join(QLatin1Char(',')), keyField),
         params);
     // No row back: another client deleted it (or changed its key) since it was read.
     if (!query.next())
-        throw DbError(QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
+        throw DbError(
+            QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
     takeReturned(query, updated);
     query.finish();
     t.commit();
@@ -610,7 +644,7 @@ void DataSet::Private::writeInsert()
     QVariantList params;
     for (int i = 0; i < fields.size(); ++i) {
         // Fields left null are left out, so the table's defaults apply.
-        if (!touched.value(i) || fields.at(i).calculated || buffer.at(i).isNull())
+        if (!touched.value(i) || fields.at(i).calculated || isNullValue(buffer.at(i)))
             continue;
         if (!isPlainIdentifier(fields.at(i).name))
             throw DbError(QStringLiteral("字段名 %1 不能写入数据库。").arg(fields.at(i).name));
@@ -618,10 +652,11 @@ void DataSet::Private::writeInsert()
         marks << QStringLiteral("?");
         params << buffer.at(i);
     }
-    const QString sql = cols.isEmpty()
-                            ? QStringLiteral("insert into %1 default values returning *").arg(baseTable)
-                            : QStringLiteral("insert into %1 (%2) values (%3) returning *")
-                                  .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const QString sql =
+        cols.isEmpty()
+            ? QStringLiteral("insert into %1 default values returning *").arg(baseTable)
+            : QStringLiteral("insert into %1 (%2) values (%3) returning *")
+                  .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     QSqlDatabase db = connection(connectionName);
     QSqlQuery query(db);
     Transaction t(db);
@@ -1024,7 +1059,9 @@ void DataSet::setValue(const QString &name, const QVariant &value)
     const int type = d->fields.at(f).type;
     // Text typed into a number field: blank means null, and a whole number is
     // held as one; decimals keep their text so that no binary fraction creeps in.
-    if (isNumericType(type) && v.metaType().id() == QMetaType::QString) {
+    if (isNullValue(v)) {
+        v = QVariant(QMetaType(type));
+    } else if (isNumericType(type) && v.metaType().id() == QMetaType::QString) {
         const QString t = v.toString().trimmed();
         if (t.isEmpty()) {
             v = QVariant(QMetaType(type));
@@ -1099,11 +1136,13 @@ void DataSet::remove()
         const int k = d->keyIndex();
         const QVariant key = d->cellValue(row, k);
         if (key.isNull())
-            throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能删除。").arg(d->keyField));
+            throw DbError(
+                QStringLiteral("当前记录没有关键字段 %1 的值，不能删除。").arg(d->keyField));
         QSqlDatabase db = connection(d->connectionName);
         QSqlQuery query(db);
         Transaction t(db);
-        run(query, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField), {key});
+        run(query, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField),
+            {key});
         query.finish();
         t.commit();
     }
@@ -1117,7 +1156,8 @@ void DataSet::remove()
 
 bool DataSet::isModified() const
 {
-    return d->editing() && std::any_of(d->touched.cbegin(), d->touched.cend(), [](bool b) { return b; });
+    return d->editing() &&
+           std::any_of(d->touched.cbegin(), d->touched.cend(), [](bool b) { return b; });
 }
 
 // --- search and order --------------------------------------------------------
@@ -1134,7 +1174,8 @@ bool DataSet::locate(const QStringList &fields, const QVariantList &values, Loca
         idx << f;
     }
     d->checkBrowseMode();
-    const Qt::CaseSensitivity cs = options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    const Qt::CaseSensitivity cs =
+        options.testFlag(CaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
     const bool partial = options.testFlag(PartialKey);
 
     struct Want {
@@ -1147,7 +1188,7 @@ bool DataSet::locate(const QStringList &fields, const QVariantList &values, Loca
     QVector<Want> wants;
     for (int i = 0; i < idx.size(); ++i) {
         const QVariant &v = values.at(i);
-        Want w{v.isNull(), isNumericType(d->fields.at(idx.at(i)).type), 0, false, {}};
+        Want w{isNullValue(v), isNumericType(d->fields.at(idx.at(i)).type), 0, false, {}};
         if (!w.null) {
             w.s = v.toString();
             if (w.numeric)
@@ -1246,9 +1287,11 @@ bool DataSet::sort(const QString &field, Qt::SortOrder order)
     QVector<int> perm(n);
     std::iota(perm.begin(), perm.end(), 0);
     if (order == Qt::AscendingOrder)
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
+        std::stable_sort(perm.begin(), perm.end(),
+                         [&](int a, int b) { return compareKeys(keys[a], keys[b]) < 0; });
     else
-        std::stable_sort(perm.begin(), perm.end(), [&](int a, int b) { return compareKeys(keys[b], keys[a]) < 0; });
+        std::stable_sort(perm.begin(), perm.end(),
+                         [&](int a, int b) { return compareKeys(keys[b], keys[a]) < 0; });
     int newCurrent = -1;
     for (int i = 0; i < n && newCurrent < 0; ++i)
         if (perm.at(i) == d->current)
@@ -1259,9 +1302,9 @@ bool DataSet::sort(const QString &field, Qt::SortOrder order)
     return true;
 }
 
-bool DataSet::sortBy(const QString &spec)
+bool DataSet::sortBy(const QString &text)
 {
-    const QStringList parts = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList parts = text.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty() || parts.size() > 2)
         return false;
     Qt::SortOrder order = Qt::AscendingOrder;
@@ -1281,7 +1324,7 @@ void DataSet::disableControls()
 {
     if (d->disabled++ == 0) {
         d->stateWhenDisabled = d->state;
-        d->rowWhenDisabled = d->current;
+        d->scrolledWhileDisabled = false;
     }
 }
 
@@ -1292,7 +1335,7 @@ void DataSet::enableControls()
     if (d->state != d->stateWhenDisabled)
         emit stateChanged(d->state);
     emit reset();
-    if (d->current != d->rowWhenDisabled)
+    if (std::exchange(d->scrolledWhileDisabled, false))
         emit afterScroll();
     emit dataChanged(QString());
 }

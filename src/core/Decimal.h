@@ -34,7 +34,8 @@ public:
      * with \a ok true; text that is not a number gives 0 with \a ok false.
      */
     static Decimal fromText(const QString &text, bool *ok = nullptr);
-    /** Returns the decimal of a value of any type; null, invalid and empty give 0, anything unreadable 0 with \a ok false. */
+    /** Returns the decimal of a value of any type; null, invalid and empty give 0, anything
+     * unreadable 0 with \a ok false. */
     static Decimal fromVariant(const QVariant &value, bool *ok = nullptr);
 
     /** Returns the value in units of 0.0001. */
@@ -43,18 +44,28 @@ public:
     double toDouble() const { return double(m_scaled) / double(kUnit); }
     /** Returns the smallest whole number not below the value. */
     qint64 ceil() const;
-    /** Returns the text with as many places as needed (none for a whole number), "." as separator. */
+    /** Returns the text with as many places as needed (none for a whole number), "." as separator.
+     */
     QString toString() const;
 
     constexpr Decimal operator+(Decimal o) const { return Decimal(m_scaled + o.m_scaled); }
     constexpr Decimal operator-(Decimal o) const { return Decimal(m_scaled - o.m_scaled); }
     constexpr Decimal operator-() const { return Decimal(-m_scaled); }
-    Decimal &operator+=(Decimal o) { m_scaled += o.m_scaled; return *this; }
-    Decimal &operator-=(Decimal o) { m_scaled -= o.m_scaled; return *this; }
+    Decimal &operator+=(Decimal o)
+    {
+        m_scaled += o.m_scaled;
+        return *this;
+    }
+    Decimal &operator-=(Decimal o)
+    {
+        m_scaled -= o.m_scaled;
+        return *this;
+    }
     constexpr bool operator==(const Decimal &o) const = default;
     constexpr auto operator<=>(const Decimal &o) const = default;
 
-    /** Returns the smallest whole number not below \a a × \a b, computed without rounding the product first. */
+    /** Returns the smallest whole number not below \a a × \a b, computed without rounding the
+     * product first. */
     static qint64 ceilOfProduct(Decimal a, Decimal b);
 
 private:

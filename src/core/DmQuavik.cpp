@@ -11,7 +11,8 @@
 
 TDmQuavik *DmQuavik = nullptr;
 
-namespace {
+namespace
+{
 
 const QString kNumID = QStringLiteral("NumID");
 const QString kID = QStringLiteral("ID");
@@ -26,7 +27,8 @@ QString deleteInfoSql(const Dialect &dialect)
 TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
 {
     const QString goodsInfo = QStringLiteral("GoodsInfo");
-    SmpDsGoodsInfo = make("SmpDsGoodsInfo", QStringLiteral("select * from GoodsInfo"), goodsInfo, kNumID);
+    SmpDsGoodsInfo =
+        make("SmpDsGoodsInfo", QStringLiteral("select * from GoodsInfo"), goodsInfo, kNumID);
     SmpDsOneGoodsInfo = make("SmpDsOneGoodsInfo", {}, goodsInfo, kNumID);
     for (DataSet *ds : {SmpDsGoodsInfo, SmpDsOneGoodsInfo}) {
         ds->addCalculatedField(Consignment::kGetMoneyTotal);
@@ -50,9 +52,11 @@ TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
     // A deleted consignment keeps its number in DeleteInfo, and numbers are never reused.
     SmpDsDeleteInfo = make("SmpDsDeleteInfo", deleteInfoSql(Dialect::of(Backend::Sqlite)),
                            QStringLiteral("DeleteInfo"), kNumID);
-    qrystop = make("qrystop", QStringLiteral("select * from stopcompany"), QStringLiteral("stopcompany"), kID);
+    qrystop = make("qrystop", QStringLiteral("select * from stopcompany"),
+                   QStringLiteral("stopcompany"), kID);
     ADOqrysetother = make("ADOqrysetother", {}, QStringLiteral("setother"), kID);
-    smpcurscode = make("smpcurscode", QStringLiteral("select * from curscode"), QStringLiteral("curscode"), kID);
+    smpcurscode = make("smpcurscode", QStringLiteral("select * from curscode"),
+                       QStringLiteral("curscode"), kID);
 
     SmpDsConsigneeInfo = make("SmpDsConsigneeInfo");
     SmpDsSignatoryInfo = make("SmpDsSignatoryInfo");
@@ -76,8 +80,9 @@ TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
     connect(SmpDsGoodsInfo, &DataSet::stateChanged, this, &TDmQuavik::onGoodsInfoStateChange);
     connect(SmpDsGoodsInfo, &DataSet::afterScroll, this, &TDmQuavik::onGoodsInfoAfterScroll);
     connect(SmpDsGoodsInfo, &DataSet::dataChanged, this, &TDmQuavik::onGoodsInfoDataChange);
-    for (DataSet *ds : {SmpDsConsignInfo, SmpDsTransitInfo, SmpDsDeliverMode, SmpDsGDConsignInfo, SmpDsEmployInfo,
-                        SmpDsArrivedInfo, SmpDsUserInfo, SmpDsUnuserfulInfo, SmpDsUserPower})
+    for (DataSet *ds :
+         {SmpDsConsignInfo, SmpDsTransitInfo, SmpDsDeliverMode, SmpDsGDConsignInfo, SmpDsEmployInfo,
+          SmpDsArrivedInfo, SmpDsUserInfo, SmpDsUnuserfulInfo, SmpDsUserPower})
         watchState(ds);
     // The special-price window brings its label up to date on every data change
     // (a move, a field set, a post or cancel), not on state changes alone.
@@ -96,7 +101,8 @@ TDmQuavik::~TDmQuavik()
         DmQuavik = nullptr;
 }
 
-DataSet *TDmQuavik::make(const char *name, const QString &sql, const QString &table, const QString &key)
+DataSet *TDmQuavik::make(const char *name, const QString &sql, const QString &table,
+                         const QString &key)
 {
     auto *ds = new DataSet(QLatin1String(name), this);
     if (!sql.isEmpty())
@@ -158,10 +164,12 @@ bool TDmQuavik::goodsGridEnabled(DataSet::State state)
 
 QString TDmQuavik::specialPriceSql() const
 {
-    const QString name = Consignment::consigneeName(SmpDsGoodsInfo->text(QStringLiteral("ConsigneeInfo")));
-    return QStringLiteral("select scac_name,price,remarke from setother where send_company=")
-           + quoted(SmpDsGoodsInfo->text(QStringLiteral("Consign"))) + QStringLiteral(" and frac_name=")
-           + quoted(name) + QStringLiteral(" and addr=") + quoted(SmpDsGoodsInfo->text(QStringLiteral("Addr")));
+    const QString name =
+        Consignment::consigneeName(SmpDsGoodsInfo->text(QStringLiteral("ConsigneeInfo")));
+    return QStringLiteral("select scac_name,price,remarke from setother where send_company=") +
+           quoted(SmpDsGoodsInfo->text(QStringLiteral("Consign"))) +
+           QStringLiteral(" and frac_name=") + quoted(name) + QStringLiteral(" and addr=") +
+           quoted(SmpDsGoodsInfo->text(QStringLiteral("Addr")));
 }
 
 void TDmQuavik::specialPriceLookup()

@@ -37,10 +37,10 @@ public:
     QString DataModuleCreate(const QString &folder);
 
     // --- the consignment result set and its relatives -------------------------
-    DataSet *SmpDsGoodsInfo;     ///< the current result list; posts to GoodsInfo by NumID
-    DataSet *SmpDsOneGoodsInfo;  ///< one consignment; posts to GoodsInfo by NumID
-    DataSet *SmpDsMatchCar;      ///< dispatch list
-    DataSet *smpgoodslist;       ///< airport pick-up list
+    DataSet *SmpDsGoodsInfo;    ///< the current result list; posts to GoodsInfo by NumID
+    DataSet *SmpDsOneGoodsInfo; ///< one consignment; posts to GoodsInfo by NumID
+    DataSet *SmpDsMatchCar;     ///< dispatch list
+    DataSet *smpgoodslist;      ///< airport pick-up list
 
     // --- reference data, users and rights --------------------------------------
     DataSet *SmpDsConsignInfo;
@@ -67,12 +67,12 @@ public:
     DataSet *SmpDsReckoning;
 
     // --- messages, look-ups and scratch ------------------------------------------
-    DataSet *SmpDsMsg;     ///< posts to Message by ID
-    DataSet *qryother;     ///< special prices of the delivery desk's consignment
-    DataSet *CdsTemp;      ///< ad-hoc queries; edits stay in memory
-    DataSet *qrytemp;      ///< totals
-    DataSet *CdsNum;       ///< in-memory list of consignment numbers, one integer field Num
-    DataSet *CdsRepPrint;  ///< in-memory report table with calculated GetMoneyTotal and Gain
+    DataSet *SmpDsMsg;    ///< posts to Message by ID
+    DataSet *qryother;    ///< special prices of the delivery desk's consignment
+    DataSet *CdsTemp;     ///< ad-hoc queries; edits stay in memory
+    DataSet *qrytemp;     ///< totals
+    DataSet *CdsNum;      ///< in-memory list of consignment numbers, one integer field Num
+    DataSet *CdsRepPrint; ///< in-memory report table with calculated GetMoneyTotal and Gain
 
     /** Fills GetMoneyTotal and Gain of a consignment row, exactly. */
     static void SmpDsGoodsInfoCalcFields(DataRow &row);
@@ -85,7 +85,8 @@ public:
     /** Registers the test "the query window exists" (none registered: never). */
     void setQueryWindowExists(Predicate exists);
 
-    /** Returns true when the query window's grid may be used in \a state: not while a row is edited or added. */
+    /** Returns true when the query window's grid may be used in \a state: not while a row is edited
+     * or added. */
     static bool goodsGridEnabled(DataSet::State state);
 
     /**
@@ -99,7 +100,8 @@ public:
 signals:
     /** SmpDsGoodsInfo changed state; the query window enables its grid by goodsGridEnabled(). */
     void goodsInfoStateChanged(DataSet::State state);
-    /** The current consignment moved while the query window exists and the delivery desk is open. */
+    /** The current consignment moved while the query window exists and the delivery desk is open.
+     */
     void goodsInfoScrolled();
     /**
      * A window's state label must show \a label: emitted for the datasets whose
@@ -111,7 +113,8 @@ signals:
     void specialPricesLookedUp();
 
 private:
-    DataSet *make(const char *name, const QString &sql = {}, const QString &table = {}, const QString &key = {});
+    DataSet *make(const char *name, const QString &sql = {}, const QString &table = {},
+                  const QString &key = {});
     void watchState(DataSet *ds);
     void onGoodsInfoStateChange(DataSet::State state);
     void onGoodsInfoAfterScroll();

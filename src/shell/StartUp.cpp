@@ -9,6 +9,7 @@
 #include "TLock.h"
 #include "TLogin.h"
 #include "TMain.h"
+#include "TReworkPw.h"
 #include "TSysSynopsis.h"
 #include "WindowBases.h"
 
@@ -34,6 +35,14 @@ void createDataModules(const QString &folder, QObject *parent)
     const QString mainError = dm->DataModuleCreate(folder);
     if (!mainError.isEmpty())
         DialogService::instance()->showError(mainError);
+}
+
+void wireMainWindow(TMain *main)
+{
+    if (!main)
+        return;
+    main->setLockHook(&showLockScreen);
+    main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
 }
 
 bool runLogin(TMain *main)
@@ -75,6 +84,7 @@ int runQuavik(QuavikApplication &app)
     StartUp::createDataModules(folder, &modules);
 
     QPointer<TMain> main = new TMain;
+    StartUp::wireMainWindow(main);
     auto freeMain = [&main] {
         if (main)
             delete main.data();

@@ -27,6 +27,12 @@ namespace StartUp
 void createDataModules(const QString &folder, QObject *parent = nullptr);
 
 /**
+ * Connects the windows of this subsystem to the commands of \a main: the
+ * lock button shows the lock screen, MiReworkPw opens the password change.
+ */
+void wireMainWindow(TMain *main);
+
+/**
  * Runs the login for \a main modally. Returns true when the user is logged
  * in; false when the login ended the program (cancelled, or too many
  * failed attempts).

@@ -3,13 +3,16 @@
 #include "DialogService.h"
 #include "FieldEntry.h"
 #include "LoginInfo.h"
-#include "TLogin.h"
 #include "WindowBases.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 
 namespace
 {
@@ -18,6 +21,31 @@ constexpr int kWidth = 400;
 constexpr int kHeight = 300;
 
 } // namespace
+
+void paintLoginBackground(QWidget *window)
+{
+    QPainter p(window);
+    const QRect r = window->rect();
+    QLinearGradient g(r.topLeft(), r.bottomLeft());
+    g.setColorAt(0.0, QColor(58, 110, 165));
+    g.setColorAt(0.45, QColor(168, 202, 236));
+    g.setColorAt(1.0, QColor(236, 244, 252));
+    p.fillRect(r, g);
+    p.setPen(QColor(40, 70, 110));
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+}
+
+QPoint centredPosition(const QSize &size, const QWidget *owner)
+{
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    return QPoint(area.x() + (area.width() - size.width()) / 2,
+                  area.y() + (area.height() - size.height()) / 2);
+}
 
 TLock::TLock(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
 {

@@ -7,18 +7,15 @@
 #include "FieldEntry.h"
 #include "LoginInfo.h"
 #include "Public.h"
+#include "TLock.h"
 #include "TMain.h"
 #include "UserAccounts.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLinearGradient>
-#include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -36,31 +33,6 @@ void defaultQuit()
 }
 
 } // namespace
-
-void paintLoginBackground(QWidget *window)
-{
-    QPainter p(window);
-    const QRect r = window->rect();
-    QLinearGradient g(r.topLeft(), r.bottomLeft());
-    g.setColorAt(0.0, QColor(58, 110, 165));
-    g.setColorAt(0.45, QColor(168, 202, 236));
-    g.setColorAt(1.0, QColor(236, 244, 252));
-    p.fillRect(r, g);
-    p.setPen(QColor(40, 70, 110));
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-}
-
-QPoint centredPosition(const QSize &size, const QWidget *owner)
-{
-    QRect area;
-    if (owner && owner->isVisible()) {
-        area = owner->frameGeometry();
-    } else if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-        area = screen->availableGeometry();
-    }
-    return QPoint(area.x() + (area.width() - size.width()) / 2,
-                  area.y() + (area.height() - size.height()) / 2);
-}
 
 TLogin::TLogin(TMain *main, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), m_main(main), m_quit(&defaultQuit)

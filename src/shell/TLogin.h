@@ -90,13 +90,3 @@ private:
     std::function<void()> m_quit;
 };
 
-/**
- * Paints the background shared by the login and the lock screen over the
- * whole of \a window: a vertical blue gradient with a thin border.
- */
-void paintLoginBackground(QWidget *window);
-/**
- * Returns the top-left corner that centres a window of \a size on \a owner
- * when it is shown, otherwise on the available area of the screen.
- */
-QPoint centredPosition(const QSize &size, const QWidget *owner);

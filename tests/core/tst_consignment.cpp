@@ -7,12 +7,14 @@
 
 using namespace Consignment;
 
-namespace {
+namespace
+{
 
 // QCOMPARE on doubles is fuzzy; the money rules must hold exactly.
-#define QCOMPARE_EXACT(actual, expected)                                                                     \
-    QVERIFY2((actual) == (expected),                                                                         \
-             qPrintable(QStringLiteral("%1 != %2").arg(double(actual), 0, 'g', 17).arg(double(expected), 0, 'g', 17)))
+#define QCOMPARE_EXACT(actual, expected)                                                           \
+    QVERIFY2((actual) == (expected), qPrintable(QStringLiteral("%1 != %2")                         \
+                                                    .arg(double(actual), 0, 'g', 17)               \
+                                                    .arg(double(expected), 0, 'g', 17)))
 
 QByteArray gbk(const QString &s)
 {
@@ -116,18 +118,19 @@ void TestConsignment::calculatedFields_data()
     QTest::addColumn<double>("gain");
 
     // SQLite hands decimals over as doubles (or integers when whole), PostgreSQL as text.
-    QTest::newRow("doubles") << QVariant(30.0) << QVariant(200.0) << QVariant(50.0) << QVariant(12.5) << QVariant(10.0)
-                             << 207.5 << 57.5;
-    QTest::newRow("integers and doubles") << QVariant(30LL) << QVariant(200LL) << QVariant(50LL) << QVariant(12.5)
-                                          << QVariant(10LL) << 207.5 << 57.5;
-    QTest::newRow("text") << QVariant("30.0") << QVariant("200.0") << QVariant("50.0") << QVariant("12.5")
-                          << QVariant("10.0") << 207.5 << 57.5;
-    QTest::newRow("all empty") << kNull << QVariant(QString()) << QVariant("") << QVariant(QMetaType(QMetaType::Double))
-                               << kNull << 0.0 << 0.0;
-    QTest::newRow("only costs") << kNull << kNull << kNull << QVariant(12.5) << QVariant("10") << -22.5 << -22.5;
+    QTest::newRow("doubles") << QVariant(30.0) << QVariant(200.0) << QVariant(50.0)
+                             << QVariant(12.5) << QVariant(10.0) << 207.5 << 57.5;
+    QTest::newRow("integers and doubles") << QVariant(30LL) << QVariant(200LL) << QVariant(50LL)
+                                          << QVariant(12.5) << QVariant(10LL) << 207.5 << 57.5;
+    QTest::newRow("text") << QVariant("30.0") << QVariant("200.0") << QVariant("50.0")
+                          << QVariant("12.5") << QVariant("10.0") << 207.5 << 57.5;
+    QTest::newRow("all empty") << kNull << QVariant(QString()) << QVariant("")
+                               << QVariant(QMetaType(QMetaType::Double)) << kNull << 0.0 << 0.0;
+    QTest::newRow("only costs") << kNull << kNull << kNull << QVariant(12.5) << QVariant("10")
+                                << -22.5 << -22.5;
     // Binary fractions would leave 5.55e-17 here.
-    QTest::newRow("exact, not binary") << QVariant(0.1) << QVariant(0.2) << QVariant(0.2) << QVariant(0.3) << kNull
-                                       << 0.0 << 0.0;
+    QTest::newRow("exact, not binary")
+        << QVariant(0.1) << QVariant(0.2) << QVariant(0.2) << QVariant(0.3) << kNull << 0.0 << 0.0;
 }
 
 void TestConsignment::calculatedFields()
@@ -139,8 +142,11 @@ void TestConsignment::calculatedFields()
     QFETCH(QVariant, pickUpCost);
     QFETCH(double, getMoneyTotal);
     QFETCH(double, gain);
-    QCOMPARE_EXACT(Consignment::getMoneyTotal(serviceCharge, arriveFreight, transferCost, pickUpCost), getMoneyTotal);
-    QCOMPARE_EXACT(Consignment::gain(serviceCharge, foreordainFreight, transferCost, pickUpCost), gain);
+    QCOMPARE_EXACT(
+        Consignment::getMoneyTotal(serviceCharge, arriveFreight, transferCost, pickUpCost),
+        getMoneyTotal);
+    QCOMPARE_EXACT(Consignment::gain(serviceCharge, foreordainFreight, transferCost, pickUpCost),
+                   gain);
 }
 
 void TestConsignment::reportCalculatedFields_data()
@@ -151,8 +157,8 @@ void TestConsignment::reportCalculatedFields_data()
     QTest::addColumn<QVariant>("transferCost");
     QTest::addColumn<double>("getMoneyTotal");
     QTest::addColumn<double>("gain");
-    QTest::newRow("no pick-up cost in reports") << QVariant(30.0) << QVariant(200.0) << QVariant(50.0) << QVariant(12.5)
-                                                << 217.5 << 67.5;
+    QTest::newRow("no pick-up cost in reports")
+        << QVariant(30.0) << QVariant(200.0) << QVariant(50.0) << QVariant(12.5) << 217.5 << 67.5;
     QTest::newRow("empty") << kNull << kNull << kNull << kNull << 0.0 << 0.0;
 }
 
@@ -172,7 +178,8 @@ void TestConsignment::calcFieldsFillRows()
 {
     // The handlers find their fields by name whatever case the driver used.
     QList<DataField> fields;
-    for (const char *n : {"servicecharge", "arrivefreight", "foreordainfreight", "transfercost", "pickupcost"})
+    for (const char *n :
+         {"servicecharge", "arrivefreight", "foreordainfreight", "transfercost", "pickupcost"})
         fields << DataField{QLatin1String(n), QMetaType::Double, false, 0};
     DataSet goods;
     goods.addCalculatedField(kGetMoneyTotal);
@@ -209,7 +216,8 @@ void TestConsignment::deskMoneyTotal_data()
     QTest::addColumn<QVariant>("serviceCharge");
     QTest::addColumn<QVariant>("transferCost");
     QTest::addColumn<qlonglong>("total");
-    QTest::newRow("each rounded up before adding") << QVariant(200.0) << QVariant(30.0) << QVariant(12.5) << 217LL;
+    QTest::newRow("each rounded up before adding")
+        << QVariant(200.0) << QVariant(30.0) << QVariant(12.5) << 217LL;
     QTest::newRow("fractions") << QVariant("12.1") << QVariant("0.1") << QVariant("0.9") << 13LL;
     QTest::newRow("empty") << kNull << QVariant("") << kNull << 0LL;
 }
@@ -249,14 +257,21 @@ void TestConsignment::consigneeName_data()
 {
     QTest::addColumn<QString>("info");
     QTest::addColumn<QString>("name");
-    QTest::newRow("two-character name and phone") << "张三/13800138000" << "张三";
-    QTest::newRow("leading slash") << "/13800138000" << "";
-    QTest::newRow("no slash") << "张三 13800138000" << "张三 13800138000";
-    QTest::newRow("first slash only") << "李四/王五/021-1234" << "李四";
+    QTest::newRow("two-character name and phone") << "张三/13800138000"
+                                                  << "张三";
+    QTest::newRow("leading slash") << "/13800138000"
+                                   << "";
+    QTest::newRow("no slash") << "张三 13800138000"
+                              << "张三 13800138000";
+    QTest::newRow("first slash only") << "李四/王五/021-1234"
+                                      << "李四";
     // Walking two bytes at a time would miss a slash after an odd number of single-byte characters.
-    QTest::newRow("odd single-byte prefix") << "A/13800138000" << "A";
-    QTest::newRow("mixed widths") << "A张三/138" << "A张三";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("odd single-byte prefix") << "A/13800138000"
+                                            << "A";
+    QTest::newRow("mixed widths") << "A张三/138"
+                                  << "A张三";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestConsignment::consigneeName()
@@ -330,10 +345,11 @@ void TestConsignment::fieldList()
     QCOMPARE(names.first(), QStringLiteral("NumID"));
     QCOMPARE(names.mid(names.size() - 2), (QStringList{kGetMoneyTotal, kGain}));
     QVERIFY(fields.at(names.size() - 1).calculated && fields.at(names.size() - 2).calculated);
-    for (const char *absent : {"ConsignPayFor", "ConveyanceMode", "FPercentage", "SettleAccountsID", "singleman",
-                               "singlenum", "singletime", "FlowNote"})
+    for (const char *absent : {"ConsignPayFor", "ConveyanceMode", "FPercentage", "SettleAccountsID",
+                               "singleman", "singlenum", "singletime", "FlowNote"})
         QVERIFY2(!names.contains(QLatin1String(absent)), absent);
-    for (const char *present : {"PickUpCost", "UpdateTime", "paytype", "goodno", "dutyman", "SettleAccountsDate"})
+    for (const char *present :
+         {"PickUpCost", "UpdateTime", "paytype", "goodno", "dutyman", "SettleAccountsDate"})
         QVERIFY2(names.contains(QLatin1String(present)), present);
     QCOMPARE(caption(QStringLiteral("numid")), QStringLiteral("编号"));
     QCOMPARE(caption(QStringLiteral("GoodsWeight")), QStringLiteral("重量"));

@@ -9,7 +9,8 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
-namespace {
+namespace
+{
 
 // A small table of its own, so that these tests do not depend on the client's schema.
 const QString kSelect = QStringLiteral("select * from dsitem order by id");
@@ -43,6 +44,7 @@ private slots:
     void postOfUnchangedValueWritesNothing_data();
     void postOfUnchangedValueWritesNothing();
     void insertReadsBackKeyAndDefaults();
+    void nullTextIsNull();
     void cancelRestores_data();
     void cancelRestores();
     void removeDeletesByKey();
@@ -66,10 +68,15 @@ private slots:
 private:
     QSqlDatabase db() const { return Database::main(); }
     void exec(const QString &sql, const QVariantList &params = {}) { Sql::exec(db(), sql, params); }
-    QVariant scalar(const QString &sql, const QVariantList &params = {}) { return Sql::scalar(db(), sql, params); }
-    void addItem(const QString &name, const QVariant &qty, const QVariant &price, const QVariant &note = {})
+    QVariant scalar(const QString &sql, const QVariantList &params = {})
     {
-        exec(QStringLiteral("insert into dsitem (name, qty, price, note) values (?,?,?,?)"), {name, qty, price, note});
+        return Sql::scalar(db(), sql, params);
+    }
+    void addItem(const QString &name, const QVariant &qty, const QVariant &price,
+                 const QVariant &note = {})
+    {
+        exec(QStringLiteral("insert into dsitem (name, qty, price, note) values (?,?,?,?)"),
+             {name, qty, price, note});
     }
 };
 
@@ -77,9 +84,10 @@ void TestDataSet::init()
 {
     QUAVIK_FRESH_DB(Database::kMain);
     const Dialect &dialect = Dialect::of(db());
-    exec(QStringLiteral("create table dsitem (%1, name varchar(50) not null, qty integer, price %2, "
-                        "note varchar(100), state varchar(20) default '未到')")
-             .arg(dialect.identityKey(QStringLiteral("id")), dialect.decimalType(10, 1)));
+    exec(
+        QStringLiteral("create table dsitem (%1, name varchar(50) not null, qty integer, price %2, "
+                       "note varchar(100), state varchar(20) default '未到')")
+            .arg(dialect.identityKey(QStringLiteral("id")), dialect.decimalType(10, 1)));
 }
 
 void TestDataSet::cleanup()
@@ -107,7 +115,8 @@ void TestDataSet::openAndNavigate()
     QStringList names;
     for (ds.first(); !ds.eof(); ds.next())
         names << ds.text(QStringLiteral("name"));
-    QCOMPARE(names, (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
+    QCOMPARE(names,
+             (QStringList{QStringLiteral("甲"), QStringLiteral("乙"), QStringLiteral("丙")}));
     QCOMPARE(ds.currentRow(), 2);
 
     ds.prior();
@@ -240,7 +249,8 @@ void TestDataSet::postOfUnchangedValueWritesNothing()
     a.setValue(column, other);
     a.post();
     b.post();
-    QCOMPARE(scalar(QStringLiteral("select %1 from dsitem").arg(column)).toString(), other.toString());
+    QCOMPARE(scalar(QStringLiteral("select %1 from dsitem").arg(column)).toString(),
+             other.toString());
     QCOMPARE(scalar(QStringLiteral("select note from dsitem")).toString(), QStringLiteral("b"));
 }
 
@@ -264,9 +274,29 @@ void TestDataSet::insertReadsBackKeyAndDefaults()
     const int id = ds.value(QStringLiteral("id")).toInt();
     QVERIFY(id > 0);
     QCOMPARE(ds.text(QStringLiteral("state")), QStringLiteral("未到"));
-    QCOMPARE(scalar(QStringLiteral("select name from dsitem where id = ?"), {id}).toString(), QStringLiteral("后"));
-    QCOMPARE(scalar(QStringLiteral("select price from dsitem where id = ?"), {id}).toDouble(), 12.5);
+    QCOMPARE(scalar(QStringLiteral("select name from dsitem where id = ?"), {id}).toString(),
+             QStringLiteral("后"));
+    QCOMPARE(scalar(QStringLiteral("select price from dsitem where id = ?"), {id}).toDouble(),
+             12.5);
     QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 2);
+}
+
+void TestDataSet::nullTextIsNull()
+{
+    addItem(QStringLiteral("甲"), 1, 1, QStringLiteral("注"));
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    ds.setValue(QStringLiteral("note"), QString());
+    QVERIFY(ds.value(QStringLiteral("note")).isNull());
+    ds.post();
+    QVERIFY(ds.value(QStringLiteral("note")).isNull());
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where note is null")).toInt(), 1);
+    // The empty text is a value of its own.
+    ds.setValue(QStringLiteral("note"), QStringLiteral(""));
+    ds.post();
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where note = ''")).toInt(), 1);
+    QVERIFY(!ds.value(QStringLiteral("note")).isNull());
 }
 
 void TestDataSet::cancelRestores_data()
@@ -296,7 +326,10 @@ void TestDataSet::cancelRestores()
     QCOMPARE(ds.rowCount(), 2);
     QCOMPARE(ds.currentRow(), 1);
     QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("乙"));
-    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("改")}).toInt(), 0);
+    QCOMPARE(
+        scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("改")})
+            .toInt(),
+        0);
 }
 
 void TestDataSet::removeDeletesByKey()
@@ -315,7 +348,10 @@ void TestDataSet::removeDeletesByKey()
     QCOMPARE(ds.rowCount(), 2);
     QCOMPARE(ds.text(QStringLiteral("name")), QStringLiteral("丙"));
     QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 2);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("乙")}).toInt(), 0);
+    QCOMPARE(
+        scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("乙")})
+            .toInt(),
+        0);
     ds.last();
     ds.remove();
     QCOMPARE(ds.currentRow(), 0);
@@ -385,7 +421,9 @@ void TestDataSet::movingPostsPendingEdit()
     QCOMPARE(ds.state(), DataSet::Browse);
     QCOMPARE(ds.currentRow(), 1);
     QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("qty"))).toInt(), 8);
-    QCOMPARE(scalar(QStringLiteral("select qty from dsitem where name = ?"), {QStringLiteral("甲")}).toInt(), 8);
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem where name = ?"), {QStringLiteral("甲")})
+                 .toInt(),
+             8);
     // An untouched edit is simply dropped.
     ds.edit();
     ds.first();
@@ -404,14 +442,19 @@ void TestDataSet::locate_data()
     const int partial = DataSet::PartialKey;
     const int ci = DataSet::CaseInsensitive;
     QTest::newRow("exact") << QStringList{"name"} << QVariantList{"Beta"} << none << 1;
-    QTest::newRow("exact needs whole text") << QStringList{"name"} << QVariantList{"Bet"} << none << -1;
-    QTest::newRow("prefix, first in order") << QStringList{"name"} << QVariantList{"Be"} << partial << 1;
-    QTest::newRow("prefix is case-sensitive") << QStringList{"name"} << QVariantList{"be"} << partial << -1;
-    QTest::newRow("prefix without case") << QStringList{"name"} << QVariantList{"be"} << (partial | ci) << 1;
+    QTest::newRow("exact needs whole text")
+        << QStringList{"name"} << QVariantList{"Bet"} << none << -1;
+    QTest::newRow("prefix, first in order")
+        << QStringList{"name"} << QVariantList{"Be"} << partial << 1;
+    QTest::newRow("prefix is case-sensitive")
+        << QStringList{"name"} << QVariantList{"be"} << partial << -1;
+    QTest::newRow("prefix without case")
+        << QStringList{"name"} << QVariantList{"be"} << (partial | ci) << 1;
     QTest::newRow("exact without case") << QStringList{"name"} << QVariantList{"BETTY"} << ci << 2;
     QTest::newRow("number given as text") << QStringList{"qty"} << QVariantList{"30"} << none << 2;
     QTest::newRow("number") << QStringList{"QTY"} << QVariantList{20} << none << 1;
-    QTest::newRow("two fields") << QStringList{"name", "qty"} << QVariantList{"Alpha", 40} << none << 3;
+    QTest::newRow("two fields") << QStringList{"name", "qty"} << QVariantList{"Alpha", 40} << none
+                                << 3;
     QTest::newRow("null") << QStringList{"note"} << QVariantList{QVariant()} << none << 3;
     QTest::newRow("unknown field") << QStringList{"nope"} << QVariantList{"x"} << none << -1;
     QTest::newRow("chinese prefix") << QStringList{"note"} << QVariantList{"张三"} << partial << 2;
@@ -444,8 +487,10 @@ void TestDataSet::sort_data()
 
     // Rows: 1 b/9/2.5, 2 a/10/null, 3 c/null/10, 4 B/9/1.5, 5 中/100/2.5
     QTest::newRow("numbers, not text") << "qty" << false << true << QVariantList{3, 1, 4, 2, 5};
-    QTest::newRow("numbers descending, nulls last") << "qty" << true << true << QVariantList{5, 2, 1, 4, 3};
-    QTest::newRow("decimals, stable on ties") << "price" << false << true << QVariantList{2, 4, 1, 5, 3};
+    QTest::newRow("numbers descending, nulls last")
+        << "qty" << true << true << QVariantList{5, 2, 1, 4, 3};
+    QTest::newRow("decimals, stable on ties")
+        << "price" << false << true << QVariantList{2, 4, 1, 5, 3};
     QTest::newRow("texts by code point") << "name" << false << true << QVariantList{4, 2, 1, 3, 5};
     QTest::newRow("texts descending") << "NAME" << true << true << QVariantList{5, 3, 1, 2, 4};
     QTest::newRow("calculated refused") << "twice" << false << false << QVariantList{1, 2, 3, 4, 5};
@@ -465,7 +510,9 @@ void TestDataSet::sort()
     addItem(QStringLiteral("中"), 100, 2.5);
     DataSet ds;
     ds.addCalculatedField(QStringLiteral("twice"));
-    ds.setCalcFieldsHandler([](DataRow &r) { r.set(QStringLiteral("twice"), r.value(QStringLiteral("qty")).toInt() * 2); });
+    ds.setCalcFieldsHandler([](DataRow &r) {
+        r.set(QStringLiteral("twice"), r.value(QStringLiteral("qty")).toInt() * 2);
+    });
     ds.open(kSelect);
     QSignalSpy resets(&ds, &DataSet::reset);
     QCOMPARE(ds.sort(field, descending ? Qt::DescendingOrder : Qt::AscendingOrder), accepted);
@@ -488,7 +535,7 @@ void TestDataSet::sortKeepsCurrentRecord()
 
 void TestDataSet::sortBy_data()
 {
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("order");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QVariantList>("ids");
     QTest::newRow("asc") << "qty ASC" << true << QVariantList{2, 3, 1};
@@ -500,7 +547,7 @@ void TestDataSet::sortBy_data()
 
 void TestDataSet::sortBy()
 {
-    QFETCH(QString, spec);
+    QFETCH(QString, order);
     QFETCH(bool, accepted);
     QFETCH(QVariantList, ids);
     addItem(QStringLiteral("x"), 30, 1);
@@ -508,7 +555,7 @@ void TestDataSet::sortBy()
     addItem(QStringLiteral("z"), 20, 1);
     DataSet ds;
     ds.open(kSelect);
-    QCOMPARE(ds.sortBy(spec), accepted);
+    QCOMPARE(ds.sortBy(order), accepted);
     QCOMPARE(idsOf(ds), ids);
 }
 
@@ -546,7 +593,9 @@ void TestDataSet::calcFieldsFilled()
     DataSet ds;
     ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
     ds.addCalculatedField(QStringLiteral("Twice"), QMetaType::Int);
-    ds.setCalcFieldsHandler([](DataRow &r) { r.set(QStringLiteral("twice"), r.value(QStringLiteral("QTY")).toInt() * 2); });
+    ds.setCalcFieldsHandler([](DataRow &r) {
+        r.set(QStringLiteral("twice"), r.value(QStringLiteral("QTY")).toInt() * 2);
+    });
     ds.open(kSelect);
     const int twice = ds.fieldIndex(QStringLiteral("twice"));
     QCOMPARE(twice, ds.fieldCount() - 1);

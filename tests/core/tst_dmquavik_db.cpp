@@ -15,7 +15,8 @@
 
 Q_DECLARE_METATYPE(Consignment::StateLabel)
 
-namespace {
+namespace
+{
 
 void writeFile(const QString &path, const QString &text)
 {
@@ -28,7 +29,8 @@ void writeFile(const QString &path, const QString &text)
 QString connectionIni(const ConnectionSettings &s)
 {
     const QString padded = QStringLiteral("xxxxxxxxxxxxxx") + s.password + QStringLiteral("yyyy");
-    return QStringLiteral("[LocalSvr]\nBackend=%1\nHostName=%2\nDataBase=%3\nUser_Name=%4\nPassword=%5\nPort=%6\n"
+    return QStringLiteral("[LocalSvr]\nBackend=%1\nHostName=%2\nDataBase=%3\nUser_Name=%"
+                          "4\nPassword=%5\nPort=%6\n"
                           "[Len]\nStart=15\nLen=%7\n")
         .arg(backendText(s.backend), s.hostName, s.dataBase, s.userName, padded)
         .arg(s.port)
@@ -93,15 +95,19 @@ void TestDmQuavik::cleanup()
     LoginInfo = nullptr;
 }
 
-int TestDmQuavik::addGoods(const QString &consign, const QString &consignee, const QVariantList &fees)
+int TestDmQuavik::addGoods(const QString &consign, const QString &consignee,
+                           const QVariantList &fees)
 {
     QVariantList params{QStringLiteral("总部"), consign, consignee};
     params += fees;
-    Sql::exec(Database::main(),
-              QStringLiteral("insert into GoodsInfo (Addr, Consign, ConsigneeInfo, ServiceCharge, ArriveFreight, "
-                             "ForeordainFreight, TransferCost, PickUpCost) values (?,?,?,?,?,?,?,?)"),
-              params);
-    return Sql::scalar(Database::main(), QStringLiteral("select max(NumID) from GoodsInfo")).toInt();
+    Sql::exec(
+        Database::main(),
+        QStringLiteral(
+            "insert into GoodsInfo (Addr, Consign, ConsigneeInfo, ServiceCharge, ArriveFreight, "
+            "ForeordainFreight, TransferCost, PickUpCost) values (?,?,?,?,?,?,?,?)"),
+        params);
+    return Sql::scalar(Database::main(), QStringLiteral("select max(NumID) from GoodsInfo"))
+        .toInt();
 }
 
 void TestDmQuavik::createWithoutSettings_data()
@@ -109,7 +115,8 @@ void TestDmQuavik::createWithoutSettings_data()
     QTest::addColumn<QString>("quavikIni");
     QTest::newRow("no file") << QString();
     QTest::newRow("no user") << "[LocalSvr]\nBackend=sqlite\nHostName=localhost\nDataBase=x.db\n";
-    QTest::newRow("blank host") << "[LocalSvr]\nBackend=sqlite\nHostName=  \nDataBase=x.db\nUser_Name=u\n";
+    QTest::newRow("blank host")
+        << "[LocalSvr]\nBackend=sqlite\nHostName=  \nDataBase=x.db\nUser_Name=u\n";
 }
 
 void TestDmQuavik::createWithoutSettings()
@@ -117,7 +124,8 @@ void TestDmQuavik::createWithoutSettings()
     QFETCH(QString, quavikIni);
     if (!quavikIni.isNull())
         writeFile(m_dir.filePath(QStringLiteral("Quavik.ini")), quavikIni);
-    writeFile(m_dir.filePath(QStringLiteral("config.ini")), QStringLiteral("[Company]\nName=远航物流\n"));
+    writeFile(m_dir.filePath(QStringLiteral("config.ini")),
+              QStringLiteral("[Company]\nName=远航物流\n"));
     Database::main().close();
     TDmQuavik dm;
     QCOMPARE(DmQuavik, &dm);
@@ -157,7 +165,8 @@ void TestDmQuavik::createReportsFailure()
     else
         s.dataBase += QStringLiteral("_missing");
     writeFile(m_dir.filePath(QStringLiteral("Quavik.ini")), connectionIni(s));
-    writeFile(m_dir.filePath(QStringLiteral("config.ini")), QStringLiteral("[Company]\nName=远航物流\n"));
+    writeFile(m_dir.filePath(QStringLiteral("config.ini")),
+              QStringLiteral("[Company]\nName=远航物流\n"));
     TDmQuavik dm;
     const QString error = dm.DataModuleCreate(m_dir.path());
     QVERIFY(!error.isEmpty());
@@ -189,13 +198,36 @@ void TestDmQuavik::imageModuleCreate()
 void TestDmQuavik::datasetsAreNamedChildren()
 {
     TDmQuavik dm;
-    const QStringList names{
-        "SmpDsGoodsInfo", "SmpDsOneGoodsInfo", "SmpDsMatchCar", "SmpDsConsignInfo", "SmpDsTransitInfo",
-        "SmpDsDeliverMode", "SmpDsGDConsignInfo", "SmpDsEmployInfo", "SmpDsArrivedInfo", "SmpDsUserInfo",
-        "SmpDsUserPower", "SmpDsUnuserfulInfo", "SmpDsDeleteInfo", "SmpDsConsigneeInfo", "SmpDsSignatoryInfo",
-        "SmpDsConsigneeStatForName", "SmpDsConsigneeStatForFactDirection", "SmpDsConsignMonStat",
-        "SmpDsConsignArrearageList", "SmpDsReckoning", "SmpDsMsg", "CdsTemp", "qrytemp", "CdsNum", "qrystop",
-        "ADOqrysetother", "qryother", "smpcurscode", "smpgoodslist", "CdsRepPrint"};
+    const QStringList names{"SmpDsGoodsInfo",
+                            "SmpDsOneGoodsInfo",
+                            "SmpDsMatchCar",
+                            "SmpDsConsignInfo",
+                            "SmpDsTransitInfo",
+                            "SmpDsDeliverMode",
+                            "SmpDsGDConsignInfo",
+                            "SmpDsEmployInfo",
+                            "SmpDsArrivedInfo",
+                            "SmpDsUserInfo",
+                            "SmpDsUserPower",
+                            "SmpDsUnuserfulInfo",
+                            "SmpDsDeleteInfo",
+                            "SmpDsConsigneeInfo",
+                            "SmpDsSignatoryInfo",
+                            "SmpDsConsigneeStatForName",
+                            "SmpDsConsigneeStatForFactDirection",
+                            "SmpDsConsignMonStat",
+                            "SmpDsConsignArrearageList",
+                            "SmpDsReckoning",
+                            "SmpDsMsg",
+                            "CdsTemp",
+                            "qrytemp",
+                            "CdsNum",
+                            "qrystop",
+                            "ADOqrysetother",
+                            "qryother",
+                            "smpcurscode",
+                            "smpgoodslist",
+                            "CdsRepPrint"};
     for (const QString &name : names)
         QVERIFY2(dm.findChild<DataSet *>(name, Qt::FindDirectChildrenOnly), qPrintable(name));
     QCOMPARE(dm.findChildren<DataSet *>().size(), names.size());
@@ -222,7 +254,8 @@ void TestDmQuavik::datasetsAreNamedChildren()
 void TestDmQuavik::goodsInfoCalculatedFields()
 {
     addGoods(QStringLiteral("甲"), QStringLiteral("张三/1"), {30, 200, 50, 12.5, 10});
-    addGoods(QStringLiteral("乙"), QStringLiteral("李四"), {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    addGoods(QStringLiteral("乙"), QStringLiteral("李四"),
+             {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
     TDmQuavik dm;
     DataSet *ds = dm.SmpDsGoodsInfo;
     ds->open(QStringLiteral("select * from GoodsInfoSubView order by NumID"));
@@ -242,13 +275,15 @@ void TestDmQuavik::goodsInfoCalculatedFields()
 
 void TestDmQuavik::goodsInfoOverViewPostsToTable()
 {
-    const int id = addGoods(QStringLiteral("甲"), QStringLiteral("张三/1"), {30, 200, 50, 12.5, 10});
+    const int id =
+        addGoods(QStringLiteral("甲"), QStringLiteral("张三/1"), {30, 200, 50, 12.5, 10});
     TDmQuavik dm;
     DataSet *ds = dm.SmpDsGoodsInfo;
     ds->open(QStringLiteral("select * from GoodsInfoSubView where NumID = ?"), {id});
     ds->setValue(QStringLiteral("Signatory"), QStringLiteral("王五"));
     ds->post();
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select Signatory from GoodsInfo where NumID = ?"), {id})
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select Signatory from GoodsInfo where NumID = ?"), {id})
                  .toString(),
              QStringLiteral("王五"));
     QCOMPARE(ds->value(QStringLiteral("Gain")).toDouble(), 57.5);
@@ -270,7 +305,8 @@ void TestDmQuavik::numberListIsInMemory()
     QVERIFY(num->isOpen());
     QCOMPARE(num->fieldNames(), QStringList{QStringLiteral("Num")});
     QVERIFY(num->isEmpty());
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 1);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 1);
 }
 
 void TestDmQuavik::stateLabels_data()
@@ -299,7 +335,8 @@ void TestDmQuavik::stateLabels()
     ds->cancel();
     ds->close(); // inactive: the label is left as it is
     QCOMPARE(labels.count(), 3);
-    const QStringList expected{QStringLiteral("浏览。。"), QStringLiteral("正在添加"), QStringLiteral("浏览。。")};
+    const QStringList expected{QStringLiteral("浏览。。"), QStringLiteral("正在添加"),
+                               QStringLiteral("浏览。。")};
     for (int i = 0; i < labels.count(); ++i) {
         QCOMPARE(labels.at(i).at(0).value<DataSet *>(), ds);
         const auto label = labels.at(i).at(1).value<Consignment::StateLabel>();
@@ -321,8 +358,9 @@ void TestDmQuavik::setotherLabelFollowsDataChanges()
     dm.ADOqrysetother->setValue(QStringLiteral("frac_name"), QStringLiteral("张三"));
     dm.ADOqrysetother->post();
     QCOMPARE(labels.last().at(1).value<Consignment::StateLabel>().text, QStringLiteral("浏览。。"));
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select frac_name from setother")).toString(),
-             QStringLiteral("张三"));
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select frac_name from setother")).toString(),
+        QStringLiteral("张三"));
 }
 
 void TestDmQuavik::goodsInfoStateHooks()
@@ -375,12 +413,14 @@ void TestDmQuavik::specialPriceLookup()
     const QString agent = QStringLiteral("代理'甲");
     const QString consignee = QStringLiteral("O'Neil");
     for (const auto &[company, name, price] :
-         {std::tuple{agent, consignee, QStringLiteral("8.5")}, std::tuple{agent, QStringLiteral("O"), QStringLiteral("1")},
+         {std::tuple{agent, consignee, QStringLiteral("8.5")},
+          std::tuple{agent, QStringLiteral("O"), QStringLiteral("1")},
           std::tuple{QStringLiteral("乙"), consignee, QStringLiteral("2")}})
-        Sql::exec(Database::main(),
-                  QStringLiteral("insert into setother (send_company, frac_name, scac_name, price, addr) "
-                                 "values (?,?,?,?,?)"),
-                  {company, name, QStringLiteral("代提人"), price, QStringLiteral("总部")});
+        Sql::exec(
+            Database::main(),
+            QStringLiteral("insert into setother (send_company, frac_name, scac_name, price, addr) "
+                           "values (?,?,?,?,?)"),
+            {company, name, QStringLiteral("代提人"), price, QStringLiteral("总部")});
     addGoods(agent, consignee + QStringLiteral("/13800138000"), {1, 1, 1, 1, 1});
     addGoods(agent, QStringLiteral("无协议/1"), {1, 1, 1, 1, 1});
 
