@@ -10,7 +10,6 @@
 #include "Config.h"
 #include "DataSet.h"
 #include "Database.h"
-#include "Dialect.h"
 #include "DmQuavik.h"
 #include "Public.h"
 #include "Sql.h"
@@ -138,10 +137,9 @@ int main(int argc, char **argv)
         DmQuavik->SmpDsGoodsInfo->close();
     }
 
-    const QString big = Dialect::of(Database::main())
-                            .limitRows(QStringLiteral("select * from GoodsInfoSubView where Addr = ") + quoted(addr)
-                                           + QStringLiteral(" order by NumID"),
-                                       100000);
+    // The first 100,000 consignments: a range of the key, so the statement
+    // itself costs little and the figures show the fetching.
+    const QString big = QStringLiteral("select * from GoodsInfoSubView where NumID <= 100000");
     measure("100,000-row result", big, qMax(1, repeats / 2));
     return 0;
 }

@@ -435,7 +435,8 @@ struct DataSet::Private {
 
     int disabled = 0;
     State stateWhenDisabled = Inactive;
-    bool scrolledWhileDisabled = false;
+    int rowWhenDisabled = -1;
+    bool reloadedWhileDisabled = false; // the current row may be another record at the same place
 
     bool editing() const { return state == Edit || state == Insert; }
     bool writesToDatabase() const { return !inMemory && !baseTable.isEmpty(); }
@@ -490,8 +491,6 @@ struct DataSet::Private {
         if (disabled == 0) {
             emit q->afterScroll();
             emit q->dataChanged(QString());
-        } else {
-            scrolledWhileDisabled = true;
         }
     }
     void emitField(const QString &field)
@@ -518,6 +517,12 @@ struct DataSet::Private {
     {
         if (disabled == 0)
             emit q->reset();
+    }
+    // Rows were loaded, made afresh or taken away under the current position.
+    void markReloaded()
+    {
+        if (disabled > 0)
+            reloadedWhileDisabled = true;
     }
     void setState(State s)
     {
@@ -816,6 +821,7 @@ void DataSet::open(const QVariantList &params)
     d->rowBeforeInsert = -1;
     d->placeAt(d->rows.rows() == 0 ? -1 : 0);
     d->setState(Browse);
+    d->markReloaded();
     d->emitReset();
     d->emitScroll();
 }
@@ -843,6 +849,7 @@ void DataSet::createInMemory(const QList<DataField> &fields)
     d->rowBeforeInsert = -1;
     d->placeAt(-1);
     d->setState(Browse);
+    d->markReloaded();
     d->emitReset();
     d->emitScroll();
 }
@@ -865,6 +872,7 @@ void DataSet::close()
     d->rowBeforeInsert = -1;
     d->placeAt(-1);
     d->setState(Inactive);
+    d->markReloaded();
     d->emitReset();
 }
 
@@ -1117,6 +1125,7 @@ void DataSet::cancel()
         d->current = back;
         d->bof = isEmpty();
         d->eof = isEmpty();
+        d->markReloaded();
         d->emitRowRemoved(removed);
         d->setState(Browse);
         d->emitScroll();
@@ -1150,6 +1159,7 @@ void DataSet::remove()
     d->current = isEmpty() ? -1 : qMin(row, rowCount() - 1);
     d->bof = isEmpty();
     d->eof = isEmpty();
+    d->markReloaded();
     d->emitRowRemoved(row);
     d->emitScroll();
 }
@@ -1324,7 +1334,8 @@ void DataSet::disableControls()
 {
     if (d->disabled++ == 0) {
         d->stateWhenDisabled = d->state;
-        d->scrolledWhileDisabled = false;
+        d->rowWhenDisabled = d->current;
+        d->reloadedWhileDisabled = false;
     }
 }
 
@@ -1335,7 +1346,8 @@ void DataSet::enableControls()
     if (d->state != d->stateWhenDisabled)
         emit stateChanged(d->state);
     emit reset();
-    if (std::exchange(d->scrolledWhileDisabled, false))
+    // A loop that walks the rows and comes back to where it started has not scrolled.
+    if (d->current != d->rowWhenDisabled || d->reloadedWhileDisabled)
         emit afterScroll();
     emit dataChanged(QString());
 }

@@ -64,6 +64,11 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         QSqlQuery q(db);
         q.exec(QStringLiteral("pragma journal_mode=wal"));
         q.exec(QStringLiteral("pragma synchronous=normal"));
+        // A search reads rows scattered over the file; a larger page cache and
+        // memory-mapped reads keep that from turning into thousands of reads.
+        q.exec(QStringLiteral("pragma cache_size=-65536"));
+        q.exec(QStringLiteral("pragma mmap_size=268435456"));
+        q.exec(QStringLiteral("pragma temp_store=memory"));
         QString err;
         if (!Schema::ensure(db, kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images, &err))
             return fail(err);

@@ -60,7 +60,10 @@ QStringList firstColumn(const QString &sql)
 
 Procedures::ValidUserResult validUser(const QString &loginName, const QString &pw)
 {
-    return Procedures::ValidUser(openMain(), loginName, pw);
+    // What was typed is text, even when nothing was typed: an empty edit
+    // must not turn into SQL null, which equals nothing.
+    const auto typed = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
+    return Procedures::ValidUser(openMain(), typed(loginName), typed(pw));
 }
 
 QHash<QString, bool> readRights(int userId)

@@ -236,6 +236,13 @@ QPixmap envelopePixmap()
     return pm;
 }
 
+// Some failures (a lost connection refusing a transaction) carry no text of
+// their own; an empty error box would tell the user nothing.
+QString errorText(const DbError &e)
+{
+    return e.message().trimmed().isEmpty() ? QStringLiteral("数据库操作失败。") : e.message();
+}
+
 bool startDetached(const QString &command)
 {
     QStringList args = QProcess::splitCommand(command);
@@ -887,7 +894,7 @@ void TMain::bsSkinSpbtnRefurbishClick()
     try {
         ds->refresh();
     } catch (const DbError &e) {
-        DialogService::instance()->showError(e, this);
+        DialogService::instance()->showError(errorText(e), this);
         return;
     }
     QWidget *grid = d->child(qw, "dbgrdgoodsinfo");
@@ -919,7 +926,7 @@ void TMain::bsSkinSpbtnExportClick()
     try {
         d->exporter(path);
     } catch (const DbError &e) {
-        DialogService::instance()->showError(e, this);
+        DialogService::instance()->showError(errorText(e), this);
     }
 }
 
@@ -931,7 +938,7 @@ void TMain::MiPrintDataClick()
     try {
         result = Reprint::reprintCurrent(*d->goods(), LoginInfo ? LoginInfo->UserName : QString());
     } catch (const DbError &e) {
-        DialogService::instance()->showError(e, this);
+        DialogService::instance()->showError(errorText(e), this);
         return;
     }
     switch (result.outcome) {
@@ -1018,7 +1025,7 @@ void TMain::Timer1Timer()
         waiting = Procedures::HasMessage(Database::main(), LoginInfo ? LoginInfo->UserName : QString());
     } catch (const DbError &e) {
         // The poll goes on; one box at a time however long the fault lasts.
-        DialogService::instance()->showErrorOnce(QStringLiteral("Timer1"), e.message(), this);
+        DialogService::instance()->showErrorOnce(QStringLiteral("Timer1"), errorText(e), this);
         return;
     }
     if (waiting == 0)
@@ -1040,7 +1047,7 @@ void TMain::Timer2Timer()
     try {
         count = Procedures::NotConfirmCount(Database::main(), LoginInfo ? LoginInfo->Addr : QString());
     } catch (const DbError &e) {
-        DialogService::instance()->showErrorOnce(QStringLiteral("Timer2"), e.message(), this);
+        DialogService::instance()->showErrorOnce(QStringLiteral("Timer2"), errorText(e), this);
         return;
     }
     if (count <= 0)

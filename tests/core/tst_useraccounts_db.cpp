@@ -42,6 +42,8 @@ private Q_SLOTS:
     void changePasswordWithoutConnectionThrows();
 
     void validUserWithoutConnectionThrows();
+    void validUserTakesAnEmptyEditAsEmptyText_data();
+    void validUserTakesAnEmptyEditAsEmptyText();
 
 private:
     static QSqlDatabase db() { return Database::main(); }
@@ -313,6 +315,29 @@ void TestUserAccounts::validUserWithoutConnectionThrows()
     } catch (const DbError &e) {
         QCOMPARE(e.message(), QStringLiteral("数据库未连接。"));
     }
+}
+
+void TestUserAccounts::validUserTakesAnEmptyEditAsEmptyText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pw");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("null name") << QString() << QStringLiteral("solo") << true;
+    QTest::newRow("empty name") << QStringLiteral("") << QStringLiteral("solo") << true;
+    QTest::newRow("wrong password") << QString() << QStringLiteral("Solo") << false;
+    QTest::newRow("null password") << QString() << QString() << false;
+}
+
+void TestUserAccounts::validUserTakesAnEmptyEditAsEmptyText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pw);
+    QFETCH(bool, valid);
+    const int id = addUser(QStringLiteral(""), QStringLiteral("solo"), QStringLiteral("北京"));
+    const Procedures::ValidUserResult r = UserAccounts::validUser(name, pw);
+    QCOMPARE(r.validValue != 0, valid);
+    QCOMPARE(r.userId, valid ? id : 0);
 }
 
 QTEST_GUILESS_MAIN(TestUserAccounts)

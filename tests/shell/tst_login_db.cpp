@@ -255,7 +255,7 @@ void TestLogin::onlyPasswordChecksTheEmptyName()
 {
     // A user whose login name is empty can only be reached when the check
     // really gets the empty name.
-    const int id = addUser(QString(), QStringLiteral("solo"), QStringLiteral("无名"));
+    const int id = addUser(QStringLiteral(""), QStringLiteral("solo"), QStringLiteral("无名"));
     attempt(QString(), QStringLiteral("solo"));
     QCOMPARE(m_login->attempts(), 1);
     QVERIFY(m_login->loggedIn());

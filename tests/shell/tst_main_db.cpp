@@ -99,7 +99,7 @@ QStringList itemsOf(const QMenu *menu)
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<int>)
+using RightsRow = QHash<QString, bool>;
 
 class TestMain : public QObject
 {
@@ -127,6 +127,8 @@ private slots:
     void disabledCommandDoesNothing();
     void closedWindowIsCreatedAgain();
     void freshWindowOnEveryUse();
+    void ownWindowCommands();
+    void agentSuspensionIsModalAndFresh();
     void commandsThatDoNothing_data();
     void commandsThatDoNothing();
     void commandHandlerReplacesPlaceholder();
@@ -463,35 +465,35 @@ void TestMain::toolbarButtons()
 
 void TestMain::applyRights_data()
 {
-    QTest::addColumn<QHash<QString, bool>>("rights");
-    QTest::addColumn<bool>("export");
-    QTest::addColumn<bool>("remove");
-    QTest::addColumn<bool>("print");
+    QTest::addColumn<RightsRow>("rights");
+    QTest::addColumn<bool>("exportOn");
+    QTest::addColumn<bool>("deleteOn");
+    QTest::addColumn<bool>("printOn");
 
-    QTest::newRow("missing row") << QHash<QString, bool>() << false << false << false;
+    QTest::newRow("missing row") << RightsRow() << false << false << false;
     QTest::newRow("every right") << allRights() << true << true << true;
-    QHash<QString, bool> some{{"FaxInPut", true},   {"TimeHint", true},    {"stop", true},
+    RightsRow some{{"FaxInPut", true},   {"TimeHint", true},    {"stop", true},
                               {"PrintData", true},  {"DeleteRed", false},  {"MainExport", false},
                               {"Msg", false},       {"ColligateSelect", true}};
     QTest::newRow("some") << some << false << false << true;
-    QHash<QString, bool> buttonsOnly{{"MainExport", true}, {"DeleteRed", true}};
+    RightsRow buttonsOnly{{"MainExport", true}, {"DeleteRed", true}};
     QTest::newRow("export and delete only") << buttonsOnly << true << true << false;
 }
 
 void TestMain::applyRights()
 {
-    QFETCH(QHash<QString, bool>, rights);
-    QFETCH(bool, export);
-    QFETCH(bool, remove);
-    QFETCH(bool, print);
+    QFETCH(RightsRow, rights);
+    QFETCH(bool, exportOn);
+    QFETCH(bool, deleteOn);
+    QFETCH(bool, printOn);
 
     m_main->applyRights(rights);
     for (QAction *a : m_main->tag1000Items())
         QVERIFY2(a->isEnabled() == rights.value(a->objectName().mid(2), false),
                  qPrintable(a->objectName()));
-    QCOMPARE(m_main->bsSkinSpbtnExport->isEnabled(), export);
-    QCOMPARE(m_main->bsSkinSpbtnDelete->isEnabled(), remove);
-    QCOMPARE(m_main->bsSkinSpbtnPrint->isEnabled(), print);
+    QCOMPARE(m_main->bsSkinSpbtnExport->isEnabled(), exportOn);
+    QCOMPARE(m_main->bsSkinSpbtnDelete->isEnabled(), deleteOn);
+    QCOMPARE(m_main->bsSkinSpbtnPrint->isEnabled(), printOn);
     // Tools and help are not rights-controlled.
     for (const char *name : {"MiWord", "MiExcel", "MiCalculator", "N2", "N3", "MiSysHelp"})
         QVERIFY(m_main->menuItem(QLatin1String(name))->isEnabled());
@@ -604,6 +606,47 @@ void TestMain::freshWindowOnEveryUse()
     QVERIFY(first && second && first != second);
     QCOMPARE(children().size(), 2);
     QCOMPARE(second->windowTitle(), QStringLiteral("单据交接"));
+}
+
+void TestMain::ownWindowCommands()
+{
+    showMain();
+    m_main->applyRights(allRights());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiDeleteSelect")));
+    FormBase *log = Placeholders::window(QStringLiteral("MiDeleteSelect"));
+    QVERIFY(log);
+    QVERIFY(log->isWindow());
+    QVERIFY(!log->subWindow());
+    QVERIFY(log->startsMaximized());
+    QCOMPARE(log->windowTitle(), QStringLiteral("删除查询"));
+    QVERIFY(children().isEmpty());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiDeleteSelect")));
+    QCOMPARE(Placeholders::window(QStringLiteral("MiDeleteSelect")), log);
+}
+
+void TestMain::agentSuspensionIsModalAndFresh()
+{
+    showMain();
+    m_main->applyRights(allRights());
+    QList<QPointer<FormBase>> seen;
+    QList<bool> modal;
+    QList<bool> maximised;
+    for (int run = 0; run < 2; ++run) {
+        QTimer::singleShot(0, this, [&] {
+            FormBase *w = Placeholders::window(QStringLiteral("Mistop"));
+            seen << w;
+            modal << (w && QApplication::activeModalWidget() == w);
+            maximised << (w && w->isMaximized());
+            if (w)
+                w->close();
+        });
+        QVERIFY(m_main->runCommand(QStringLiteral("Mistop")));
+    }
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen.at(0) != seen.at(1) || (!seen.at(0) && !seen.at(1)));
+    QCOMPARE(modal, (QList<bool>{true, true}));
+    QCOMPARE(maximised, (QList<bool>{false, false}));
+    QVERIFY(!Placeholders::window(QStringLiteral("Mistop")));
 }
 
 void TestMain::commandsThatDoNothing_data()
