@@ -9,4 +9,4 @@ BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 PGVER=$(ls /usr/lib/postgresql | sort -n | tail -1)
-exec pg_virtualenv -v "$PGVER" ctest --output-on-failure -j2 "$@"
+exec pg_virtualenv -t -v "$PGVER" ctest --output-on-failure -j2 "$@"

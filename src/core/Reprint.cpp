@@ -52,8 +52,8 @@ Result reprintCurrent(DataSet &goods, const QString &userName)
     if (!goods.isOpen() || goods.isEmpty())
         return result;
 
-    result.message =
-        refusal(goods.text(QStringLiteral("ConfirmMan")), goods.value(QStringLiteral("PrintCount")).toInt());
+    result.message = refusal(goods.text(QStringLiteral("ConfirmMan")),
+                             goods.value(QStringLiteral("PrintCount")).toInt());
     if (!result.message.isEmpty())
         return result;
 
@@ -72,7 +72,8 @@ Result reprintCurrent(DataSet &goods, const QString &userName)
     if (!q.next()) {
         q.finish();
         QSqlQuery now = Sql::exec(
-            db, QStringLiteral("select ConfirmMan, PrintCount from GoodsInfo where NumID = ?"), {numId});
+            db, QStringLiteral("select ConfirmMan, PrintCount from GoodsInfo where NumID = ?"),
+            {numId});
         if (!now.next()) {
             result.outcome = Result::Missing;
             result.message.clear();

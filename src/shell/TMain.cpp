@@ -1,7 +1,7 @@
 #include "TMain.h"
 
-#include "Database.h"
 #include "DataSet.h"
+#include "Database.h"
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
@@ -456,8 +456,8 @@ void TMain::Private::buildToolbars()
     QToolBar *t1 = q->TBToolbar1;
     q->bsSkinSpBtnArrivedMsg =
         addButton(t1, "bsSkinSpBtnArrivedMsg", {}, "信息", QStyle::SP_MessageBoxInformation);
-    q->bsSkinSpbtnFind = addButton(t1, "bsSkinSpbtnFind", "查询", "查询F1",
-                                   QStyle::SP_FileDialogContentsView);
+    q->bsSkinSpbtnFind =
+        addButton(t1, "bsSkinSpbtnFind", "查询", "查询F1", QStyle::SP_FileDialogContentsView);
     q->bsSkinSpbtnDriver =
         addButton(t1, "bsSkinSpbtnDriver", "配送", "配送F2", QStyle::SP_ArrowForward);
     q->bsSkinSpbtnFaxInPut =
@@ -502,10 +502,8 @@ void TMain::Private::buildToolbars()
                      &TMain::bsSkinSpbtnRefurbishClick);
     QObject::connect(q->bsSkinSpbtnExport, &QToolButton::clicked, q,
                      &TMain::bsSkinSpbtnExportClick);
-    QObject::connect(q->bsSkinSpbtnFirst, &QToolButton::clicked, q,
-                     &TMain::bsSkinSpbtnFirstClick);
-    QObject::connect(q->bsSkinSpbtnPrior, &QToolButton::clicked, q,
-                     &TMain::bsSkinSpbtnPriorClick);
+    QObject::connect(q->bsSkinSpbtnFirst, &QToolButton::clicked, q, &TMain::bsSkinSpbtnFirstClick);
+    QObject::connect(q->bsSkinSpbtnPrior, &QToolButton::clicked, q, &TMain::bsSkinSpbtnPriorClick);
     QObject::connect(q->bsSkinSpbtnNext, &QToolButton::clicked, q, &TMain::bsSkinSpbtnNextClick);
     QObject::connect(q->bsSkinSpbtnLast, &QToolButton::clicked, q, &TMain::bsSkinSpbtnLastClick);
     QObject::connect(q->bsSkinSpbtnLock, &QToolButton::clicked, q, [this] {
@@ -988,8 +986,8 @@ QStringList TMain::excelCandidates()
 QStringList TMain::calculatorCandidates()
 {
     return {QStringLiteral("gnome-calculator"), QStringLiteral("kcalc"),
-            QStringLiteral("galculator"), QStringLiteral("mate-calc"),
-            QStringLiteral("qalculate-gtk"), QStringLiteral("xcalc")};
+            QStringLiteral("galculator"),       QStringLiteral("mate-calc"),
+            QStringLiteral("qalculate-gtk"),    QStringLiteral("xcalc")};
 }
 
 bool TMain::startOfficeProgram(const QStringList &candidates)
@@ -1022,7 +1020,8 @@ void TMain::Timer1Timer()
         return;
     int waiting = 0;
     try {
-        waiting = Procedures::HasMessage(Database::main(), LoginInfo ? LoginInfo->UserName : QString());
+        waiting =
+            Procedures::HasMessage(Database::main(), LoginInfo ? LoginInfo->UserName : QString());
     } catch (const DbError &e) {
         // The poll goes on; one box at a time however long the fault lasts.
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer1"), errorText(e), this);
@@ -1032,8 +1031,8 @@ void TMain::Timer1Timer()
         return;
     if (d->messageRefresh && d->messageRefresh())
         return;
-    d->notify(QStringLiteral("新短消息："),
-              QStringLiteral("你好！你有新的短消息！") + kTwoBreaks + QStringLiteral("请及时查看。。。"));
+    d->notify(QStringLiteral("新短消息："), QStringLiteral("你好！你有新的短消息！") + kTwoBreaks +
+                                                QStringLiteral("请及时查看。。。"));
     PaParent->show();
     if (!Timer->isActive())
         Timer->start();
@@ -1045,7 +1044,8 @@ void TMain::Timer2Timer()
         return;
     int count = 0;
     try {
-        count = Procedures::NotConfirmCount(Database::main(), LoginInfo ? LoginInfo->Addr : QString());
+        count =
+            Procedures::NotConfirmCount(Database::main(), LoginInfo ? LoginInfo->Addr : QString());
     } catch (const DbError &e) {
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer2"), errorText(e), this);
         return;
@@ -1053,8 +1053,8 @@ void TMain::Timer2Timer()
     if (count <= 0)
         return;
     d->notify(QStringLiteral("温馨提示："), QStringLiteral("系统上有") + QString::number(count) +
-                                               QStringLiteral("条未交帐记录！") + kTwoBreaks +
-                                               QStringLiteral("请及时查看。。。"));
+                                                QStringLiteral("条未交帐记录！") + kTwoBreaks +
+                                                QStringLiteral("请及时查看。。。"));
 }
 
 void TMain::ImgMsgClick()

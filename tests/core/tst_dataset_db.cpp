@@ -642,6 +642,18 @@ void TestDataSet::controlsDisabledHoldSignals()
     QCOMPARE(scrolls.count(), 1); // the loop left the first row
     ds.first();
     QCOMPARE(scrolls.count(), 2);
+
+    // A walk that comes back where it started has not scrolled; a reload has.
+    ds.disableControls();
+    ds.last();
+    ds.first();
+    ds.enableControls();
+    QCOMPARE(scrolls.count(), 2);
+    ds.disableControls();
+    ds.refresh();
+    ds.enableControls();
+    QCOMPARE(scrolls.count(), 3);
+    QCOMPARE(resets.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestDataSet)

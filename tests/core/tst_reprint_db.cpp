@@ -53,7 +53,8 @@ QVariant nullableText(const QString &s)
 QRegularExpression logLinePattern(int count)
 {
     return QRegularExpression(
-        QStringLiteral("^\\(@\\)张三 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 重打印单据，本次打印是第 %1 次;$")
+        QStringLiteral("^\\(@\\)张三 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d "
+                       "重打印单据，本次打印是第 %1 次;$")
             .arg(count));
 }
 
@@ -76,7 +77,8 @@ int TestReprintDb::addGoods(int printCount, const QString &confirmMan)
                              "values (?, ?, ?, ?)"),
               {QStringLiteral("总部"), QStringLiteral("王五/13800000000"), printCount,
                nullableText(confirmMan)});
-    return Sql::scalar(Database::main(), QStringLiteral("select max(NumID) from GoodsInfo")).toInt();
+    return Sql::scalar(Database::main(), QStringLiteral("select max(NumID) from GoodsInfo"))
+        .toInt();
 }
 
 void TestReprintDb::openGoods(DataSet &ds)
@@ -89,7 +91,8 @@ QVariant TestReprintDb::column(int numId, const QString &name)
 {
     // Only the test's own column names reach this text.
     return Sql::scalar(Database::main(),
-                       QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name), {numId});
+                       QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name),
+                       {numId});
 }
 
 void TestReprintDb::refusal_data()
@@ -135,8 +138,10 @@ void TestReprintDb::reprint_data()
 
     QTest::newRow("count 0 refused") << 0 << QString() << Reprint::Result::Refused
                                      << QStringLiteral("这票货物还没有配送，不能重打印！") << 0;
-    QTest::newRow("count 1 becomes 2") << 1 << QString() << Reprint::Result::Printed << QString() << 2;
-    QTest::newRow("count 3 becomes 4") << 3 << QString() << Reprint::Result::Printed << QString() << 4;
+    QTest::newRow("count 1 becomes 2")
+        << 1 << QString() << Reprint::Result::Printed << QString() << 2;
+    QTest::newRow("count 3 becomes 4")
+        << 3 << QString() << Reprint::Result::Printed << QString() << 4;
     QTest::newRow("count 4 refused") << 4 << QString() << Reprint::Result::Refused
                                      << QStringLiteral("这票货物已经打印了4次，不能再打印！") << 4;
     QTest::newRow("confirmed refused below 4")
@@ -183,7 +188,8 @@ void TestReprintDb::reprintRefreshesTheRow()
     QCOMPARE(ds.value(QStringLiteral("PrintCount")).toInt(), 4);
     QVERIFY(!ds.isModified());
     // The row comes back as stored, log line included.
-    QCOMPARE(ds.text(QStringLiteral("FlowNote")), column(id, QStringLiteral("FlowNote")).toString());
+    QCOMPARE(ds.text(QStringLiteral("FlowNote")),
+             column(id, QStringLiteral("FlowNote")).toString());
     QVERIFY(logLinePattern(4).match(ds.text(QStringLiteral("FlowNote"))).hasMatch());
 }
 
@@ -195,7 +201,8 @@ void TestReprintDb::pendingEditIsDropped()
     ds.setValue(QStringLiteral("ConsigneeInfo"), QStringLiteral("改过的收货人"));
 
     QCOMPARE(Reprint::reprintCurrent(ds, kUser).outcome, Reprint::Result::Printed);
-    QCOMPARE(column(id, QStringLiteral("ConsigneeInfo")).toString(), QStringLiteral("王五/13800000000"));
+    QCOMPARE(column(id, QStringLiteral("ConsigneeInfo")).toString(),
+             QStringLiteral("王五/13800000000"));
     QCOMPARE(ds.text(QStringLiteral("ConsigneeInfo")), QStringLiteral("王五/13800000000"));
     QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 2);
 }
@@ -215,8 +222,8 @@ void TestReprintDb::databaseDecidesOverAStaleRow_data()
     QTest::newRow("cash cancelled meanwhile")
         << QStringLiteral("update GoodsInfo set PrintCount = 0") << Reprint::Result::Refused
         << QStringLiteral("这票货物还没有配送，不能重打印！");
-    QTest::newRow("deleted meanwhile") << QStringLiteral("delete from GoodsInfo")
-                                       << Reprint::Result::Missing << QString();
+    QTest::newRow("deleted meanwhile")
+        << QStringLiteral("delete from GoodsInfo") << Reprint::Result::Missing << QString();
 }
 
 void TestReprintDb::databaseDecidesOverAStaleRow()
@@ -255,7 +262,8 @@ void TestReprintDb::twoDesksCannotPassTheLimit()
     QCOMPARE(second.outcome, Reprint::Result::Refused);
     QCOMPARE(second.message, QStringLiteral("这票货物已经打印了4次，不能再打印！"));
     QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 4);
-    QCOMPARE(column(id, QStringLiteral("FlowNote")).toString().count(QStringLiteral("重打印单据")), 1);
+    QCOMPARE(column(id, QStringLiteral("FlowNote")).toString().count(QStringLiteral("重打印单据")),
+             1);
 }
 
 void TestReprintDb::closedOrEmptyDoesNothing()
