@@ -44,7 +44,8 @@ QStringList consignList(const QString &addr);
  */
 QStringList deliverList(const QString &addr);
 
-/** Returns the statement of the delivery notices of \a addr (the data module's SmpDsArrivedInfo). */
+/** Returns the statement of the delivery notices of \a addr (the data module's SmpDsArrivedInfo).
+ */
 QString arrivedInfoSql(const QString &addr);
 
 /**

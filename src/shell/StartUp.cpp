@@ -68,8 +68,8 @@ TSysSynopsis *openSynopsis(const QString &folder, TMain *main)
     if (!settings.showSynopsis)
         return nullptr;
     MainHost *host = main ? static_cast<MainHost *>(main) : MainHost::current();
-    return openChild<TSysSynopsis>(OpenMode::NonModal, settings.synopsisText,
-                                   mainWindowSize(main), host);
+    return openChild<TSysSynopsis>(OpenMode::NonModal, settings.synopsisText, mainWindowSize(main),
+                                   host);
 }
 
 } // namespace StartUp

@@ -89,4 +89,3 @@ private:
     bool m_ended = false;
     std::function<void()> m_quit;
 };
-

@@ -21,8 +21,8 @@ public:
      * Creates the window showing \a text (an empty text gives a short
      * greeting), placed by placement() for a main window of \a mainSize.
      */
-    TSysSynopsis(const QString &text, const QSize &mainSize,
-                 MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    TSysSynopsis(const QString &text, const QSize &mainSize, MainHost *host = MainHost::current(),
+                 QWidget *parent = nullptr);
     ~TSysSynopsis() override;
 
     QLabel *LaSynopsis = nullptr;

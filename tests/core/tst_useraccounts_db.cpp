@@ -166,10 +166,9 @@ void TestUserAccounts::lists_data()
     QTest::newRow("quote in the address")
         << QStringLiteral("O'Hare") << QStringList{QStringLiteral("United")}
         << QStringList{QStringLiteral("Loop")};
-    QTest::newRow("address without entries") << QStringLiteral("广州") << QStringList{}
-                                             << QStringList{};
-    QTest::newRow("no address matches only empty") << QString() << QStringList{}
-                                                   << QStringList{};
+    QTest::newRow("address without entries")
+        << QStringLiteral("广州") << QStringList{} << QStringList{};
+    QTest::newRow("no address matches only empty") << QString() << QStringList{} << QStringList{};
 }
 
 void TestUserAccounts::lists()
@@ -183,10 +182,10 @@ void TestUserAccounts::lists()
                   {company, a});
     };
     const auto deliver = [](const QString &name, int order, const QString &a) {
-        Sql::exec(db(),
-                  QStringLiteral(
-                      "insert into DeliverMode (DeliverName, OrderID, Addr) values (?, ?, ?)"),
-                  {name, order, a});
+        Sql::exec(
+            db(),
+            QStringLiteral("insert into DeliverMode (DeliverName, OrderID, Addr) values (?, ?, ?)"),
+            {name, order, a});
     };
     consign(QStringLiteral("东航"), QStringLiteral("北京"));
     consign(QStringLiteral("国航"), QStringLiteral("上海"));
@@ -276,15 +275,16 @@ void TestUserAccounts::changePasswordStoresAVerifiableHash()
 void TestUserAccounts::changePasswordOfOneUserOnly()
 {
     const int id = addUser(QStringLiteral("li"), QStringLiteral("old"), QStringLiteral("北京"));
-    const int other = addUser(QStringLiteral("wang"), QStringLiteral("old"), QStringLiteral("北京"));
+    const int other =
+        addUser(QStringLiteral("wang"), QStringLiteral("old"), QStringLiteral("北京"));
     const QString before = storedPw(other);
     UserAccounts::changePassword(id, QStringLiteral("new"));
     QCOMPARE(storedPw(other), before);
     // The rights row follows the user unchanged.
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserPower where NumID = ?"),
-                         {id})
-                 .toInt(),
-             1);
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select count(*) from UserPower where NumID = ?"), {id})
+            .toInt(),
+        1);
 }
 
 void TestUserAccounts::changePasswordUnknownUserThrows()

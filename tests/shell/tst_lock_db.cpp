@@ -135,11 +135,11 @@ void TestLock::unlock_data()
     QTest::addColumn<bool>("refused"); // false: nothing happens at all
 
     QTest::newRow("this run's login") << kLogin << kPassword << true << false;
-    QTest::newRow("password in another case") << kLogin << QStringLiteral("secret1") << false
-                                              << true;
+    QTest::newRow("password in another case")
+        << kLogin << QStringLiteral("secret1") << false << true;
     QTest::newRow("name in another case") << QStringLiteral("LI") << kPassword << false << true;
-    QTest::newRow("blank after the password") << kLogin << QStringLiteral("Secret1 ") << false
-                                              << true;
+    QTest::newRow("blank after the password")
+        << kLogin << QStringLiteral("Secret1 ") << false << true;
     QTest::newRow("another user's name") << QStringLiteral("wang") << kPassword << false << true;
     QTest::newRow("empty password") << kLogin << QString() << false << false;
     QTest::newRow("empty name") << QString() << kPassword << false << false;
@@ -266,7 +266,8 @@ void TestLock::showLockScreenIsModalAndFreshEachTime()
         QVERIFY(seen.last().isNull() || seen.last()->isUnlocked());
         QTRY_VERIFY(!windowRef<TLock>().get());
     }
-    QCOMPARE(m_dialogs->texts(), (QStringList{QStringLiteral("非法用户！"), QStringLiteral("非法用户！")}));
+    QCOMPARE(m_dialogs->texts(),
+             (QStringList{QStringLiteral("非法用户！"), QStringLiteral("非法用户！")}));
     QTRY_VERIFY(seen.at(0).isNull() && seen.at(1).isNull());
 }
 
@@ -281,17 +282,21 @@ void TestLock::changePassword_data()
 
     const int warning = int(Icon::Warning);
     const int info = int(Icon::Information);
-    QTest::newRow("old empty") << QString() << "n" << "n" << QString() << 0 << false;
+    QTest::newRow("old empty") << QString() << "n"
+                               << "n" << QString() << 0 << false;
     QTest::newRow("new empty") << kPassword << QString() << "n" << QString() << 0 << false;
     QTest::newRow("confirmation empty") << kPassword << "n" << QString() << QString() << 0 << false;
-    QTest::newRow("old wrong") << QStringLiteral("secret1") << "n" << "n"
-                               << QStringLiteral("密码错误！") << warning << false;
+    QTest::newRow("old wrong") << QStringLiteral("secret1") << "n"
+                               << "n" << QStringLiteral("密码错误！") << warning << false;
     QTest::newRow("old wrong and confirmation differs")
-        << QStringLiteral("x") << "n1" << "n2" << QStringLiteral("密码错误！") << warning << false;
-    QTest::newRow("confirmation differs") << kPassword << "n1" << "n2"
-                                          << QStringLiteral("确认密码错误！") << warning << false;
+        << QStringLiteral("x") << "n1"
+        << "n2" << QStringLiteral("密码错误！") << warning << false;
+    QTest::newRow("confirmation differs")
+        << kPassword << "n1"
+        << "n2" << QStringLiteral("确认密码错误！") << warning << false;
     QTest::newRow("confirmation differs in case")
-        << kPassword << "Neu" << "neu" << QStringLiteral("确认密码错误！") << warning << false;
+        << kPassword << "Neu"
+        << "neu" << QStringLiteral("确认密码错误！") << warning << false;
     QTest::newRow("success") << kPassword << QStringLiteral("新密码9") << QStringLiteral("新密码9")
                              << QStringLiteral("恭喜你，修改密码成功！") << info << true;
     QTest::newRow("success with a quote")
@@ -470,7 +475,8 @@ void TestLock::afterChangeOnlyTheNewPasswordUnlocks()
         lock->bsSkinSpbtnOk->click();
         QVERIFY(!lock->isUnlocked());
     }
-    QCOMPARE(m_dialogs->texts(), (QStringList{QStringLiteral("非法用户！"), QStringLiteral("非法用户！")}));
+    QCOMPARE(m_dialogs->texts(),
+             (QStringList{QStringLiteral("非法用户！"), QStringLiteral("非法用户！")}));
     lock->EdtLoginPw->setText(QStringLiteral("Neu2"));
     lock->bsSkinSpbtnOk->click();
     QVERIFY(lock->isUnlocked());

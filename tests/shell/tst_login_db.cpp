@@ -227,8 +227,8 @@ void TestLogin::failedAttemptCounts_data()
     QTest::newRow("name in another case") << QStringLiteral("LI") << QStringLiteral("Secret1");
     QTest::newRow("blank before the name") << QStringLiteral(" li") << QStringLiteral("Secret1");
     QTest::newRow("a blank only") << QStringLiteral(" ") << QString();
-    QTest::newRow("quote in the name") << QStringLiteral("li' or '1'='1")
-                                       << QStringLiteral("x' or '1'='1");
+    QTest::newRow("quote in the name")
+        << QStringLiteral("li' or '1'='1") << QStringLiteral("x' or '1'='1");
 }
 
 void TestLogin::failedAttemptCounts()
@@ -303,8 +303,7 @@ void TestLogin::thirdFailureEndsTheProgram_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("passwords");
 
-    QTest::newRow("same name") << QStringList{"li", "li", "li"}
-                               << QStringList{"a", "b", "c"};
+    QTest::newRow("same name") << QStringList{"li", "li", "li"} << QStringList{"a", "b", "c"};
     QTest::newRow("different names each time")
         << QStringList{"wang", "li", QString()} << QStringList{"Secret1", "x", "y"};
     QTest::newRow("empty tries in between do not count")
@@ -401,8 +400,7 @@ void TestLogin::rightsSwitchCommandsAndButtons_data()
     QTest::newRow("no rights row") << false << QStringList{};
     QTest::newRow("row without rights") << true << QStringList{};
     QTest::newRow("some commands, reminder and export")
-        << true
-        << QStringList{"FaxInPut", "Driver", "ReworkPw", "TimeHint", "MainExport", "stop"};
+        << true << QStringList{"FaxInPut", "Driver", "ReworkPw", "TimeHint", "MainExport", "stop"};
     QTest::newRow("delete and print only") << true << QStringList{"DeleteRed", "PrintData"};
     QTest::newRow("everything") << true << Rights::names();
 }
@@ -474,7 +472,8 @@ void TestLogin::branchListsAndNoticesAreLoaded()
     const QString consign = QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, ?)");
     const QString deliver =
         QStringLiteral("insert into DeliverMode (DeliverName, OrderID, Addr) values (?, ?, ?)");
-    const QString notice = QStringLiteral("insert into ArrivedInfo (TitleText, Addr) values (?, ?)");
+    const QString notice =
+        QStringLiteral("insert into ArrivedInfo (TitleText, Addr) values (?, ?)");
     exec(consign, {QStringLiteral("东航"), QStringLiteral("北京")});
     exec(consign, {QStringLiteral("国航"), QStringLiteral("上海")});
     exec(deliver, {QStringLiteral("外埠"), 2, QStringLiteral("北京")});
@@ -650,8 +649,8 @@ void TestLogin::synopsisByConfiguration_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("no config.ini") << QByteArray() << true << QString();
-    QTest::newRow("ShowSynopsis=0") << QByteArray("[Help]\r\nShowSynopsis=0\r\n") << false
-                                    << QString();
+    QTest::newRow("ShowSynopsis=0")
+        << QByteArray("[Help]\r\nShowSynopsis=0\r\n") << false << QString();
     QTest::newRow("ShowSynopsis=1 with a text")
         << QByteArray("[Help]\nShowSynopsis=1\nSynopsis=本系统用于到货配送\n") << true
         << QStringLiteral("本系统用于到货配送");
