@@ -400,6 +400,8 @@ void TMain::Private::buildMenus()
 {
     q->MainMenu = new QMenuBar(q);
     q->MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    // Child windows are placed below the menu bar, so it stays inside the window.
+    q->MainMenu->setNativeMenuBar(false);
     q->setMenuBar(q->MainMenu);
     for (const MenuDef &def : menuDefs()) {
         QMenu *menu = q->MainMenu->addMenu(def.caption);
