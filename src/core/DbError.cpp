@@ -7,6 +7,9 @@ static QString textOf(const QSqlError &e)
         t = e.text().trimmed();
     if (t.isEmpty())
         t = e.driverText().trimmed();
+    // A lost connection can fail without any text; never show an empty box.
+    if (t.isEmpty())
+        t = QStringLiteral("数据库操作失败。");
     return t;
 }
 
