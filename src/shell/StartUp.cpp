@@ -93,6 +93,10 @@ int runQuavik(QuavikApplication &app)
     int code = 0;
     if (StartUp::runLogin(main)) {
         StartUp::openSynopsis(folder, main);
+        // Without a window manager nothing maximises the window: give it the
+        // work area first, so it covers the screen either way.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            main->setGeometry(screen->availableGeometry());
         main->showMaximized();
         code = app.exec();
     }

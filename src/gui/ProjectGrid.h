@@ -1,0 +1,140 @@
+#pragma once
+
+#include "DS2Excel.h"
+#include "DataSetModel.h"
+#include "GridFooter.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QTableView>
+
+#include <functional>
+
+class DataSet;
+
+/**
+ * The one grid of the client: a read-only table over a DataSet with
+ * whole-row selection, column titles with their widths and alignment, a
+ * current-row marker, hints, title clicks handed to a sort callback, an
+ * optional footer row of counts and sums, optional two-level titles and a
+ * callback that colours whole rows. The current row of the grid is the
+ * current row of the dataset, both ways.
+ *
+ * Rows have one fixed height, so the grid stays smooth over a hundred
+ * thousand rows: nothing is measured per row and cells are read only when
+ * painted.
+ */
+class ProjectGrid : public QTableView
+{
+    Q_OBJECT
+
+public:
+    /** Colours of a row; an invalid colour leaves the usual painting. */
+    struct RowColours {
+        QColor background;
+        QColor foreground;
+    };
+    /** Returns the colours of \a row (a row of the dataset). */
+    using RowColourFunction = std::function<RowColours(int row)>;
+    /** Returns the hint shown where the mouse rests: \a row and \a column are -1 off the cells. */
+    using HintFunction = std::function<QString(int row, int column)>;
+    /** Called with the column whose title was clicked. */
+    using SortHandler = std::function<void(int column)>;
+
+    explicit ProjectGrid(QWidget *parent = nullptr);
+    ~ProjectGrid() override;
+
+    /** Shows \a dataSet (nullptr: none). */
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const;
+    DataSetModel *dataModel() const { return m_model; }
+
+    /** Sets the columns: fields, titles, widths, alignment, formats and groups. */
+    void setColumns(const QList<GridColumn> &columns);
+    int gridColumnCount() const;
+    /** Returns the field shown by \a column. */
+    QString columnField(int column) const;
+    /** Returns the column showing \a field, -1 when none (names without regard to case). */
+    int columnOfField(const QString &field) const;
+    /** Returns the caption of \a column's title as shown. */
+    QString columnTitle(int column) const;
+    void setColumnTitle(int column, const QString &title);
+    /** Sets the background of \a column's title; invalid: the usual title colour. */
+    void setTitleColour(int column, const QColor &colour);
+    QColor titleColour(int column) const;
+
+    /** Returns the column of the current cell, -1 when none. */
+    int currentColumn() const;
+    /** Returns the field of the current cell ("" when none). */
+    QString selectedField() const;
+
+    /** Sets the background of the cells (the grid's colour). */
+    void setGridColour(const QColor &colour);
+    QColor gridColour() const;
+
+    /** Sets the row colours; none set: the usual painting, selection highlighted. */
+    void setRowColourFunction(RowColourFunction function);
+    /** Returns the colours \a row is painted with (invalid colours: the usual ones). */
+    RowColours rowColours(int row) const;
+
+    /** Sets the hint function; none set: no hints. */
+    void setHintFunction(HintFunction function);
+    /** Returns the hint for \a row and \a column ("" without a hint function). */
+    QString hintAt(int row, int column) const;
+
+    /** Sets what a click on a column title does (nothing when unset). */
+    void setSortHandler(SortHandler handler);
+    /** Acts as a click on the title of \a column. */
+    void clickTitle(int column);
+
+    /** Returns the footer row (created on first use). */
+    GridFooter *footer();
+    /** Shows or hides the footer row. */
+    void setFooterVisible(bool visible);
+    bool isFooterVisible() const;
+
+    /** Returns true when any column has an upper title, so the titles have two levels. */
+    bool hasTwoLevelTitles() const;
+
+    /**
+     * Returns the columns in the order the grid shows them, with their
+     * fields and title captions as shown, for TDS2Excel.
+     */
+    QList<ExportColumn> exportColumns() const;
+
+    /** Height of every row in pixels. */
+    static constexpr int kRowHeight = 18;
+
+protected:
+    void updateGeometries() override;
+    bool viewportEvent(QEvent *event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void placeFooter();
+
+    DataSetModel *m_model;
+    GridFooter *m_footer = nullptr;
+    bool m_footerVisible = false;
+    bool m_placingFooter = false;
+    QColor m_gridColour;
+    RowColourFunction m_rowColours;
+    HintFunction m_hint;
+    SortHandler m_sort;
+};
+
+/**
+ * Removes the sort arrow from every title of \a grid that begins with one
+ * and gives those titles their usual colour back.
+ */
+void ClearSortArrows(ProjectGrid *grid);
+
+/**
+ * Sorts \a dataSet by the field of \a column of \a grid after clearing the
+ * grid's arrows: ascending with "▲" before the caption when the field is
+ * not \a lastSortedField, descending with "▼" when it is. A sort the
+ * dataset refuses (a calculated field) leaves the rows as they were; the
+ * arrow is shown all the same. The caller keeps the last sorted field.
+ */
+void SortByColumn(ProjectGrid *grid, int column, DataSet *dataSet, const QString &lastSortedField);

@@ -1,0 +1,428 @@
+#include "ReportRenderer.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "LoginInfo.h"
+#include "ReportTemplates.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace ReportRenderer
+{
+
+namespace
+{
+
+const QStringList &sansFamilies()
+{
+    static const QStringList families = {
+        QStringLiteral("Noto Sans CJK SC"),   QStringLiteral("Source Han Sans SC"),
+        QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+        QStringLiteral("Droid Sans Fallback"), QStringLiteral("SimSun"),
+        QStringLiteral("DejaVu Sans")};
+    return families;
+}
+
+const QStringList &serifFamilies()
+{
+    static const QStringList families = {
+        QStringLiteral("Noto Serif CJK SC"), QStringLiteral("Source Han Serif SC"),
+        QStringLiteral("AR PL UMing CN"),    QStringLiteral("SimSun"),
+        QStringLiteral("Noto Sans CJK SC"),  QStringLiteral("DejaVu Serif")};
+    return families;
+}
+
+QColor colourOf(quint32 rgb)
+{
+    return QColor(int((rgb >> 16) & 0xFF), int((rgb >> 8) & 0xFF), int(rgb & 0xFF));
+}
+
+// The stand-in emblem of the delivery note: a freight box in a ring.
+QImage drawnLogo()
+{
+    QImage image(440, 300, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor blue(0x1F, 0x4E, 0x8C);
+    p.setPen(QPen(blue, 14));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QRectF(70, 10, 280, 280));
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawRect(QRectF(140, 110, 140, 100));
+    QPainterPath roof;
+    roof.moveTo(140, 110);
+    roof.lineTo(170, 80);
+    roof.lineTo(310, 80);
+    roof.lineTo(280, 110);
+    roof.closeSubpath();
+    p.drawPath(roof);
+    p.setBrush(Qt::white);
+    p.drawRect(QRectF(200, 110, 20, 40));
+    return image;
+}
+
+QHash<QString, QImage> &pictures()
+{
+    static QHash<QString, QImage> named = {{QStringLiteral("logo"), drawnLogo()}};
+    return named;
+}
+
+// A paint device at a printer's resolution to measure texts on.
+const QImage &measureDevice()
+{
+    static const QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+        const int dotsPerMeter = int(std::lround(600 / 0.0254));
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return device;
+}
+
+int textFlags(const PageItem &item)
+{
+    return int(item.align) | (item.wordWrap ? int(Qt::TextWordWrap) : 0);
+}
+
+QPageLayout pageLayoutFor(const ReportPage &page)
+{
+    const bool landscape = page.width > page.height;
+    const QSizeF portrait(std::min(page.width, page.height), std::max(page.width, page.height));
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                       QPageLayout::Millimeter);
+}
+
+void drawFrame(QPainter &p, const QRectF &r, int sides, double widthPx)
+{
+    p.setPen(QPen(Qt::black, widthPx, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    p.setBrush(Qt::NoBrush);
+    if (sides == FrameAll) {
+        p.drawRect(r);
+        return;
+    }
+    if (sides & FrameLeft)
+        p.drawLine(r.topLeft(), r.bottomLeft());
+    if (sides & FrameTop)
+        p.drawLine(r.topLeft(), r.topRight());
+    if (sides & FrameRight)
+        p.drawLine(r.topRight(), r.bottomRight());
+    if (sides & FrameBottom)
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+}
+
+void drawVerticalText(QPainter &p, const QRectF &r, const QString &text, const QFontMetricsF &fm,
+                      Qt::Alignment align)
+{
+    const double step = fm.height() * 0.95;
+    const double total = step * text.size();
+    double y = r.top();
+    if (align & Qt::AlignVCenter)
+        y = r.top() + (r.height() - total) / 2;
+    else if (align & Qt::AlignBottom)
+        y = r.bottom() - total;
+    for (const QChar ch : text) {
+        p.drawText(QRectF(r.left(), y, r.width(), step), Qt::AlignHCenter | Qt::AlignVCenter,
+                   QString(ch));
+        y += step;
+    }
+}
+
+void drawPicture(QPainter &p, const QRectF &r, const QImage &image)
+{
+    if (image.isNull() || r.isEmpty())
+        return;
+    QSizeF size = image.size();
+    size.scale(r.size(), Qt::KeepAspectRatio);
+    const QRectF target(r.left() + (r.width() - size.width()) / 2,
+                        r.top() + (r.height() - size.height()) / 2, size.width(), size.height());
+    p.drawImage(target, image);
+}
+
+} // namespace
+
+QFont qtFont(const ReportFont &font, double pxPerMm, const QPaintDevice *device)
+{
+    QFont f;
+    f.setFamilies(font.serif ? serifFamilies() : sansFamilies());
+    f.setBold(font.bold);
+    const double pixels = font.size * 25.4 / 72.0 * pxPerMm;
+    const double dpi = device ? device->logicalDpiY() : 96.0;
+    f.setPointSizeF(std::max(0.5, pixels * 72.0 / dpi));
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+ReportTextMeasure textMeasure()
+{
+    return [](const QString &text, double width, const ReportFont &font) {
+        const QImage &device = measureDevice();
+        const double pxPerMm = device.logicalDpiX() / 25.4;
+        const QFontMetricsF fm(qtFont(font, pxPerMm, &device), &device);
+        const QRectF bounds = fm.boundingRect(QRectF(0, 0, width * pxPerMm, 1e7),
+                                              int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
+                                              text);
+        return std::max(bounds.height(), fm.height()) / pxPerMm;
+    };
+}
+
+ReportDocument layout(const Report &report)
+{
+    return layoutReport(report, textMeasure());
+}
+
+void drawPage(QPainter &p, const ReportPage &page, double pxPerMm, const QPointF &origin,
+              const QList<QRectF> &highlights)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    auto toDevice = [&](const QRectF &mm) {
+        return QRectF(origin.x() + mm.left() * pxPerMm, origin.y() + mm.top() * pxPerMm,
+                      mm.width() * pxPerMm, mm.height() * pxPerMm);
+    };
+    const QRectF paper = toDevice(QRectF(0, 0, page.width, page.height));
+    p.setClipRect(paper);
+
+    for (const QRectF &h : highlights)
+        p.fillRect(toDevice(h), QColor(255, 230, 0, 140));
+
+    for (const PageItem &item : page.items) {
+        const QRectF r = toDevice(item.rect);
+        switch (item.kind) {
+        case ReportItem::Line:
+            p.setPen(QPen(Qt::black, std::max(1.0, item.frameWidth * pxPerMm), Qt::SolidLine,
+                          Qt::SquareCap));
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case ReportItem::Picture: {
+            QImage image;
+            if (!item.picture.isEmpty())
+                image = QImage::fromData(item.picture);
+            else if (!item.pictureName.isEmpty())
+                image = namedPicture(item.pictureName);
+            drawPicture(p, r, image);
+            if (item.frame != FrameNone)
+                drawFrame(p, r, item.frame, std::max(1.0, item.frameWidth * pxPerMm));
+            break;
+        }
+        case ReportItem::Text: {
+            if (item.fill)
+                p.fillRect(r, colourOf(*item.fill));
+            if (!item.text.isEmpty()) {
+                const QFont font = qtFont(item.font, pxPerMm, p.device());
+                p.setFont(font);
+                p.setPen(colourOf(item.color));
+                const QRectF inner = r.adjusted(ReportItem::kPaddingX * pxPerMm,
+                                                ReportItem::kPaddingY * pxPerMm,
+                                                -ReportItem::kPaddingX * pxPerMm,
+                                                -ReportItem::kPaddingY * pxPerMm);
+                p.save();
+                p.setClipRect(r.intersected(paper));
+                if (item.vertical)
+                    drawVerticalText(p, inner, item.text, QFontMetricsF(font, p.device()), item.align);
+                else
+                    p.drawText(inner, textFlags(item), item.text);
+                p.restore();
+            }
+            if (item.frame != FrameNone)
+                drawFrame(p, r, item.frame, std::max(1.0, item.frameWidth * pxPerMm));
+            break;
+        }
+        }
+    }
+    p.restore();
+}
+
+QImage pageImage(const ReportPage &page, double dpi)
+{
+    const double pxPerMm = dpi / 25.4;
+    QImage image(int(std::ceil(page.width * pxPerMm)), int(std::ceil(page.height * pxPerMm)),
+                 QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    drawPage(p, page, pxPerMm);
+    return image;
+}
+
+bool print(const ReportDocument &doc, QPrinter &printer, QString *error)
+{
+    if (doc.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("报表没有任何页面，无法打印！");
+        return false;
+    }
+    printer.setFullPage(true);
+    printer.setDocName(doc.title);
+    printer.setPageLayout(pageLayoutFor(doc.pages.first()));
+    QPainter p;
+    if (!p.begin(&printer)) {
+        if (error)
+            *error = QStringLiteral("打印机“%1”无法开始打印！").arg(printer.printerName());
+        return false;
+    }
+    for (int i = 0; i < doc.pages.size(); ++i) {
+        if (i > 0) {
+            printer.setPageLayout(pageLayoutFor(doc.pages.at(i)));
+            if (!printer.newPage()) {
+                p.end();
+                if (error)
+                    *error = QStringLiteral("打印第%1页时出错！").arg(i + 1);
+                return false;
+            }
+        }
+        drawPage(p, doc.pages.at(i), printer.resolution() / 25.4);
+    }
+    if (!p.end()) {
+        if (error)
+            *error = QStringLiteral("打印未能完成！");
+        return false;
+    }
+    return true;
+}
+
+bool writePdf(const ReportDocument &doc, const QString &path, QString *error)
+{
+    if (doc.pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("报表没有任何页面，无法保存！");
+        return false;
+    }
+    {
+        QPdfWriter writer(path);
+        writer.setResolution(600);
+        writer.setCreator(QStringLiteral("Quavik"));
+        writer.setTitle(doc.title);
+        writer.setPageLayout(pageLayoutFor(doc.pages.first()));
+        QPainter p;
+        if (!p.begin(&writer)) {
+            if (error)
+                *error = QStringLiteral("无法写入文件“%1”！").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+        for (int i = 0; i < doc.pages.size(); ++i) {
+            if (i > 0) {
+                writer.setPageLayout(pageLayoutFor(doc.pages.at(i)));
+                writer.newPage();
+            }
+            drawPage(p, doc.pages.at(i), writer.resolution() / 25.4);
+        }
+        if (!p.end()) {
+            if (error)
+                *error = QStringLiteral("无法写入文件“%1”！").arg(QDir::toNativeSeparators(path));
+            return false;
+        }
+    }
+    // QPdfWriter reports a file it could not create only by leaving it missing or empty.
+    const QFileInfo written(path);
+    if (!written.exists() || written.size() == 0) {
+        if (error)
+            *error = QStringLiteral("无法写入文件“%1”！").arg(QDir::toNativeSeparators(path));
+        return false;
+    }
+    return true;
+}
+
+void setNamedPicture(const QString &name, const QImage &image)
+{
+    pictures().insert(name, image);
+}
+
+QImage namedPicture(const QString &name)
+{
+    return pictures().value(name);
+}
+
+} // namespace ReportRenderer
+
+namespace
+{
+
+// A specimen of a scanned signed receipt for the image report's sample.
+QByteArray specimenReceipt()
+{
+    QImage image(1240, 1754, QImage::Format_RGB32);
+    image.fill(QColor(250, 250, 246));
+    {
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Qt::black, 4));
+        p.drawRect(QRect(100, 140, 1040, 900));
+        for (int y = 290; y < 1040; y += 150)
+            p.drawLine(100, y, 1140, y);
+        QFont f = ReportRenderer::qtFont(ReportFont{20, true, true}, 150 / 25.4, &image);
+        p.setFont(f);
+        p.drawText(QRect(100, 160, 1040, 120), Qt::AlignCenter, QStringLiteral("签收单"));
+        p.setFont(ReportRenderer::qtFont(ReportFont{12}, 150 / 25.4, &image));
+        const QStringList lines = {QStringLiteral("收货人："), QStringLiteral("件数："),
+                                   QStringLiteral("签收人："), QStringLiteral("签收时间：")};
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(QRect(130, 290 + i * 150, 900, 150), Qt::AlignVCenter, lines.at(i));
+        QPainterPath signature;
+        signature.moveTo(420, 820);
+        signature.cubicTo(480, 700, 520, 900, 600, 780);
+        signature.cubicTo(660, 700, 700, 880, 820, 760);
+        p.setPen(QPen(QColor(20, 40, 140), 6));
+        p.drawPath(signature);
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+bool renderReportsToPdf(const QString &dir)
+{
+    QTextStream err(stderr);
+    if (!QDir().mkpath(dir)) {
+        err << "cannot create " << dir << Qt::endl;
+        return false;
+    }
+    const QString user = (LoginInfo && !LoginInfo->UserName.isEmpty()) ? LoginInfo->UserName
+                                                                       : QStringLiteral("打印员");
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<Report> reports;
+    try {
+        reports = ReportTemplates::sampleReports(Database::main(), user, now);
+    } catch (const DbError &e) {
+        err << "cannot read the sample rows: " << e.message() << Qt::endl;
+        return false;
+    }
+    reports << ReportTemplates::imageReport(QList<QByteArray>{specimenReceipt()});
+
+    bool ok = true;
+    for (const Report &report : reports) {
+        const ReportDocument doc = ReportRenderer::layout(report);
+        QString error;
+        const QString path = QDir(dir).filePath(report.name + QStringLiteral(".pdf"));
+        if (!ReportRenderer::writePdf(doc, path, &error)) {
+            err << report.name << ": " << error << Qt::endl;
+            ok = false;
+        }
+    }
+    return ok;
+}
