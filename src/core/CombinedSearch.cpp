@@ -8,9 +8,11 @@
 #include "Public.h"
 #include "Sql.h"
 
-namespace CombinedSearch {
+namespace CombinedSearch
+{
 
-namespace {
+namespace
+{
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
@@ -37,8 +39,8 @@ QString wholeNumber(const QString &text, const QString &field, const QString &ca
     }
 }
 
-QString countRange(const Bounds &b, const char *column, const char *fromField,
-                   const char *toField, const QString &caption)
+QString countRange(const Bounds &b, const char *column, const char *fromField, const char *toField,
+                   const QString &caption)
 {
     const QString from = wholeNumber(b.from, QLatin1String(fromField), caption);
     const QString to = wholeNumber(b.to, QLatin1String(toField), caption);
@@ -66,9 +68,9 @@ QString rateCondition(const Conditions &c)
 const QStringList &updateTimeColumns()
 {
     static const QStringList cols = {
-        QStringLiteral("InputDate"),    QStringLiteral("ArrivedDate"),
-        QStringLiteral("DeliverDate"),  QStringLiteral("MatchCarDate"),
-        QStringLiteral("GetMoneyDate"), QStringLiteral("ConfirmDate"),
+        QStringLiteral("InputDate"),          QStringLiteral("ArrivedDate"),
+        QStringLiteral("DeliverDate"),        QStringLiteral("MatchCarDate"),
+        QStringLiteral("GetMoneyDate"),       QStringLiteral("ConfirmDate"),
         QStringLiteral("SettleAccountsDate"),
     };
     return cols;
@@ -82,8 +84,15 @@ QDate dayOf(const QString &serverTime)
 
 QString orderedGoodsSql(const QString &select, const QString &addr, const QString &filter)
 {
-    return select + QStringLiteral(" from GoodsInfoSubView where Addr = ") + quoted(addr) + filter
-           + QStringLiteral(" order by Consign,InputDate");
+    return select + QStringLiteral(" from GoodsInfoSubView where Addr = ") + quoted(addr) + filter +
+           QStringLiteral(" order by Consign,InputDate");
+}
+
+// The row filter of the plain and bill searches. The server's clock is read
+// only when the fallback limit needs it.
+QString filterOf(const QString &condition, int delayDays)
+{
+    return condition.isEmpty() ? rowFilter(condition, ServerTimeText(), delayDays) : condition;
 }
 
 Outcome goodsOutcome(DataSet &goods, const QString &sql, const QString &totalsCondition)
@@ -133,11 +142,11 @@ QString updateTimeCondition(int index)
 {
     const QStringList &cols = updateTimeColumns();
     if (index >= 1 && index <= 7)
-        return QStringLiteral(" and substring(UpdateTime,1,10)=Substring(") + cols.at(index - 1)
-               + QStringLiteral(",1,10) ");
+        return QStringLiteral(" and substring(UpdateTime,1,10)=Substring(") + cols.at(index - 1) +
+               QStringLiteral(",1,10) ");
     if (index >= 8 && index <= 14)
-        return QStringLiteral(" and substring(UpdateTime,1,10)<> Substring(")
-               + cols.at(index - 8) + QStringLiteral(",1,10) ");
+        return QStringLiteral(" and substring(UpdateTime,1,10)<> Substring(") + cols.at(index - 8) +
+               QStringLiteral(",1,10) ");
     return {};
 }
 
@@ -147,8 +156,8 @@ QString BuildCondition(const Conditions &c, const QString &addr)
 
     cond += countRange(c.goodsCount, "GoodsCount", "EdtGoodsCountFrom", "EdtGoodsCountTo",
                        QStringLiteral("应到件数"));
-    cond += countRange(c.arrivedCount, "ArrivedCount", "EdtArrivedCountFrom",
-                       "EdtArrivedCountTo", QStringLiteral("实到件数"));
+    cond += countRange(c.arrivedCount, "ArrivedCount", "EdtArrivedCountFrom", "EdtArrivedCountTo",
+                       QStringLiteral("实到件数"));
     cond += countRange(c.comeInCount, "ComeInCount", "EdtComeInCountFrom", "EdtComeInCountTo",
                        QStringLiteral("进库件数"));
     cond += countRange(c.printCount, "PrintCount", "EdtPrintCountFrom", "EdtPrintCountTo",
@@ -172,10 +181,10 @@ QString BuildCondition(const Conditions &c, const QString &addr)
     cond += DateRangeCondition(c.inputDate.from, c.inputDate.to, QStringLiteral("InputDate"));
     cond += DateRangeCondition(c.arrivedDate.from, c.arrivedDate.to, QStringLiteral("ArrivedDate"));
     cond += DateRangeCondition(c.deliverDate.from, c.deliverDate.to, QStringLiteral("DeliverDate"));
-    cond += DateRangeCondition(c.matchCarDate.from, c.matchCarDate.to,
-                               QStringLiteral("MatchCarDate"));
-    cond += DateRangeCondition(c.getMoneyDate.from, c.getMoneyDate.to,
-                               QStringLiteral("GetMoneyDate"));
+    cond +=
+        DateRangeCondition(c.matchCarDate.from, c.matchCarDate.to, QStringLiteral("MatchCarDate"));
+    cond +=
+        DateRangeCondition(c.getMoneyDate.from, c.getMoneyDate.to, QStringLiteral("GetMoneyDate"));
     cond += DateRangeCondition(c.confirmDate.from, c.confirmDate.to, QStringLiteral("ConfirmDate"));
     cond += DateRangeCondition(c.settleAccountsDate.from, c.settleAccountsDate.to,
                                QStringLiteral("SettleAccountsDate"));
@@ -200,9 +209,9 @@ QString BuildCondition(const Conditions &c, const QString &addr)
     // the same sub-query so that they all apply to the rows whose log matches,
     // and the outer statement keeps only this one piece.
     if (!c.flowNote.isEmpty()) {
-        cond = QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = ")
-               + quoted(addr) + cond + QStringLiteral(" and FlowNote like ")
-               + quoted(QLatin1Char('%') + c.flowNote + QLatin1Char('%')) + QLatin1Char(')');
+        cond = QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = ") +
+               quoted(addr) + cond + QStringLiteral(" and FlowNote like ") +
+               quoted(QLatin1Char('%') + c.flowNote + QLatin1Char('%')) + QLatin1Char(')');
     }
     return cond;
 }
@@ -228,8 +237,8 @@ QString defaultDateLimit(const QString &serverTime, int delayDays)
 {
     // A text comparison on the raw input date: every input date of that day
     // sorts after the bare day.
-    return QStringLiteral(" and InputDate >= ")
-           + quoted(dayOf(serverTime).addDays(-qint64(delayDays)).toString(kDateFormat));
+    return QStringLiteral(" and InputDate >= ") +
+           quoted(dayOf(serverTime).addDays(-qint64(delayDays)).toString(kDateFormat));
 }
 
 QString rowFilter(const QString &condition, const QString &serverTime, int delayDays)
@@ -240,9 +249,9 @@ QString rowFilter(const QString &condition, const QString &serverTime, int delay
 const std::array<FixedSearch, 11> &fixedSearches()
 {
     static const std::array<FixedSearch, 11> all = {
-        FixedSearch::Merchandise, FixedSearch::InformState,    FixedSearch::Overtime,
-        FixedSearch::MatchCar,    FixedSearch::ArrivedCount,   FixedSearch::Confirm,
-        FixedSearch::NoSingle,    FixedSearch::ShouldSA,       FixedSearch::SingleOk,
+        FixedSearch::Merchandise,    FixedSearch::InformState,  FixedSearch::Overtime,
+        FixedSearch::MatchCar,       FixedSearch::ArrivedCount, FixedSearch::Confirm,
+        FixedSearch::NoSingle,       FixedSearch::ShouldSA,     FixedSearch::SingleOk,
         FixedSearch::SettleAccounts, FixedSearch::Arrearage,
     };
     return all;
@@ -250,41 +259,44 @@ const std::array<FixedSearch, 11> &fixedSearches()
 
 QString fixedFilter(FixedSearch which, const Dialect &dialect)
 {
-    const QString onAccount = QStringLiteral(" and GetMoneyMan like ") + quoted(QStringLiteral("%挂帐"));
+    const QString onAccount =
+        QStringLiteral(" and GetMoneyMan like ") + quoted(QStringLiteral("%挂帐"));
     switch (which) {
     case FixedSearch::Merchandise:
-        return QStringLiteral(" and DeliverDate is null ") + QStringLiteral(" and ArrivedDate is not null");
+        return QStringLiteral(" and DeliverDate is null ") +
+               QStringLiteral(" and ArrivedDate is not null");
     case FixedSearch::InformState:
-        return QStringLiteral(" and InformState = ") + quoted(QStringLiteral("未通知"))
-               + QStringLiteral(" and GetMoneyMan is null ");
+        return QStringLiteral(" and InformState = ") + quoted(QStringLiteral("未通知")) +
+               QStringLiteral(" and GetMoneyMan is null ");
     case FixedSearch::Overtime:
         // Day boundaries between the input date and the server's date, as the
         // database counts them: a consignment entered late on the third day
         // back counts as three days.
-        return QStringLiteral(" and ArrivedState =") + quoted(QStringLiteral("未到"))
-               + QStringLiteral(" and ")
-               + dialect.dayDiff(QStringLiteral("InputDate"), dialect.nowText())
-               + QStringLiteral(">=3");
+        return QStringLiteral(" and ArrivedState =") + quoted(QStringLiteral("未到")) +
+               QStringLiteral(" and ") +
+               dialect.dayDiff(QStringLiteral("InputDate"), dialect.nowText()) +
+               QStringLiteral(">=3");
     case FixedSearch::MatchCar:
-        return QStringLiteral(" and Motorman is null ") + QStringLiteral(" and GetMoneyMan is null ");
+        return QStringLiteral(" and Motorman is null ") +
+               QStringLiteral(" and GetMoneyMan is null ");
     case FixedSearch::ArrivedCount:
         return QStringLiteral(" and ArrivedCount <> GoodsCount");
     case FixedSearch::Confirm:
         return QStringLiteral(" and PrintMan is not null and ConfirmMan is null ");
     case FixedSearch::NoSingle:
-        return QStringLiteral(" and (singleman is NULL or singleman=") + quoted(QString())
-               + QLatin1Char(')');
+        return QStringLiteral(" and (singleman is NULL or singleman=") + quoted(QString()) +
+               QLatin1Char(')');
     case FixedSearch::SingleOk:
         // The exact opposite of "not returned": a receipt counts as returned
         // only with a name in singleman. An empty name must not put the same
         // consignment into both lists.
-        return QStringLiteral(" and (singleman is not NULL and singleman<>") + quoted(QString())
-               + QLatin1Char(')');
+        return QStringLiteral(" and (singleman is not NULL and singleman<>") + quoted(QString()) +
+               QLatin1Char(')');
     case FixedSearch::ShouldSA:
-        return QStringLiteral(" and SettleAccountsMan is null") + onAccount
-               + QStringLiteral(" and ")
-               + dialect.monthDiff(QStringLiteral("InputDate"), dialect.nowText())
-               + QStringLiteral(">=1");
+        return QStringLiteral(" and SettleAccountsMan is null") + onAccount +
+               QStringLiteral(" and ") +
+               dialect.monthDiff(QStringLiteral("InputDate"), dialect.nowText()) +
+               QStringLiteral(">=1");
     case FixedSearch::SettleAccounts:
         return QStringLiteral(" and SettleAccountsMan is null") + onAccount;
     case FixedSearch::Arrearage:
@@ -311,7 +323,15 @@ QString billSearchSql(const QString &addr, const QString &filter)
 TotalsLine totalsLine(const double t[8])
 {
     // t: count, pieces, weight, charge, to collect, prepaid, transfer, pick-up.
-    return {t[0], t[1], t[2], t[4], t[5], t[6], t[3], t[7], t[3] + t[4] - t[6] - t[7],
+    return {t[0],
+            t[1],
+            t[2],
+            t[4],
+            t[5],
+            t[6],
+            t[3],
+            t[7],
+            t[3] + t[4] - t[6] - t[7],
             t[3] + t[5] - t[6] - t[7]};
 }
 
@@ -327,9 +347,7 @@ void reopen(DataSet &goods, const QString &sql)
 
 Outcome runPlainSearch(DataSet &goods, const QString &condition, int delayDays)
 {
-    // The server's clock is read only when it is needed: for the fallback limit.
-    const QString filter =
-        condition.isEmpty() ? defaultDateLimit(ServerTimeText(), delayDays) : condition;
+    const QString filter = filterOf(condition, delayDays);
     return goodsOutcome(goods, goodsSearchSql(currentAddr(), filter), filter);
 }
 
@@ -341,9 +359,7 @@ Outcome runFixedSearch(DataSet &goods, FixedSearch which, const QString &conditi
 
 bool runBillSearch(DataSet &bills, const QString &condition, int delayDays)
 {
-    const QString filter =
-        condition.isEmpty() ? defaultDateLimit(ServerTimeText(), delayDays) : condition;
-    reopen(bills, billSearchSql(currentAddr(), filter));
+    reopen(bills, billSearchSql(currentAddr(), filterOf(condition, delayDays)));
     return !bills.isEmpty();
 }
 

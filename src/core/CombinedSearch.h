@@ -22,7 +22,8 @@ class Dialect;
  * reach SQL only after validation, operators and columns only from the lists
  * of this module.
  */
-namespace CombinedSearch {
+namespace CombinedSearch
+{
 
 /** The two edits of a range row, as typed. */
 struct Bounds {

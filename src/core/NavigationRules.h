@@ -35,14 +35,14 @@ struct RowValues {
 
 /** Which rule decided, in the order the rules are tried. */
 enum class Rule {
-    Settled = 1,         ///< SettleAccountsMan set
-    Confirmed,           ///< ConfirmMan set
-    CashTaken,           ///< GetMoneyMan set
-    Dispatched,          ///< DeliverDate and PrintMan set
-    ArrivedNotNotified,  ///< "已到", not "已通知"
-    ArrivedNotified,     ///< "已到" and "已通知"
-    NotArrived,          ///< "未到"
-    OtherArrivedState,   ///< any other arrival state, the empty one included
+    Settled = 1,        ///< SettleAccountsMan set
+    Confirmed,          ///< ConfirmMan set
+    CashTaken,          ///< GetMoneyMan set
+    Dispatched,         ///< DeliverDate and PrintMan set
+    ArrivedNotNotified, ///< "已到", not "已通知"
+    ArrivedNotified,    ///< "已到" and "已通知"
+    NotArrived,         ///< "未到"
+    OtherArrivedState,  ///< any other arrival state, the empty one included
 };
 
 /** What the current row is painted with. */

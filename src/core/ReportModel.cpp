@@ -133,7 +133,8 @@ ReportPageSetup ReportPageSetup::a4Landscape(double margin)
 
 ReportData::ReportData(const QStringList &fields) : m_fields(fields) {}
 
-ReportData ReportData::fromDataSet(const DataSet &ds, const QStringList &fields, bool currentRowOnly)
+ReportData ReportData::fromDataSet(const DataSet &ds, const QStringList &fields,
+                                   bool currentRowOnly)
 {
     const QStringList names = fields.isEmpty() ? ds.fieldNames() : fields;
     ReportData data(names);
@@ -396,15 +397,16 @@ const QString kTotalPagesMark = QStringLiteral("\uE000TOTALPAGES\uE000");
 struct Scope {
     int row = -1;
     int first = 0;
-    int last = -1;                        // aggregates over first..last ...
-    const QVector<int> *rows = nullptr;   // ... or over these rows
+    int last = -1;                      // aggregates over first..last ...
+    const QVector<int> *rows = nullptr; // ... or over these rows
 };
 
 class Layouter
 {
 public:
     Layouter(const Report &report, ReportTextMeasure measure)
-        : r(report), measure(std::move(measure)), rowCount(report.detail ? report.data.rowCount() : 0)
+        : r(report), measure(std::move(measure)),
+          rowCount(report.detail ? report.data.rowCount() : 0)
     {
         printTime = r.printTime.isValid() ? r.printTime : QDateTime::currentDateTime();
         for (auto it = r.variables.cbegin(); it != r.variables.cend(); ++it)

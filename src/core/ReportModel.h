@@ -43,7 +43,7 @@ class DataSet;
 
 /** The font of a text item. */
 struct ReportFont {
-    double size = 10;   ///< points
+    double size = 10; ///< points
     bool bold = false;
     bool serif = false; ///< a Song-style face for headings; a sans face otherwise
 
@@ -89,7 +89,8 @@ struct ReportItem {
     double frameWidth = kThin; ///< frame or line width, millimetres
     quint32 color = 0x000000;
     std::optional<quint32> fill;
-    /** Places of the numbers in the text: -1 as many as needed, else that many (rounded half away from zero). */
+    /** Places of the numbers in the text: -1 as many as needed, else that many (rounded half away
+     * from zero). */
     int decimals = -1;
     QByteArray picture;   ///< image file bytes (PNG, BMP, JPEG, ...)
     QString pictureField; ///< or the field of the row holding them
@@ -145,7 +146,8 @@ struct ReportBand {
     ReportItem &add(const ReportItem &item);
 };
 
-/** A level of grouping: a new group begins wherever the field's value changes from one row to the next. */
+/** A level of grouping: a new group begins wherever the field's value changes from one row to the
+ * next. */
 struct ReportGroup {
     QString field;
     ReportBand header;
@@ -176,7 +178,8 @@ enum class ReportPrintMode {
     DefaultPrinter ///< goes straight to the default printer
 };
 
-/** The rows a report runs over: named fields and values, read without regard to the field names' case. */
+/** The rows a report runs over: named fields and values, read without regard to the field names'
+ * case. */
 class ReportData
 {
 public:
@@ -225,11 +228,12 @@ struct Report {
     std::optional<ReportBand> summary;
     std::optional<ReportBand> pageFooter;
     ReportData data;
-    QVariantHash variables;  ///< names as used in [name], e.g. "man", "s"
-    QDateTime printTime;     ///< [DATE] and [TIME]; invalid: the clock when laid out
+    QVariantHash variables; ///< names as used in [name], e.g. "man", "s"
+    QDateTime printTime;    ///< [DATE] and [TIME]; invalid: the clock when laid out
 };
 
-/** One element of a laid-out page: position on the page (millimetres from its top-left corner) and final text. */
+/** One element of a laid-out page: position on the page (millimetres from its top-left corner) and
+ * final text. */
 struct PageItem {
     ReportItem::Kind kind = ReportItem::Text;
     BandKind band = BandKind::Detail;
@@ -290,7 +294,8 @@ struct ReportDocument {
  * Returns the height in millimetres that \a text needs when wrapped into
  * \a width millimetres in \a font. The renderer measures with the real font.
  */
-using ReportTextMeasure = std::function<double(const QString &text, double width, const ReportFont &font)>;
+using ReportTextMeasure =
+    std::function<double(const QString &text, double width, const ReportFont &font)>;
 
 /**
  * Returns a font-free estimate of a wrapped text's height: a CJK or

@@ -54,12 +54,14 @@ void addColumns(ReportBand &header, ReportBand &detail, const QList<Column> &col
 {
     double x = x0;
     for (const Column &c : columns) {
-        header.add(ReportItem::textAt(QRectF(x, 0, c.width, header.height), c.caption,
-                                      font(fontSize, true), kCenter))
+        header
+            .add(ReportItem::textAt(QRectF(x, 0, c.width, header.height), c.caption,
+                                    font(fontSize, true), kCenter))
             .framed()
             .filled(kHeaderFill);
-        detail.add(ReportItem::textAt(QRectF(x, 0, c.width, detail.height), c.value,
-                                      font(fontSize), c.align))
+        detail
+            .add(ReportItem::textAt(QRectF(x, 0, c.width, detail.height), c.value, font(fontSize),
+                                    c.align))
             .framed()
             .withDecimals(c.decimals)
             .stretching();
@@ -120,7 +122,9 @@ BranchTexts branchTexts(const DataSet *arrivedInfo, const QString &addr, const Q
         return {};
     try {
         QSqlQuery q = Sql::exec(
-            db, QStringLiteral("select TitleText, TouchInfo from ArrivedInfo where Addr = ? order by ID"),
+            db,
+            QStringLiteral(
+                "select TitleText, TouchInfo from ArrivedInfo where Addr = ? order by ID"),
             {addr});
         if (q.next())
             return {q.value(0).toString(), q.value(1).toString()};
@@ -133,12 +137,15 @@ BranchTexts branchTexts(const DataSet *arrivedInfo, const QString &addr, const Q
 Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTime &printTime)
 {
     static const QStringList fields = {
-        QStringLiteral("NumID"),         QStringLiteral("Addr"),          QStringLiteral("Direction"),
-        QStringLiteral("Consign"),       QStringLiteral("ScheduledFlight"), QStringLiteral("ArrivedDate"),
-        QStringLiteral("FactDirection"), QStringLiteral("Waybill"),       QStringLiteral("BillID"),
-        QStringLiteral("ConsigneeInfo"), QStringLiteral("GoodsCount"),    QStringLiteral("GoodsWeight"),
-        QStringLiteral("ServiceCharge"), QStringLiteral("ArriveFreight"), QStringLiteral("PrintCount"),
-        QStringLiteral("PrintMan"),      QStringLiteral("LabelState"),    QStringLiteral("DeliverRequest")};
+        QStringLiteral("NumID"),           QStringLiteral("Addr"),
+        QStringLiteral("Direction"),       QStringLiteral("Consign"),
+        QStringLiteral("ScheduledFlight"), QStringLiteral("ArrivedDate"),
+        QStringLiteral("FactDirection"),   QStringLiteral("Waybill"),
+        QStringLiteral("BillID"),          QStringLiteral("ConsigneeInfo"),
+        QStringLiteral("GoodsCount"),      QStringLiteral("GoodsWeight"),
+        QStringLiteral("ServiceCharge"),   QStringLiteral("ArriveFreight"),
+        QStringLiteral("PrintCount"),      QStringLiteral("PrintMan"),
+        QStringLiteral("LabelState"),      QStringLiteral("DeliverRequest")};
 
     Report r;
     r.name = kPickUp;
@@ -164,8 +171,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
                              font(16, true, true), kCenter));
     b.add(ReportItem::textAt(QRectF(154, 0, 28, 10), QStringLiteral("提货单"), font(16, true, true),
                              kCenter));
-    b.add(ReportItem::textAt(QRectF(184, 1, 16, 8), QStringLiteral("[PrintCount]"),
-                             font(12, true), kCenter))
+    b.add(ReportItem::textAt(QRectF(184, 1, 16, 8), QStringLiteral("[PrintCount]"), font(12, true),
+                             kCenter))
         .framed()
         .withDecimals(0);
     b.add(ReportItem::textAt(QRectF(154, 10.5, 18, 6), QStringLiteral("编  号"), font(10)));
@@ -195,7 +202,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     }
 
     // The branch's contact text at the left.
-    b.add(ReportItem::textAt(QRectF(0, 31, 38, 72), QStringLiteral("[TouchInfo]"), font(9), kTopLeft))
+    b.add(ReportItem::textAt(QRectF(0, 31, 38, 72), QStringLiteral("[TouchInfo]"), font(9),
+                             kTopLeft))
         .framed();
 
     // The framed table.
@@ -203,7 +211,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     const double tw = 167;
     b.add(ReportItem::textAt(QRectF(tx, 31, 18, 7), QStringLiteral("收货人"), font(10, true),
                              kCenter));
-    b.add(ReportItem::textAt(QRectF(tx, 38, 18, 7), QStringLiteral("信息"), font(10, true), kCenter));
+    b.add(
+        ReportItem::textAt(QRectF(tx, 38, 18, 7), QStringLiteral("信息"), font(10, true), kCenter));
     b.add(ReportItem::box(QRectF(tx, 31, 18, 14)));
     b.add(ReportItem::textAt(QRectF(tx + 18, 31, tw - 18, 14), QStringLiteral("[ConsigneeInfo]"),
                              font(10), kLeft))
@@ -213,13 +222,15 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
                                 QStringLiteral("提货费"), QStringLiteral("到付运费"),
                                 QStringLiteral("合计")};
     const QStringList values = {QStringLiteral("[GoodsCount]"), QStringLiteral("[GoodsWeight]"),
-                                QStringLiteral("[ServiceCharge]"), QStringLiteral("[ArriveFreight]"),
-                                ref(kPickUpTotal)};
+                                QStringLiteral("[ServiceCharge]"),
+                                QStringLiteral("[ArriveFreight]"), ref(kPickUpTotal)};
     for (int i = 0; i < 5; ++i) {
-        b.add(ReportItem::textAt(QRectF(tx + i * cw, 45, cw, 6), titles.at(i), font(9, true), kCenter))
+        b.add(ReportItem::textAt(QRectF(tx + i * cw, 45, cw, 6), titles.at(i), font(9, true),
+                                 kCenter))
             .framed()
             .filled(kHeaderFill);
-        b.add(ReportItem::textAt(QRectF(tx + i * cw, 51, cw, 8), values.at(i), font(11, true), kCenter))
+        b.add(ReportItem::textAt(QRectF(tx + i * cw, 51, cw, 8), values.at(i), font(11, true),
+                                 kCenter))
             .framed()
             .withDecimals(i == 0 ? 0 : 1);
     }
@@ -242,7 +253,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
         b.add(ReportItem::box(QRectF(tx + 2 * lw + vw, y, vw, 8)));
     }
     b.add(ReportItem::box(QRectF(tx, 59, tw, 24), ReportItem::kThick));
-    b.add(ReportItem::textAt(QRectF(tx, 83, lw, 7), QStringLiteral("签收单"), font(9, true), kCenter))
+    b.add(ReportItem::textAt(QRectF(tx, 83, lw, 7), QStringLiteral("签收单"), font(9, true),
+                             kCenter))
         .framed();
     b.add(ReportItem::textAt(QRectF(tx + lw, 83, vw, 7), QStringLiteral("[LabelState]"), font(9),
                              kCenter))
@@ -250,17 +262,18 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     b.add(ReportItem::textAt(QRectF(tx + lw + vw, 83, lw, 7), QStringLiteral("送货要求"),
                              font(9, true), kCenter))
         .framed();
-    b.add(ReportItem::textAt(QRectF(tx + 2 * lw + vw, 83, vw, 7), QStringLiteral("[DeliverRequest]"),
-                             font(9), kCenter))
+    b.add(ReportItem::textAt(QRectF(tx + 2 * lw + vw, 83, vw, 7),
+                             QStringLiteral("[DeliverRequest]"), font(9), kCenter))
         .framed();
 
     // Below the table: the hint, who printed it and when.
     b.add(ReportItem::textAt(QRectF(tx, 92, 4, 6), QStringLiteral("*"), font(11, true), kCenter));
-    b.add(ReportItem::textAt(QRectF(tx + 4, 92, tw - 4, 6),
-                             QStringLiteral(" 温馨提示:为了您的货物安全，粗线框中的内容请您详细填写！"),
-                             font(9)));
+    b.add(ReportItem::textAt(
+        QRectF(tx + 4, 92, tw - 4, 6),
+        QStringLiteral(" 温馨提示:为了您的货物安全，粗线框中的内容请您详细填写！"), font(9)));
     b.add(ReportItem::textAt(QRectF(tx, 98.5, 14, 6), QStringLiteral("打单人"), font(9)));
-    b.add(ReportItem::textAt(QRectF(tx + 14, 98.5, 40, 6), QStringLiteral("[PrintMan]"), font(9, true)));
+    b.add(ReportItem::textAt(QRectF(tx + 14, 98.5, 40, 6), QStringLiteral("[PrintMan]"),
+                             font(9, true)));
     b.add(ReportItem::textAt(QRectF(tx + 80, 98.5, 16, 6), QStringLiteral("打印日期"), font(9)));
     b.add(ReportItem::textAt(QRectF(tx + 96, 98.5, tw - 96, 6), QStringLiteral("[DATE] [TIME]"),
                              font(9)));
@@ -269,11 +282,13 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     const struct {
         const char *text;
         quint32 colour;
-    } copies[] = {{"白联:财务收银联", 0x000000}, {"红联：收据凭证联", 0xC00000}, {"黄联：仓库提货联", 0xA07800}};
+    } copies[] = {{"白联:财务收银联", 0x000000},
+                  {"红联：收据凭证联", 0xC00000},
+                  {"黄联：仓库提货联", 0xA07800}};
     for (int i = 0; i < 3; ++i) {
-        ReportItem &item = b.add(ReportItem::textAt(QRectF(214, i * 35, 10, 34),
-                                                    QString::fromUtf8(copies[i].text), font(9, true),
-                                                    kCenter));
+        ReportItem &item =
+            b.add(ReportItem::textAt(QRectF(214, i * 42, 10, 36), QString::fromUtf8(copies[i].text),
+                                     font(9, true), kCenter));
         item.verticalText();
         item.color = copies[i].colour;
     }
@@ -293,9 +308,8 @@ Report matchCarList(const DataSet &matchCar, const QDateTime &printTime)
     r.printTime = printTime;
     r.data = ReportData::fromDataSet(matchCar);
     const ReportData &d = r.data;
-    r.data.addColumn(kBillAndConsign, [&d](int row) {
-        return text(d, row, "BillID") + text(d, row, "Consign");
-    });
+    r.data.addColumn(kBillAndConsign,
+                     [&d](int row) { return text(d, row, "BillID") + text(d, row, "Consign"); });
     r.data.addColumn(kRowMoneyTotal, [&d](int row) {
         return (dec(d, row, "ServiceCharge") + dec(d, row, "ArriveFreight") -
                 dec(d, row, "TransferCost"))
@@ -315,7 +329,8 @@ Report matchCarList(const DataSet &matchCar, const QDateTime &printTime)
     title.height = 18;
     title.add(ReportItem::textAt(QRectF(0, 0, width, 10), QStringLiteral("配车报表"),
                                  font(18, true, true), kCenter));
-    title.add(ReportItem::textAt(QRectF(0, 11, 120, 6), QStringLiteral("司机：[Motorman]"), font(10)));
+    title.add(
+        ReportItem::textAt(QRectF(0, 11, 120, 6), QStringLiteral("司机：[Motorman]"), font(10)));
     r.reportTitle = title;
 
     ReportBand header;
@@ -378,15 +393,18 @@ Report matchCarList(const DataSet &matchCar, const QDateTime &printTime)
         const double y = 3 + i * 7;
         summary.add(ReportItem::textAt(QRectF(153, y, 88, 7), QString::fromUtf8(worked[i].caption),
                                        font(10)));
-        summary.add(ReportItem::textAt(QRectF(241, y, 33, 7),
-                                       QStringLiteral("[SUM(%1)]").arg(worked[i].field),
-                                       font(10, true), kRight))
+        summary
+            .add(ReportItem::textAt(QRectF(241, y, 33, 7),
+                                    QStringLiteral("[SUM(%1)]").arg(worked[i].field),
+                                    font(10, true), kRight))
             .withDecimals(1);
     }
-    summary.add(ReportItem::textAt(QRectF(153, 27, 40, 7), QStringLiteral("总收银合计"), font(10, true)));
-    summary.add(ReportItem::textAt(QRectF(241, 27, 33, 7),
-                                   QStringLiteral("[SUM(%1)]").arg(kRowMoneyTotal), font(10, true),
-                                   kRight))
+    summary.add(
+        ReportItem::textAt(QRectF(153, 27, 40, 7), QStringLiteral("总收银合计"), font(10, true)));
+    summary
+        .add(ReportItem::textAt(QRectF(241, 27, 33, 7),
+                                QStringLiteral("[SUM(%1)]").arg(kRowMoneyTotal), font(10, true),
+                                kRight))
         .withDecimals(1);
     summary.add(ReportItem::textAt(QRectF(153, 34, 20, 7), QStringLiteral("打印日期"), font(10)));
     summary.add(ReportItem::textAt(QRectF(173, 34, 50, 7), QStringLiteral("[DATE]"), font(10)));
@@ -424,8 +442,10 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
         int decimals;
     };
     const Col cols[] = {
-        {"发货代理", "consign", 0, 50, kLeft, -1},  {"航班号", "ScheduledFlight", 50, 36, kCenter, -1},
-        {"分单号", "BillID", 86, 40, kCenter, -1},  {"件数", "GoodsCount", 126, 25, kCenter, 0},
+        {"发货代理", "consign", 0, 50, kLeft, -1},
+        {"航班号", "ScheduledFlight", 50, 36, kCenter, -1},
+        {"分单号", "BillID", 86, 40, kCenter, -1},
+        {"件数", "GoodsCount", 126, 25, kCenter, 0},
         {"重量", "GoodsWeight", 151, 35, kCenter, 1},
     };
     ReportBand header;
@@ -433,11 +453,13 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
     ReportBand detail;
     detail.height = 6;
     for (const Col &c : cols) {
-        header.add(ReportItem::textAt(QRectF(c.x, 1, c.w, 6), QString::fromUtf8(c.caption),
-                                      font(10, true), kCenter))
+        header
+            .add(ReportItem::textAt(QRectF(c.x, 1, c.w, 6), QString::fromUtf8(c.caption),
+                                    font(10, true), kCenter))
             .framed(FrameTop | FrameBottom);
-        detail.add(ReportItem::textAt(QRectF(c.x, 0, c.w, 6), ref(QLatin1String(c.field)), font(10),
-                                      c.align))
+        detail
+            .add(ReportItem::textAt(QRectF(c.x, 0, c.w, 6), ref(QLatin1String(c.field)), font(10),
+                                    c.align))
             .withDecimals(c.decimals);
     }
     r.columnHeader = header;
@@ -446,19 +468,23 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
     ReportGroup group;
     group.field = QStringLiteral("waybill");
     group.header.height = 8;
-    group.header.add(ReportItem::textAt(QRectF(0, 1.5, 16, 6), QStringLiteral("正单号"), font(10, true)));
-    group.header.add(ReportItem::textAt(QRectF(16, 1.5, 100, 6), QStringLiteral("[waybill]"),
-                                        font(10, true)));
+    group.header.add(
+        ReportItem::textAt(QRectF(0, 1.5, 16, 6), QStringLiteral("正单号"), font(10, true)));
+    group.header.add(
+        ReportItem::textAt(QRectF(16, 1.5, 100, 6), QStringLiteral("[waybill]"), font(10, true)));
     group.footer.height = 9;
     group.footer.add(ReportItem::line(QPointF(0, 0.5), QPointF(width, 0.5)));
-    group.footer.add(ReportItem::textAt(QRectF(0, 1.5, 20, 6), QStringLiteral("小计:"), font(10, true)));
+    group.footer.add(
+        ReportItem::textAt(QRectF(0, 1.5, 20, 6), QStringLiteral("小计:"), font(10, true)));
     group.footer.add(ReportItem::textAt(QRectF(60, 1.5, 12, 6), QStringLiteral("件数"), font(10)));
-    group.footer.add(ReportItem::textAt(QRectF(72, 1.5, 40, 6), QStringLiteral("[SUM(GoodsCount)]件"),
-                                        font(10, true)))
+    group.footer
+        .add(ReportItem::textAt(QRectF(72, 1.5, 40, 6), QStringLiteral("[SUM(GoodsCount)]件"),
+                                font(10, true)))
         .withDecimals(0);
     group.footer.add(ReportItem::textAt(QRectF(116, 1.5, 12, 6), QStringLiteral("重量"), font(10)));
-    group.footer.add(ReportItem::textAt(QRectF(128, 1.5, 58, 6), QStringLiteral("[SUM(GoodsWeight)]KG"),
-                                        font(10, true)))
+    group.footer
+        .add(ReportItem::textAt(QRectF(128, 1.5, 58, 6), QStringLiteral("[SUM(GoodsWeight)]KG"),
+                                font(10, true)))
         .withDecimals(1);
     r.groups << group;
 
@@ -466,12 +492,15 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
     summary.height = 12;
     summary.add(ReportItem::line(QPointF(0, 1), QPointF(width, 1), ReportItem::kThick));
     summary.add(ReportItem::textAt(QRectF(60, 3, 14, 7), QStringLiteral("总件数"), font(10, true)));
-    summary.add(ReportItem::textAt(QRectF(74, 3, 38, 7), QStringLiteral("[SUM(GoodsCount)]件"),
-                                   font(10, true)))
+    summary
+        .add(ReportItem::textAt(QRectF(74, 3, 38, 7), QStringLiteral("[SUM(GoodsCount)]件"),
+                                font(10, true)))
         .withDecimals(0);
-    summary.add(ReportItem::textAt(QRectF(116, 3, 14, 7), QStringLiteral("总重量"), font(10, true)));
-    summary.add(ReportItem::textAt(QRectF(130, 3, 56, 7), QStringLiteral("[SUM(GoodsWeight)]KG"),
-                                   font(10, true)))
+    summary.add(
+        ReportItem::textAt(QRectF(116, 3, 14, 7), QStringLiteral("总重量"), font(10, true)));
+    summary
+        .add(ReportItem::textAt(QRectF(130, 3, 56, 7), QStringLiteral("[SUM(GoodsWeight)]KG"),
+                                font(10, true)))
         .withDecimals(1);
     r.summary = summary;
     r.pageFooter = pageNumberFooter(width);
@@ -545,7 +574,8 @@ Report signOffList(const DataSet &list, const QString &singleman, const QString 
 
     ReportBand summary;
     summary.height = 26;
-    summary.add(ReportItem::textAt(QRectF(x0, 4, 26, 7), QStringLiteral("确收人/时间:"), font(10, true)));
+    summary.add(
+        ReportItem::textAt(QRectF(x0, 4, 26, 7), QStringLiteral("确收人/时间:"), font(10, true)));
     summary.add(ReportItem::textAt(QRectF(x0 + 26, 4, 114, 7), QStringLiteral("[s]"), font(10)));
     summary.add(ReportItem::textAt(QRectF(width - 86, 15, 26, 7), QStringLiteral("交接人签名："),
                                    font(10, true)));
@@ -595,18 +625,21 @@ Report imageReport(const QList<QByteArray> &images)
 
 QString matchCarListSql(const QList<int> &numbers)
 {
-    const QString where = numbers.isEmpty() ? QStringLiteral("1 = 0")
-                                            : QStringLiteral("NumID in (%1)").arg(numberList(numbers));
-    return QStringLiteral("select NumID, Consign, BillID, ConsigneeInfo, GoodsCount, GoodsWeight, "
-                          "ServiceCharge, ArriveFreight, ForeordainFreight, InputDate, DeliverDate, "
-                          "FactDirection, TransferCost, Motorman, MatchCarDate from GoodsInfo where ") +
+    const QString where = numbers.isEmpty()
+                              ? QStringLiteral("1 = 0")
+                              : QStringLiteral("NumID in (%1)").arg(numberList(numbers));
+    return QStringLiteral(
+               "select NumID, Consign, BillID, ConsigneeInfo, GoodsCount, GoodsWeight, "
+               "ServiceCharge, ArriveFreight, ForeordainFreight, InputDate, DeliverDate, "
+               "FactDirection, TransferCost, Motorman, MatchCarDate from GoodsInfo where ") +
            where + QStringLiteral(" order by BillID, DeliverDate");
 }
 
 QString goodsListSql(const QList<int> &numbers)
 {
-    const QString where = numbers.isEmpty() ? QStringLiteral("1 = 0")
-                                            : QStringLiteral("numid in (%1)").arg(numberList(numbers));
+    const QString where = numbers.isEmpty()
+                              ? QStringLiteral("1 = 0")
+                              : QStringLiteral("numid in (%1)").arg(numberList(numbers));
     return QStringLiteral("select waybill,consign,scheduledflight,billid,goodscount,goodsweight "
                           "from goodsinfo where ") +
            where;
@@ -617,7 +650,8 @@ QString goodsListSql(const QList<int> &numbers)
 namespace
 {
 
-void openOn(DataSet &ds, const QSqlDatabase &db, const QString &sql, const QVariantList &params = {})
+void openOn(DataSet &ds, const QSqlDatabase &db, const QString &sql,
+            const QVariantList &params = {})
 {
     ds.setConnectionName(db.connectionName());
     ds.open(sql, params);
@@ -645,7 +679,8 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
            dialect.limitRows(
                QStringLiteral("select * from GoodsInfo where PrintCount > 0 order by NumID"), 1));
     if (goods.isEmpty())
-        openOn(goods, db, dialect.limitRows(QStringLiteral("select * from GoodsInfo order by NumID"), 1));
+        openOn(goods, db,
+               dialect.limitRows(QStringLiteral("select * from GoodsInfo order by NumID"), 1));
     reports << pickUpNote(goods, branchTexts(nullptr, goods.text(QStringLiteral("Addr")), db),
                           printTime);
 
@@ -656,7 +691,8 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
                               1));
     const QList<int> driven = numbersOf(
         db,
-        dialect.limitRows(QStringLiteral("select NumID from GoodsInfo where Motorman = ? order by NumID"), 40),
+        dialect.limitRows(
+            QStringLiteral("select NumID from GoodsInfo where Motorman = ? order by NumID"), 40),
         {driver.toString()});
     DataSet matchCar;
     openOn(matchCar, db, matchCarListSql(driven));
@@ -665,7 +701,9 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
     const QList<int> waiting = numbersOf(
         db,
         dialect.limitRows(
-            QStringLiteral("select NumID from GoodsInfo where ArrivedState = ? order by Waybill, NumID"), 24),
+            QStringLiteral(
+                "select NumID from GoodsInfo where ArrivedState = ? order by Waybill, NumID"),
+            24),
         {QStringLiteral("未到")});
     DataSet list;
     openOn(list, db, goodsListSql(waiting));
@@ -684,8 +722,9 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
     signOff.createInMemory({{QStringLiteral("faxno"), QMetaType::QString, false, 20},
                             {QStringLiteral("number"), QMetaType::Int, false, 0}});
     for (int i = 0; i < recent.size(); ++i) {
-        const QVariant request = Sql::scalar(
-            db, QStringLiteral("select DeliverRequest from GoodsInfo where NumID = ?"), {recent.at(i)});
+        const QVariant request =
+            Sql::scalar(db, QStringLiteral("select DeliverRequest from GoodsInfo where NumID = ?"),
+                        {recent.at(i)});
         handOver.append();
         handOver.setValue(QStringLiteral("faxno"), QString::number(recent.at(i)));
         handOver.setValue(QStringLiteral("gotype"), request);

@@ -30,11 +30,15 @@ inline const QString kSignOff = QStringLiteral("frReportsingle");
 inline const QString kImage = QStringLiteral("frRepImg");
 
 /** The derived fields the templates add to their rows. */
-inline const QString kPickUpTotal = QStringLiteral("PickUpTotal");       ///< ServiceCharge + ArriveFreight
-inline const QString kRowMoneyTotal = QStringLiteral("RowMoneyTotal");   ///< ServiceCharge + ArriveFreight − TransferCost
-inline const QString kIncome = QStringLiteral("Income");                 ///< ServiceCharge + ForeordainFreight
-inline const QString kMargin = QStringLiteral("Margin");                 ///< ServiceCharge + ForeordainFreight − TransferCost
-inline const QString kBillAndConsign = QStringLiteral("BillAndConsign"); ///< BillID followed directly by Consign
+inline const QString kPickUpTotal =
+    QStringLiteral("PickUpTotal"); ///< ServiceCharge + ArriveFreight
+inline const QString kRowMoneyTotal =
+    QStringLiteral("RowMoneyTotal"); ///< ServiceCharge + ArriveFreight − TransferCost
+inline const QString kIncome = QStringLiteral("Income"); ///< ServiceCharge + ForeordainFreight
+inline const QString kMargin =
+    QStringLiteral("Margin"); ///< ServiceCharge + ForeordainFreight − TransferCost
+inline const QString kBillAndConsign =
+    QStringLiteral("BillAndConsign"); ///< BillID followed directly by Consign
 
 /** The branch's texts printed on a delivery note. */
 struct BranchTexts {

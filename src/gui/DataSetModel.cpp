@@ -198,12 +198,20 @@ int DataSetModel::fieldIndex(int column) const
 
 int DataSetModel::dataRow(int row) const
 {
-    if (m_shiftAt < 0 || row < m_shiftAt)
+    if (m_shiftAt < 0)
         return row;
     if (m_shift > 0)
-        return row + 1; // the new row sits before it in the dataset already
+        return row < m_shiftAt ? row : row + 1; // the new row sits before in the dataset already
     // The removed row itself is gone from the dataset already; the rows after it moved up.
-    return row == m_shiftAt ? -1 : row - 1;
+    if (row == m_shiftAt)
+        return -1;
+    const int target = row < m_shiftAt ? row : row - 1;
+    // A cancelled new row is taken away while the dataset still counts as
+    // inserting, its pending values already dropped: the row it returns to
+    // cannot be read until the cancel is complete.
+    if (m_dataSet && m_dataSet->state() == DataSet::Insert && target == m_dataSet->currentRow())
+        return -1;
+    return target;
 }
 
 QString DataSetModel::formatValue(const QVariant &value, int type, const QString &format)
@@ -232,7 +240,8 @@ QString DataSetModel::formatValue(const QVariant &value, int type, const QString
         qint64 scaled = d.scaled();
         if (places < Decimal::kScale) {
             const qint64 half = step / 2;
-            scaled = scaled >= 0 ? (scaled + half) / step * step : -((-scaled + half) / step * step);
+            scaled =
+                scaled >= 0 ? (scaled + half) / step * step : -((-scaled + half) / step * step);
         }
         const qint64 whole = std::llabs(scaled) / unit;
         const qint64 frac = std::llabs(scaled) % unit;
@@ -315,9 +324,9 @@ QVariant DataSetModel::data(const QModelIndex &index, int role) const
         const Qt::Alignment a = m_columns.at(column).alignment;
         if (a)
             return QVariant::fromValue(a);
-        return QVariant::fromValue(Qt::Alignment(
-            (isNumberType(m_fieldType.at(column)) ? Qt::AlignRight : Qt::AlignLeft) |
-            Qt::AlignVCenter));
+        return QVariant::fromValue(
+            Qt::Alignment((isNumberType(m_fieldType.at(column)) ? Qt::AlignRight : Qt::AlignLeft) |
+                          Qt::AlignVCenter));
     }
     default:
         return {};
@@ -367,6 +376,7 @@ void DataSetModel::onReset()
     // Fields may differ after a new statement; the columns stay.
     mapFields();
     const int rows = m_dataSet ? m_dataSet->rowCount() : 0;
+    m_syncing = true;
     if (rows < m_rows) {
         beginRemoveRows(QModelIndex(), rows, m_rows - 1);
         m_rows = rows;
@@ -376,6 +386,7 @@ void DataSetModel::onReset()
         m_rows = rows;
         endInsertRows();
     }
+    m_syncing = false;
     if (m_rows > 0 && !m_columns.isEmpty())
         emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
     onScroll();
@@ -392,6 +403,7 @@ void DataSetModel::onRowInserted(int row)
 {
     if (row < 0 || row > m_rows)
         return onReset();
+    m_syncing = true;
     m_shiftAt = row;
     m_shift = 1;
     beginInsertRows(QModelIndex(), row, row);
@@ -401,12 +413,15 @@ void DataSetModel::onRowInserted(int row)
     if (m_markedRow >= row)
         ++m_markedRow;
     endInsertRows();
+    m_syncing = false;
+    syncSelection();
 }
 
 void DataSetModel::onRowRemoved(int row)
 {
     if (row < 0 || row >= m_rows)
         return onReset();
+    m_syncing = true;
     m_shiftAt = row;
     m_shift = -1;
     beginRemoveRows(QModelIndex(), row, row);
@@ -418,6 +433,8 @@ void DataSetModel::onRowRemoved(int row)
     else if (m_markedRow > row)
         --m_markedRow;
     endRemoveRows();
+    m_syncing = false;
+    syncSelection();
 }
 
 void DataSetModel::onScroll()

@@ -57,7 +57,8 @@ public:
     explicit DataSetModel(QObject *parent = nullptr);
     ~DataSetModel() override;
 
-    /** Shows \a dataSet (nullptr: none). The dataset must outlive the model or be set back first. */
+    /** Shows \a dataSet (nullptr: none). The dataset must outlive the model or be set back first.
+     */
     void setDataSet(DataSet *dataSet);
     DataSet *dataSet() const;
 
@@ -131,5 +132,8 @@ private:
     int m_shift = 0;
     int m_markedRow = -1;
     QPointer<QItemSelectionModel> m_selection;
+    // Set while the model selects or changes its rows: the selection model
+    // moves its current index when rows come and go, and that must not move
+    // the dataset, which is in the middle of its own change.
     bool m_syncing = false;
 };

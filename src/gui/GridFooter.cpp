@@ -111,8 +111,8 @@ void GridFooter::paintEvent(QPaintEvent *)
         const QString t = logical < m_values.size() ? m_values.at(logical) : QString();
         if (t.isEmpty())
             continue;
-        const QVariant a = m_grid->model()->data(m_grid->model()->index(0, logical),
-                                                 Qt::TextAlignmentRole);
+        const QVariant a =
+            m_grid->model()->data(m_grid->model()->index(0, logical), Qt::TextAlignmentRole);
         const Qt::Alignment align = a.isValid() ? a.value<Qt::Alignment>()
                                                 : Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter);
         p.drawText(cell.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter),

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
@@ -112,7 +113,8 @@ protected:
 private:
     QString group(int logical) const
     {
-        return model() ? model()->headerData(logical, Qt::Horizontal, DataSetModel::GroupRole)
+        return model() ? model()
+                             ->headerData(logical, Qt::Horizontal, DataSetModel::GroupRole)
                              .toString()
                        : QString();
     }
@@ -341,12 +343,16 @@ void ProjectGrid::updateGeometries()
 }
 
 // The footer sits in a margin below the cells, above the horizontal scroll
-// bar, so it scrolls and hides with the grid.
+// bar, so it scrolls and hides with the grid. The table view sets its own
+// margins whenever its geometry changes and would take the footer's away;
+// setting them back here runs again from inside that call (the viewport
+// resizes), where the view's own layout is blocked, so the margin sticks and
+// the view lays out its headers and scroll bars for the smaller viewport.
 void ProjectGrid::placeFooter()
 {
-    if (m_placingFooter)
+    if (m_placingFooter > 8) // a guard only: the margins settle after one round
         return;
-    m_placingFooter = true;
+    ++m_placingFooter;
     const bool show = m_footer && m_footerVisible;
     const int height = show ? m_footer->sizeHint().height() : 0;
     QMargins margins = viewportMargins();
@@ -357,8 +363,8 @@ void ProjectGrid::placeFooter()
     if (m_footer) {
         if (show) {
             const QRect vp = viewport()->geometry();
-            const int left = verticalHeader()->isHidden() ? vp.left()
-                                                          : verticalHeader()->geometry().left();
+            const int left =
+                verticalHeader()->isHidden() ? vp.left() : verticalHeader()->geometry().left();
             m_footer->setGeometry(left, vp.bottom() + 1, vp.right() + 1 - left, height);
             m_footer->show();
             m_footer->raise();
@@ -367,7 +373,7 @@ void ProjectGrid::placeFooter()
             m_footer->hide();
         }
     }
-    m_placingFooter = false;
+    --m_placingFooter;
 }
 
 bool ProjectGrid::viewportEvent(QEvent *event)
@@ -385,6 +391,13 @@ bool ProjectGrid::viewportEvent(QEvent *event)
         return true;
     }
     return QTableView::viewportEvent(event);
+}
+
+void ProjectGrid::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QTableView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit gridDoubleClicked();
 }
 
 void ProjectGrid::scrollContentsBy(int dx, int dy)

@@ -106,7 +106,13 @@ public:
     /** Height of every row in pixels. */
     static constexpr int kRowHeight = 18;
 
+Q_SIGNALS:
+    /** A double click with the left button anywhere on the cells' area, on a row or below the last.
+     */
+    void gridDoubleClicked();
+
 protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -117,7 +123,7 @@ private:
     DataSetModel *m_model;
     GridFooter *m_footer = nullptr;
     bool m_footerVisible = false;
-    bool m_placingFooter = false;
+    int m_placingFooter = 0;
     QColor m_gridColour;
     RowColourFunction m_rowColours;
     HintFunction m_hint;

@@ -29,7 +29,8 @@
 
 using CombinedSearch::FixedSearch;
 
-namespace {
+namespace
+{
 
 const char kTag[] = "Tag";
 constexpr int kClearTag = 100;
@@ -67,8 +68,8 @@ bool admitted(const QString &text, bool decimalPoint)
 
 bool isSearchKey(const QKeyEvent *e)
 {
-    return (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2)
-           && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    return (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) &&
+           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // Empties one control marked for clearing. A drop-down list keeps no text of
@@ -130,10 +131,7 @@ void TFind::buildForm()
     QWidget *p = panel();
     m_entry = new FieldEntry(this);
 
-    auto label = [p](const QString &text) {
-        auto *l = new QLabel(text, p);
-        return l;
-    };
+    auto label = [p](const QString &text) { return new QLabel(text, p); };
     auto edit = [this, p](QLineEdit *&member, const char *name, bool tagged = true) {
         member = new QLineEdit(p);
         member->setObjectName(QLatin1String(name));
@@ -207,8 +205,8 @@ void TFind::buildForm()
              "EdtGoodsCountTo");
     countRow(QStringLiteral("实到件数"), EdtArrivedCountFrom, "EdtArrivedCountFrom",
              EdtArrivedCountTo, "EdtArrivedCountTo");
-    countRow(QStringLiteral("进库件数"), EdtComeInCountFrom, "EdtComeInCountFrom",
-             EdtComeInCountTo, "EdtComeInCountTo");
+    countRow(QStringLiteral("进库件数"), EdtComeInCountFrom, "EdtComeInCountFrom", EdtComeInCountTo,
+             "EdtComeInCountTo");
     countRow(QStringLiteral("打印次数"), EdtPrintCountFrom, "EdtPrintCountFrom", EdtPrintCountTo,
              "EdtPrintCountTo");
     countRow(QStringLiteral("编    号"), EdtNumIDFrom, "EdtNumIDFrom", EdtNumIDTo, "EdtNumIDTo");

@@ -278,7 +278,8 @@ void ReportPreview::showPage(int number)
 
 void ReportPreview::updatePageLabel()
 {
-    LaPage->setText(QStringLiteral("第 %1 页 / 共 %2 页").arg(currentPage()).arg(d->doc.pages.size()));
+    LaPage->setText(
+        QStringLiteral("第 %1 页 / 共 %2 页").arg(currentPage()).arg(d->doc.pages.size()));
 }
 
 bool ReportPreview::find(const QString &text)

@@ -117,7 +117,8 @@ void previewMatchCarList(QWidget *parent = nullptr);
 void previewGoodsList(QWidget *parent = nullptr);
 /** Shows the hand-over sheet of \a list (faxno, gotype, giveman, givetime). */
 void previewHandOverSheet(const DataSet &list, QWidget *parent = nullptr);
-/** Shows the sign-off list of \a list (faxno, number) confirmed by \a singleman at \a singletime. */
+/** Shows the sign-off list of \a list (faxno, number) confirmed by \a singleman at \a singletime.
+ */
 void previewSignOffList(const DataSet &list, const QString &singleman, const QString &singletime,
                         QWidget *parent = nullptr);
 /** Shows the current image of \a images (field Img), one picture on its page. */

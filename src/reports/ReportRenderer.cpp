@@ -17,9 +17,14 @@
 #include <QPainterPath>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRawFont>
+#include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstring>
 
 namespace ReportRenderer
 {
@@ -30,7 +35,7 @@ namespace
 const QStringList &sansFamilies()
 {
     static const QStringList families = {
-        QStringLiteral("Noto Sans CJK SC"),   QStringLiteral("Source Han Sans SC"),
+        QStringLiteral("Noto Sans CJK SC"),    QStringLiteral("Source Han Sans SC"),
         QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
         QStringLiteral("Droid Sans Fallback"), QStringLiteral("SimSun"),
         QStringLiteral("DejaVu Sans")};
@@ -106,8 +111,8 @@ QPageLayout pageLayoutFor(const ReportPage &page)
     const bool landscape = page.width > page.height;
     const QSizeF portrait(std::min(page.width, page.height), std::max(page.width, page.height));
     return QPageLayout(QPageSize(portrait, QPageSize::Millimeter),
-                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                       QPageLayout::Millimeter);
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 void drawFrame(QPainter &p, const QRectF &r, int sides, double widthPx)
@@ -156,6 +161,129 @@ void drawPicture(QPainter &p, const QRectF &r, const QImage &image)
     p.drawImage(target, image);
 }
 
+// Qt names every glyph it embeds in a PDF after the lowest code point that
+// maps to it. The CJK faces share the glyphs of many radicals and strokes
+// (U+2E80 to U+33FF) with the ideographs themselves, so without help a PDF
+// viewer copies "配车" as "配⻋" and a search for "日期" finds nothing. This
+// table maps each such code point to the ideograph drawn with the same glyph.
+const QHash<ushort, ushort> &sharedGlyphIdeographs()
+{
+    static const QHash<ushort, ushort> table = [] {
+        QHash<ushort, ushort> map;
+        QString unified;
+        for (ushort u = 0x4E00; u <= 0x9FFF; ++u)
+            unified += QChar(u);
+        QString low;
+        for (ushort c = 0x2E80; c < 0x3400; ++c)
+            low += QChar(c);
+        for (const ReportFont &face : {ReportFont{10, false, false}, ReportFont{10, true, false},
+                                       ReportFont{10, false, true}, ReportFont{10, true, true}}) {
+            const QRawFont raw = QRawFont::fromFont(qtFont(face, 1, nullptr));
+            if (!raw.isValid())
+                continue;
+            const QList<quint32> ideographGlyphs = raw.glyphIndexesForString(unified);
+            QHash<quint32, ushort> ideographOf;
+            for (int i = 0; i < ideographGlyphs.size(); ++i) {
+                if (ideographGlyphs.at(i) != 0 && !ideographOf.contains(ideographGlyphs.at(i)))
+                    ideographOf.insert(ideographGlyphs.at(i), ushort(0x4E00 + i));
+            }
+            const QList<quint32> lowGlyphs = raw.glyphIndexesForString(low);
+            for (int i = 0; i < lowGlyphs.size(); ++i) {
+                const auto it = ideographOf.constFind(lowGlyphs.at(i));
+                const ushort c = ushort(0x2E80 + i);
+                if (lowGlyphs.at(i) != 0 && it != ideographOf.cend() && !map.contains(c))
+                    map.insert(c, *it);
+            }
+        }
+        return map;
+    }();
+    return table;
+}
+
+// Rewrites the Unicode targets of one ToUnicode CMap in place. Only targets
+// of single codes and of explicit arrays change; a range mapped onto
+// consecutive code points is left alone. Every token keeps its length, so
+// the file's offsets stay valid.
+void fixCMap(char *begin, char *end)
+{
+    const QHash<ushort, ushort> &table = sharedGlyphIdeographs();
+    auto fixToken = [&table](char *token) { // token points at '<' of "<XXXX>"
+        bool ok = false;
+        const ushort c = QByteArray(token + 1, 4).toUShort(&ok, 16);
+        const auto it = table.constFind(c);
+        if (!ok || it == table.cend())
+            return;
+        const QByteArray hex = QByteArray::number(*it, 16).toUpper().rightJustified(4, '0');
+        memcpy(token + 1, hex.constData(), 4);
+    };
+    auto isToken = [end](const char *p) {
+        return p + 6 <= end && p[0] == '<' && p[5] == '>' &&
+               std::all_of(p + 1, p + 5, [](char ch) { return std::isxdigit(uchar(ch)); });
+    };
+    bool inChars = false;
+    bool inRanges = false;
+    char *line = begin;
+    while (line < end) {
+        char *eol = std::find(line, end, '\n');
+        const QByteArray text = QByteArray::fromRawData(line, int(eol - line)).trimmed();
+        if (text.endsWith("beginbfchar"))
+            inChars = true;
+        else if (text == "endbfchar")
+            inChars = false;
+        else if (text.endsWith("beginbfrange"))
+            inRanges = true;
+        else if (text == "endbfrange")
+            inRanges = false;
+        else if (inChars || inRanges) {
+            QList<char *> tokens;
+            char *bracket = std::find(line, eol, '[');
+            for (char *p = line; p < eol; ++p) {
+                if (isToken(p))
+                    tokens << p;
+            }
+            if (inChars && tokens.size() == 2) {
+                fixToken(tokens.at(1));
+            } else if (inRanges && bracket != eol) {
+                for (char *t : tokens) {
+                    if (t > bracket)
+                        fixToken(t);
+                }
+            } else if (inRanges && tokens.size() == 3 &&
+                       memcmp(tokens.at(0), tokens.at(1), 6) == 0) {
+                fixToken(tokens.at(2));
+            }
+        }
+        line = eol + 1;
+    }
+}
+
+// Corrects the ToUnicode maps of the PDF file at \a path; see sharedGlyphIdeographs().
+void fixPdfTextMapping(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return;
+    QByteArray pdf = file.readAll();
+    bool changed = false;
+    static const QRegularExpression ref(QStringLiteral("/ToUnicode (\\d+) 0 R"));
+    QRegularExpressionMatchIterator it = ref.globalMatch(QString::fromLatin1(pdf));
+    while (it.hasNext()) {
+        const QByteArray object = "\n" + it.next().captured(1).toLatin1() + " 0 obj";
+        const qsizetype at = pdf.indexOf(object);
+        if (at < 0)
+            continue;
+        const qsizetype stream = pdf.indexOf("stream\n", at);
+        const qsizetype endStream = pdf.indexOf("endstream", stream);
+        if (stream < 0 || endStream < 0)
+            continue;
+        const QByteArray before = pdf.mid(stream, endStream - stream);
+        fixCMap(pdf.data() + stream + 7, pdf.data() + endStream);
+        changed = changed || pdf.mid(stream, endStream - stream) != before;
+    }
+    if (changed && file.seek(0))
+        file.write(pdf);
+}
+
 } // namespace
 
 QFont qtFont(const ReportFont &font, double pxPerMm, const QPaintDevice *device)
@@ -176,9 +304,9 @@ ReportTextMeasure textMeasure()
         const QImage &device = measureDevice();
         const double pxPerMm = device.logicalDpiX() / 25.4;
         const QFontMetricsF fm(qtFont(font, pxPerMm, &device), &device);
-        const QRectF bounds = fm.boundingRect(QRectF(0, 0, width * pxPerMm, 1e7),
-                                              int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap),
-                                              text);
+        const QRectF bounds =
+            fm.boundingRect(QRectF(0, 0, width * pxPerMm, 1e7),
+                            int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), text);
         return std::max(bounds.height(), fm.height()) / pxPerMm;
     };
 }
@@ -231,14 +359,14 @@ void drawPage(QPainter &p, const ReportPage &page, double pxPerMm, const QPointF
                 const QFont font = qtFont(item.font, pxPerMm, p.device());
                 p.setFont(font);
                 p.setPen(colourOf(item.color));
-                const QRectF inner = r.adjusted(ReportItem::kPaddingX * pxPerMm,
-                                                ReportItem::kPaddingY * pxPerMm,
-                                                -ReportItem::kPaddingX * pxPerMm,
-                                                -ReportItem::kPaddingY * pxPerMm);
+                const QRectF inner =
+                    r.adjusted(ReportItem::kPaddingX * pxPerMm, ReportItem::kPaddingY * pxPerMm,
+                               -ReportItem::kPaddingX * pxPerMm, -ReportItem::kPaddingY * pxPerMm);
                 p.save();
                 p.setClipRect(r.intersected(paper));
                 if (item.vertical)
-                    drawVerticalText(p, inner, item.text, QFontMetricsF(font, p.device()), item.align);
+                    drawVerticalText(p, inner, item.text, QFontMetricsF(font, p.device()),
+                                     item.align);
                 else
                     p.drawText(inner, textFlags(item), item.text);
                 p.restore();
@@ -299,6 +427,8 @@ bool print(const ReportDocument &doc, QPrinter &printer, QString *error)
             *error = QStringLiteral("打印未能完成！");
         return false;
     }
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        fixPdfTextMapping(printer.outputFileName());
     return true;
 }
 
@@ -341,6 +471,7 @@ bool writePdf(const ReportDocument &doc, const QString &path, QString *error)
             *error = QStringLiteral("无法写入文件“%1”！").arg(QDir::toNativeSeparators(path));
         return false;
     }
+    fixPdfTextMapping(path);
     return true;
 }
 

@@ -40,8 +40,8 @@ QFont qtFont(const ReportFont &font, double pxPerMm, const QPaintDevice *device)
  * \a pxPerMm device pixels per millimetre. \a highlights (millimetres on the
  * page) are marked, as the preview marks what was found.
  */
-void drawPage(QPainter &painter, const ReportPage &page, double pxPerMm,
-              const QPointF &origin = {}, const QList<QRectF> &highlights = {});
+void drawPage(QPainter &painter, const ReportPage &page, double pxPerMm, const QPointF &origin = {},
+              const QList<QRectF> &highlights = {});
 
 /** Returns \a page drawn on a white image at \a dpi. */
 QImage pageImage(const ReportPage &page, double dpi);

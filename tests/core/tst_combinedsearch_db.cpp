@@ -18,7 +18,8 @@ using namespace CombinedSearch;
 
 Q_DECLARE_METATYPE(CombinedSearch::FixedSearch)
 
-namespace {
+namespace
+{
 
 const QString kAddr = QStringLiteral("北京");
 
@@ -271,7 +272,7 @@ QStringList TestCombinedSearchDb::fixed(FixedSearch which, const Conditions &c)
 Conditions TestCombinedSearchDb::defaultConditions(int delayDays) const
 {
     Conditions c;
-    const DefaultDates d = defaultDates(ServerTimeText(), delayDays);
+    const DefaultDates d = CombinedSearch::defaultDates(ServerTimeText(), delayDays);
     c.inputDate = {d.inputFrom, d.inputTo};
     return c;
 }
@@ -285,12 +286,16 @@ void TestCombinedSearchDb::defaultDates_data()
     QTest::addColumn<QString>("from");
     QTest::addColumn<QString>("to");
 
-    QTest::newRow("two days") << "2024-05-20 15:30:00" << 2 << "2024-05-18" << "2024-05-20";
-    QTest::newRow("over leap day") << "2024-03-01 08:00:00" << 2 << "2024-02-28" << "2024-03-01";
-    QTest::newRow("over new year") << "2025-01-01 00:00:01" << 2 << "2024-12-30" << "2025-01-01";
+    QTest::newRow("two days") << "2024-05-20 15:30:00" << 2 << "2024-05-18"
+                              << "2024-05-20";
+    QTest::newRow("over leap day") << "2024-03-01 08:00:00" << 2 << "2024-02-28"
+                                   << "2024-03-01";
+    QTest::newRow("over new year") << "2025-01-01 00:00:01" << 2 << "2024-12-30"
+                                   << "2025-01-01";
     QTest::newRow("zero: today only") << "2024-05-20 23:59:59" << 0 << "2024-05-20"
                                       << "2024-05-20";
-    QTest::newRow("a month") << "2024-05-20 10:00:00" << 30 << "2024-04-20" << "2024-05-20";
+    QTest::newRow("a month") << "2024-05-20 10:00:00" << 30 << "2024-04-20"
+                             << "2024-05-20";
 }
 
 void TestCombinedSearchDb::defaultDates()
@@ -304,7 +309,8 @@ void TestCombinedSearchDb::defaultDates()
     QCOMPARE(d.inputTo, to);
     QCOMPARE(d.pickerTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), serverTime);
     // The fallback limit of a search without conditions starts on the same day.
-    QCOMPARE(defaultDateLimit(serverTime, delay), QStringLiteral(" and InputDate >= '%1'").arg(from));
+    QCOMPARE(defaultDateLimit(serverTime, delay),
+             QStringLiteral(" and InputDate >= '%1'").arg(from));
 }
 
 void TestCombinedSearchDb::delayDaysFromConfig_data()
@@ -313,10 +319,17 @@ void TestCombinedSearchDb::delayDaysFromConfig_data()
     QTest::addColumn<QString>("content");
     QTest::addColumn<int>("days");
 
-    QTest::newRow("set") << "config.ini" << "[Delay]\nDays=5\n" << 5;
-    QTest::newRow("name as Windows wrote it") << "Config.ini" << "[delay]\ndays = 7\n" << 7;
-    QTest::newRow("no key") << "config.ini" << "[Help]\nShowSynopsis=0\n" << 2;
-    QTest::newRow("no file") << "" << "" << 2;
+    QTest::newRow("set") << "config.ini"
+                         << "[Delay]\nDays=5\n"
+                         << 5;
+    QTest::newRow("name as Windows wrote it") << "Config.ini"
+                                              << "[delay]\ndays = 7\n"
+                                              << 7;
+    QTest::newRow("no key") << "config.ini"
+                            << "[Help]\nShowSynopsis=0\n"
+                            << 2;
+    QTest::newRow("no file") << ""
+                             << "" << 2;
 }
 
 void TestCombinedSearchDb::delayDaysFromConfig()
@@ -397,8 +410,7 @@ void TestCombinedSearchDb::fixedSearches_data()
     QTest::newRow("查存货") << FixedSearch::Merchandise << false << QStringList{"A", "C"};
     QTest::newRow("未通知单") << FixedSearch::InformState << false << QStringList{"B", "D", "E"};
     QTest::newRow("超时未到") << FixedSearch::Overtime << false << QStringList{"D"};
-    QTest::newRow("未配车单") << FixedSearch::MatchCar << false
-                          << QStringList{"B", "C", "D", "E"};
+    QTest::newRow("未配车单") << FixedSearch::MatchCar << false << QStringList{"B", "C", "D", "E"};
     QTest::newRow("实到异常") << FixedSearch::ArrivedCount << false << QStringList{"C", "F"};
     QTest::newRow("查应交帐") << FixedSearch::Confirm << false << QStringList{"A"};
     QTest::newRow("签收单未返: null and empty")
@@ -412,8 +424,8 @@ void TestCombinedSearchDb::fixedSearches_data()
     QTest::newRow("实到异常, default fields")
         << FixedSearch::ArrivedCount << true << QStringList{"C"};
     QTest::newRow("超时未到, default fields") << FixedSearch::Overtime << true << QStringList{};
-    QTest::newRow("查存货, default fields") << FixedSearch::Merchandise << true
-                                         << QStringList{"A", "C"};
+    QTest::newRow("查存货, default fields")
+        << FixedSearch::Merchandise << true << QStringList{"A", "C"};
     QTest::newRow("签收单未返, default fields")
         << FixedSearch::NoSingle << true << QStringList{"B", "C", "E"};
 }
@@ -435,23 +447,22 @@ void TestCombinedSearchDb::rowsSelect_data()
     QTest::addColumn<QStringList>("expected");
 
     // Only one bound: equality with it, not a lower or upper bound.
-    QTest::newRow("count from only") << Setter([](Conditions &c) { c.goodsCount.from = "4"; })
-                                     << QStringList{"C"};
-    QTest::newRow("count to only") << Setter([](Conditions &c) { c.goodsCount.to = "4"; })
-                                   << QStringList{"C"};
-    QTest::newRow("count range")
-        << Setter([](Conditions &c) { c.goodsCount = {"1", "3"}; })
-        << QStringList{"B", "D", "E", "F"};
-    QTest::newRow("count with blanks around")
-        << Setter([](Conditions &c) { c.arrivedCount = {" 2", "2 "}; }) << QStringList{"C"};
-    QTest::newRow("blank count: no condition")
-        << Setter([](Conditions &c) {
-               c.goodsCount.from = "  ";
-               c.consigneeInfo = "O'Neil";
-           })
-        << QStringList{"D"};
-    QTest::newRow("date from only") << Setter([this](Conditions &c) { c.inputDate.from = day(1); })
-                                    << QStringList{"B"};
+    QTest::newRow("count from only")
+        << Setter([](Conditions &c) { c.goodsCount.from = "4"; }) << QStringList{"C"};
+    QTest::newRow("count to only")
+        << Setter([](Conditions &c) { c.goodsCount.to = "4"; }) << QStringList{"C"};
+    QTest::newRow("count range") << Setter([](Conditions &c) {
+        c.goodsCount = {"1", "3"};
+    }) << QStringList{"B", "D", "E", "F"};
+    QTest::newRow("count with blanks around") << Setter([](Conditions &c) {
+        c.arrivedCount = {" 2", "2 "};
+    }) << QStringList{"C"};
+    QTest::newRow("blank count: no condition") << Setter([](Conditions &c) {
+        c.goodsCount.from = "  ";
+        c.consigneeInfo = "O'Neil";
+    }) << QStringList{"D"};
+    QTest::newRow("date from only")
+        << Setter([this](Conditions &c) { c.inputDate.from = day(1); }) << QStringList{"B"};
     QTest::newRow("date to only") << Setter([this](Conditions &c) { c.inputDate.to = day(2); })
                                   << QStringList{"C", "E"};
     QTest::newRow("arrival date from only")
@@ -459,15 +470,14 @@ void TestCombinedSearchDb::rowsSelect_data()
 
     QTest::newRow("= finds no consignee text")
         << Setter([](Conditions &c) { c.consigneeInfo = "="; }) << QStringList{"B", "C"};
-    QTest::newRow("? finds consignee text")
-        << Setter([](Conditions &c) { c.consigneeInfo = "?"; })
-        << QStringList{"A", "B", "D", "E", "F", "I"};
+    QTest::newRow("? finds consignee text") << Setter([](Conditions &c) { c.consigneeInfo = "?"; })
+                                            << QStringList{"A", "B", "D", "E", "F", "I"};
     QTest::newRow("full-width ？ as ?")
         << Setter([](Conditions &c) { c.consigneeInfo = QStringLiteral("？"); })
         << QStringList{"A", "B", "D", "E", "F", "I"};
-    QTest::newRow("模糊 contains") << Setter([](Conditions &c) {
-        c.consigneeInfo = QStringLiteral("张三");
-    }) << QStringList{"A"};
+    QTest::newRow("模糊 contains")
+        << Setter([](Conditions &c) { c.consigneeInfo = QStringLiteral("张三"); })
+        << QStringList{"A"};
     QTest::newRow("精确 needs the whole text") << Setter([](Conditions &c) {
         c.consigneeInfo = QStringLiteral("张三");
         c.exact = true;
@@ -476,20 +486,19 @@ void TestCombinedSearchDb::rowsSelect_data()
         c.consigneeInfo = QStringLiteral("张三 13800000000");
         c.exact = true;
     }) << QStringList{"A"};
-    QTest::newRow("quote in a text") << Setter([](Conditions &c) { c.consigneeInfo = "O'N"; })
-                                     << QStringList{"D"};
+    QTest::newRow("quote in a text")
+        << Setter([](Conditions &c) { c.consigneeInfo = "O'N"; }) << QStringList{"D"};
     QTest::newRow("agent exact") << Setter([](Conditions &c) {
         c.consign = "AirB";
         c.exact = true;
     }) << QStringList{"B"};
-    QTest::newRow("waybill contains") << Setter([](Conditions &c) { c.waybill = "781"; })
-                                      << QStringList{"A"};
+    QTest::newRow("waybill contains")
+        << Setter([](Conditions &c) { c.waybill = "781"; }) << QStringList{"A"};
     QTest::newRow("cashier on account")
         << Setter([](Conditions &c) { c.getMoneyMan = QStringLiteral("挂帐"); })
         << QStringList{"F", "I"};
 
-    QTest::newRow("无款收") << Setter([](Conditions &c) { c.noCharge = true; })
-                         << QStringList{"B"};
+    QTest::newRow("无款收") << Setter([](Conditions &c) { c.noCharge = true; }) << QStringList{"B"};
 
     QTest::newRow("rate >=") << Setter([](Conditions &c) {
         c.rateOperator = ">=";
@@ -576,7 +585,8 @@ void TestCombinedSearchDb::updateTimeEntries_data()
     QTest::addColumn<QString>("fragment");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("0: none") << 0 << "" << "" << QStringList{};
+    QTest::newRow("0: none") << 0 << ""
+                             << "" << QStringList{};
     QTest::newRow("1") << 1 << QStringLiteral("= 录入日期")
                        << " and substring(UpdateTime,1,10)=Substring(InputDate,1,10) "
                        << QStringList{"A"};
@@ -623,9 +633,8 @@ void TestCombinedSearchDb::unusableInputIsRefused_data()
     QTest::newRow("fraction in a count")
         << Setter([](Conditions &c) { c.arrivedCount.to = "1.5"; }) << "EdtArrivedCountTo"
         << QStringLiteral("实到件数必须填写整数！");
-    QTest::newRow("exponent in a number")
-        << Setter([](Conditions &c) { c.numId.from = "1e3"; }) << "EdtNumIDFrom"
-        << QStringLiteral("编号必须填写整数！");
+    QTest::newRow("exponent in a number") << Setter([](Conditions &c) { c.numId.from = "1e3"; })
+                                          << "EdtNumIDFrom" << QStringLiteral("编号必须填写整数！");
     QTest::newRow("count out of range")
         << Setter([](Conditions &c) { c.printCount.from = "99999999999"; }) << "EdtPrintCountFrom"
         << QStringLiteral("打印次数必须填写整数！");
@@ -720,9 +729,10 @@ void TestCombinedSearchDb::searchDropsPendingEdits()
     QCOMPARE(goods.state(), DataSet::Browse);
     QCOMPARE(bills(goods), QStringList{"A"});
     QCOMPARE(goods.text(QStringLiteral("ConsigneeInfo")), QStringLiteral("张三 13800000000"));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select ConsigneeInfo from GoodsInfo where BillID = 'A'"))
-                 .toString(),
-             QStringLiteral("张三 13800000000"));
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select ConsigneeInfo from GoodsInfo where BillID = 'A'"))
+            .toString(),
+        QStringLiteral("张三 13800000000"));
 }
 
 // --- day and month boundaries ---------------------------------------------------------
@@ -734,15 +744,18 @@ void TestCombinedSearchDb::dialectBoundaries_data()
     QTest::addColumn<int>("days");
     QTest::addColumn<int>("months");
 
-    QTest::newRow("same day") << "2024-03-15 00:00:00" << "2024-03-15 23:59:59" << 0 << 0;
-    QTest::newRow("one second over midnight") << "2024-02-28 23:59:59" << "2024-02-29 00:00:00"
-                                              << 1 << 0;
-    QTest::newRow("over a month end") << "2024-01-31 23:59:59" << "2024-02-01 00:00:00" << 1 << 1;
-    QTest::newRow("over a year end") << "2023-12-31 12:00:00" << "2024-01-01 00:00:00" << 1 << 1;
-    QTest::newRow("a whole month, no boundary") << "2024-03-01 00:00:00" << "2024-03-31 23:59:59"
-                                                << 30 << 0;
-    QTest::newRow("three day boundaries") << "2024-03-01 23:59:59" << "2024-03-04 00:00:01" << 3
-                                          << 0;
+    QTest::newRow("same day") << "2024-03-15 00:00:00"
+                              << "2024-03-15 23:59:59" << 0 << 0;
+    QTest::newRow("one second over midnight") << "2024-02-28 23:59:59"
+                                              << "2024-02-29 00:00:00" << 1 << 0;
+    QTest::newRow("over a month end") << "2024-01-31 23:59:59"
+                                      << "2024-02-01 00:00:00" << 1 << 1;
+    QTest::newRow("over a year end") << "2023-12-31 12:00:00"
+                                     << "2024-01-01 00:00:00" << 1 << 1;
+    QTest::newRow("a whole month, no boundary") << "2024-03-01 00:00:00"
+                                                << "2024-03-31 23:59:59" << 30 << 0;
+    QTest::newRow("three day boundaries") << "2024-03-01 23:59:59"
+                                          << "2024-03-04 00:00:01" << 3 << 0;
 }
 
 void TestCombinedSearchDb::dialectBoundaries()
@@ -752,9 +765,9 @@ void TestCombinedSearchDb::dialectBoundaries()
     QFETCH(int, days);
     QFETCH(int, months);
     const Dialect &d = Dialect::of(db());
-    QSqlQuery q = Sql::exec(db(), QStringLiteral("select %1, %2")
-                                      .arg(d.dayDiff(quoted(from), quoted(to)),
-                                           d.monthDiff(quoted(from), quoted(to))));
+    QSqlQuery q = Sql::exec(
+        db(), QStringLiteral("select %1, %2")
+                  .arg(d.dayDiff(quoted(from), quoted(to)), d.monthDiff(quoted(from), quoted(to))));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), days);
     QCOMPARE(q.value(1).toInt(), months);
