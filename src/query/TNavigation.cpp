@@ -4,10 +4,10 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
-#include "Decimal.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "FormRoutines.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
 #include "ProjectGrid.h"
@@ -134,17 +134,6 @@ void makeDigitsOnly(QLineEdit *edit)
     edit->installEventFilter(new DigitsOnly(edit));
     edit->setAttribute(Qt::WA_InputMethodEnabled, false);
     edit->setInputMethodHints(Qt::ImhDigitsOnly);
-}
-
-// Empties the inputs placed directly on \a container (not those of nested panels).
-void clearInputs(QWidget *container)
-{
-    for (QObject *o : container->children()) {
-        if (auto *edit = qobject_cast<QLineEdit *>(o))
-            edit->clear();
-        else if (auto *memo = qobject_cast<QPlainTextEdit *>(o))
-            memo->clear();
-    }
 }
 
 QLabel *makeLabel(const QString &text, QWidget *parent, const char *name = nullptr)
@@ -448,18 +437,6 @@ void TNavigation::setTotals(const double values[kTotalsValues])
 {
     for (int i = 0; i < kTotalsValues; ++i)
         totalsValue(i)->setText(FloatText(values[i]));
-}
-
-void TNavigation::setQueryTotals(const double t[8])
-{
-    // The two balances are taken in decimals, so sums of money with one place
-    // come out without binary remainders.
-    auto dec = [](double v) { return Decimal::fromDouble(v); };
-    const Decimal cash = dec(t[3]) + dec(t[4]) - dec(t[6]) - dec(t[7]);
-    const Decimal gain = dec(t[3]) + dec(t[5]) - dec(t[6]) - dec(t[7]);
-    const double values[kTotalsValues] = {
-        t[0], t[1], t[2], t[4], t[5], t[6], t[3], t[7], cash.toDouble(), gain.toDouble()};
-    setTotals(values);
 }
 
 void TNavigation::clearTotals()
@@ -918,7 +895,7 @@ void TNavigation::SpbtnSaveClick()
 
 void TNavigation::SpbtnCancelSaveClick()
 {
-    clearInputs(PaSignatory);
+    ClearInputs(PaSignatory);
     PaSignatory->hide();
 }
 

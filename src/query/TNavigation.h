@@ -107,16 +107,12 @@ public:
      * 到付, 预付 on the first line, 中转, 提送, 运费, 收银, 毛利 on the second.
      */
     QLabel *totalsValue(int i) const;
-    /** Writes the ten values in the order of totalsValue(), each in its shortest form. */
-    void setTotals(const double values[kTotalsValues]);
     /**
-     * Writes the totals line from the eight totals of QueryTotals (count,
-     * pieces, weight, charges, freight to collect, prepaid, transfer cost,
-     * pick-up cost): the first seven in their panels, then 收银 = charges +
-     * freight to collect − transfer − pick-up, 毛利 = charges + prepaid −
-     * transfer − pick-up, computed exactly.
+     * Writes the ten values of the totals line in the order of totalsValue(),
+     * each in its shortest general form (FloatText). The combined search is
+     * the writer: it hands over CombinedSearch::TotalsLine as values.data().
      */
-    void setQueryTotals(const double totals[8]);
+    void setTotals(const double values[kTotalsValues]);
     /** Empties every value panel. */
     void clearTotals();
 

@@ -1,5 +1,7 @@
 #include "StartUp.h"
 
+#include "ReportPreview.h"
+
 #include "Config.h"
 #include "DialogService.h"
 #include "DmLocal.h"
@@ -43,6 +45,7 @@ void wireMainWindow(TMain *main)
         return;
     main->setLockHook(&showLockScreen);
     main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
+    main->setReprintPreviewHook(&previewPickUpNote);
 }
 
 bool runLogin(TMain *main)

@@ -144,7 +144,7 @@ private slots:
     void functionKeys();
     void gridDisabledWhileEditing();
     void gridHiddenWhenResultEmpties();
-    void setQueryTotals();
+    void setTotals();
     void exportGrid();
 
 private:
@@ -1079,21 +1079,20 @@ void TestNavigation::gridHiddenWhenResultEmpties()
     QCOMPARE(w->dbgrdgoodsinfo->model()->rowCount(), 3);
 }
 
-void TestNavigation::setQueryTotals()
+void TestNavigation::setTotals()
 {
     TNavigation *w = makeWindow();
-    // count, pieces, weight, charges, freight, prepaid, transfer, pick-up
-    const double totals[8] = {3, 9, 60, 63, 215, 64.5, 15.5, 12.5};
-    w->setQueryTotals(totals);
-    QStringList values;
+    // 票数, 件数, 重量, 到付, 预付 | 中转, 提送, 运费, 收银, 毛利
+    const double values[TNavigation::kTotalsValues] = {3,    9,  60.0, 215, 64.5,
+                                                       15.5, 63, 12.5, 250, 0.1 + 0.2};
+    w->setTotals(values);
+    QStringList shown;
     for (int i = 0; i < TNavigation::kTotalsValues; ++i)
-        values << w->totalsValue(i)->text();
-    // 收银 = 63 + 215 − 15.5 − 12.5; 毛利 = 63 + 64.5 − 15.5 − 12.5
-    QCOMPARE(values,
-             (QStringList{"3", "9", "60", "215", "64.5", "15.5", "63", "12.5", "250", "99.5"}));
-    const double tenths[8] = {1, 0, 0, 0.1, 0.2, 0, 0, 0.3};
-    w->setQueryTotals(tenths);
-    QCOMPARE(w->totalsValue(8)->text(), QStringLiteral("0")); // no binary remainder
+        shown << w->totalsValue(i)->text();
+    QCOMPARE(shown,
+             (QStringList{"3", "9", "60", "215", "64.5", "15.5", "63", "12.5", "250", "0.3"}));
+    QCOMPARE(w->totalsPanel(2, 13)->text(), QStringLiteral("0.3"));
+    QCOMPARE(w->totalsPanel(2, 12)->text(), QStringLiteral("毛利"));
     w->clearTotals();
     QCOMPARE(w->totalsValue(0)->text(), QString());
 }
