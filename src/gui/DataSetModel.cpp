@@ -198,20 +198,16 @@ int DataSetModel::fieldIndex(int column) const
 
 int DataSetModel::dataRow(int row) const
 {
-    if (m_shiftAt < 0)
-        return row;
-    if (m_shift > 0)
-        return row < m_shiftAt ? row : row + 1; // the new row sits before in the dataset already
-    // The removed row itself is gone from the dataset already; the rows after it moved up.
-    if (row == m_shiftAt)
-        return -1;
-    const int target = row < m_shiftAt ? row : row - 1;
-    // A cancelled new row is taken away while the dataset still counts as
-    // inserting, its pending values already dropped: the row it returns to
-    // cannot be read until the cancel is complete.
-    if (m_dataSet && m_dataSet->state() == DataSet::Insert && target == m_dataSet->currentRow())
-        return -1;
-    return target;
+    int target = row;
+    if (m_shiftAt >= 0 && row >= m_shiftAt) {
+        if (m_shift > 0)
+            target = row + 1; // the new row sits before it in the dataset already
+        else if (row == m_shiftAt)
+            return -1; // the removed row is gone from the dataset already
+        else
+            target = row - 1;
+    }
+    return target == m_unreadableRow ? -1 : target;
 }
 
 QString DataSetModel::formatValue(const QVariant &value, int type, const QString &format)
@@ -422,6 +418,11 @@ void DataSetModel::onRowRemoved(int row)
     if (row < 0 || row >= m_rows)
         return onReset();
     m_syncing = true;
+    // A cancelled new row is taken away while the dataset still counts as
+    // inserting, its pending values already dropped: the row it returns to
+    // cannot be read until the cancel is complete.
+    if (m_dataSet && m_dataSet->state() == DataSet::Insert)
+        m_unreadableRow = m_dataSet->currentRow();
     m_shiftAt = row;
     m_shift = -1;
     beginRemoveRows(QModelIndex(), row, row);
@@ -433,6 +434,7 @@ void DataSetModel::onRowRemoved(int row)
     else if (m_markedRow > row)
         --m_markedRow;
     endRemoveRows();
+    m_unreadableRow = -1;
     m_syncing = false;
     syncSelection();
 }

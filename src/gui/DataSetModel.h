@@ -130,6 +130,7 @@ private:
     // so the view still sees the old rows until the change is complete.
     int m_shiftAt = -1;
     int m_shift = 0;
+    int m_unreadableRow = -1; // dataset row not to be read while a removal is announced
     int m_markedRow = -1;
     QPointer<QItemSelectionModel> m_selection;
     // Set while the model selects or changes its rows: the selection model

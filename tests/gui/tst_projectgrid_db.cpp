@@ -161,6 +161,12 @@ void TestProjectGrid::modelTesterThroughChanges()
     QVERIFY(ds->sort(kName, Qt::AscendingOrder));
     compareWithDataSet(model, *ds);
     QCOMPARE(grid.currentIndex().row(), ds->currentRow());
+    ds->last();
+    ds->append();
+    ds->setValue(kName, QStringLiteral("不要"));
+    ds->cancel(); // back on the row just before the one taken away
+    compareWithDataSet(model, *ds);
+    QCOMPARE(grid.currentIndex().row(), ds->rowCount() - 1);
     ds->disableControls();
     for (ds->first(); !ds->eof(); ds->next()) {
     }
