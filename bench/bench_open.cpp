@@ -7,7 +7,9 @@
 // Figures: median time of each, the ratio dataset / bare query, and the growth
 // of the process's resident memory per row held by the dataset.
 
+#include "CombinedSearch.h"
 #include "Config.h"
+#include "LoginInfo.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DmQuavik.h"
@@ -113,6 +115,8 @@ int main(int argc, char **argv)
         return 1;
     }
     TDmQuavik dm;
+    if (!LoginInfo)
+        LoginInfo = new TLoginInfo;
     const QString addr = QStringLiteral("总部");
     const QDate today = QDate::currentDate();
     const QString from = today.addDays(-delay).toString(QStringLiteral("yyyy-MM-dd"));
@@ -134,6 +138,27 @@ int main(int argc, char **argv)
             v.push_back(t.nsecsElapsed() / 1e6);
         }
         std::printf("%-34s %.2f ms (median of %d)\n", "default search, absolute", median(v), repeats);
+        DmQuavik->SmpDsGoodsInfo->close();
+    }
+
+    // The combined search as the user runs it: the list and its totals line,
+    // against iterating the bare statement alone.
+    {
+        LoginInfo->Addr = addr;
+        const QString condition = DateRangeCondition(from, to, QStringLiteral("InputDate"));
+        const QString sql = CombinedSearch::goodsSearchSql(addr, condition);
+        std::vector<double> bare, full;
+        int rows = 0;
+        for (int i = 0; i < repeats; ++i) {
+            bare.push_back(bareQuery(sql, &rows));
+            QElapsedTimer t;
+            t.start();
+            CombinedSearch::runPlainSearch(*DmQuavik->SmpDsGoodsInfo, condition, delay);
+            full.push_back(t.nsecsElapsed() / 1e6);
+        }
+        const double b = median(bare), f = median(full);
+        std::printf("%-34s rows %7d  bare %9.2f ms  search+totals %9.2f ms  ratio %.2fx\n",
+                    "combined search with totals", rows, b, f, f / b);
         DmQuavik->SmpDsGoodsInfo->close();
     }
 
