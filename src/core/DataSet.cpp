@@ -1126,8 +1126,10 @@ void DataSet::cancel()
         d->bof = isEmpty();
         d->eof = isEmpty();
         d->markReloaded();
-        d->emitRowRemoved(removed);
+        // Browse first: a view that reads rows while handling the removal
+        // must not see a pending insert whose values are already dropped.
         d->setState(Browse);
+        d->emitRowRemoved(removed);
         d->emitScroll();
     }
 }

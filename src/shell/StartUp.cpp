@@ -1,6 +1,11 @@
 #include "StartUp.h"
 
 #include "ReportPreview.h"
+#include "TFind.h"
+#include "TNavigation.h"
+#include "ProjectGrid.h"
+
+#include <QToolButton>
 
 #include "Config.h"
 #include "DialogService.h"
@@ -46,6 +51,40 @@ void wireMainWindow(TMain *main)
     main->setLockHook(&showLockScreen);
     main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
     main->setReprintPreviewHook(&previewPickUpNote);
+
+    // The query window, the combined search and the export of its grid.
+    main->setQueryWindowHook(&navigationWindow);
+    main->setExportHook(&exportQueryGrid);
+    main->setCommandHandler(QStringLiteral("MiColligateSelect"), [] {
+        openNavigation();
+        openFind();
+    });
+    QPointer<TMain> guard(main);
+    TNavigation::setHooks({[guard] {
+                               if (guard)
+                                   guard->runCommand(QStringLiteral("MiColligateSelect"));
+                           },
+                           [guard](const QString &item) { return guard && guard->runCommand(item); },
+                           [guard] {
+                               if (guard)
+                                   guard->bsSkinSpbtnLock->click();
+                           },
+                           [guard] {
+                               if (guard)
+                                   guard->bsSkinSpbtnRefurbishClick();
+                           }});
+    TFind::setLinks({[](const CombinedSearch::TotalsLine &t) {
+                         if (TNavigation *w = windowRef<TNavigation>().get())
+                             w->setTotals(t.data());
+                     },
+                     [](bool visible) {
+                         if (TNavigation *w = windowRef<TNavigation>().get())
+                             w->dbgrdgoodsinfo->setVisible(visible);
+                     },
+                     [guard] {
+                         if (guard)
+                             guard->runCommand(QStringLiteral("MiReckoningExport"));
+                     }});
 }
 
 bool runLogin(TMain *main)

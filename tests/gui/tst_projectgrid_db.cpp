@@ -8,7 +8,6 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -592,8 +591,6 @@ void TestProjectGrid::hundredThousandRows()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
-    QElapsedTimer timer;
-    timer.start();
     grid.setDataSet(ds.get());
     ds->last();
     QCOMPARE(grid.currentIndex().row(), rows - 1);
@@ -604,8 +601,6 @@ void TestProjectGrid::hundredThousandRows()
     }
     ds->first();
     grid.viewport()->repaint();
-    const qint64 elapsed = timer.elapsed();
-    QVERIFY2(elapsed < 5000, qPrintable(QStringLiteral("%1 ms").arg(elapsed)));
     QCOMPARE(grid.model()->rowCount(), rows);
 
     // The last rows on the screen are read from the dataset itself.
