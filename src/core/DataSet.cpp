@@ -31,41 +31,17 @@ namespace
 
 using Row = QVector<QVariant>;
 
+// Yes/no values sort and compare as numbers too.
 bool isNumericType(int type)
 {
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
-    }
+    return type == QMetaType::Bool || DataSet::isNumberType(type);
 }
 
-// A null QString or QByteArray is SQL null, as the drivers bind it; QVariant
-// itself does not count them as null.
 bool isNullValue(const QVariant &v)
 {
-    if (v.isNull())
-        return true;
-    switch (v.metaType().id()) {
-    case QMetaType::QString:
-        return static_cast<const QString *>(v.constData())->isNull();
-    case QMetaType::QByteArray:
-        return static_cast<const QByteArray *>(v.constData())->isNull();
-    default:
-        return false;
-    }
+    return DataSet::isNullValue(v);
 }
+
 
 bool isIntegerType(int type)
 {
@@ -98,19 +74,7 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
     q.setForwardOnly(true);
     q.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    bool ok;
-    if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params.at(i));
-            ok = q.exec();
-        }
-    }
-    if (!ok)
-        throw DbError(q.lastError());
+    Sql::run(q, sql, params);
 }
 
 // True when setting \a a over \a b changes nothing, so that the column is left
@@ -1357,4 +1321,39 @@ void DataSet::enableControls()
 bool DataSet::controlsDisabled() const
 {
     return d->disabled > 0;
+}
+
+bool DataSet::isNumberType(int type)
+{
+    switch (type) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A null QString or QByteArray is SQL null, as the drivers bind it; QVariant
+// itself does not count them as null.
+bool DataSet::isNullValue(const QVariant &v)
+{
+    if (v.isNull())
+        return true;
+    switch (v.metaType().id()) {
+    case QMetaType::QString:
+        return static_cast<const QString *>(v.constData())->isNull();
+    case QMetaType::QByteArray:
+        return static_cast<const QByteArray *>(v.constData())->isNull();
+    default:
+        return false;
+    }
 }

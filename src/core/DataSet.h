@@ -150,6 +150,12 @@ public:
     /** Parses "Field ASC" / "Field DESC" as sort() does. */
     bool sortBy(const QString &spec);
 
+    // --- value kinds --------------------------------------------------------
+    /** Returns true for the integer and floating-point field types. */
+    static bool isNumberType(int type);
+    /** Returns true when \a v is SQL null; a null QString or QByteArray counts as null. */
+    static bool isNullValue(const QVariant &v);
+
     // --- controls ---------------------------------------------------------
     /** Stops signals to controls while a loop walks the rows; nests. */
     void disableControls();

@@ -23,6 +23,12 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
                           : QStringLiteral("数据库未连接。"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    run(q, sql, params);
+    return q;
+}
+
+void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
+{
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
@@ -36,7 +42,6 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
     }
     if (!ok)
         throw DbError(q.lastError());
-    return q;
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params)

@@ -16,6 +16,11 @@ namespace Sql {
 
 /** Prepares and runs \a sql with positional \a params; throws DbError on failure. */
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
+/**
+ * Runs \a sql on the query \a q (prepared with positional \a params when
+ * there are any), keeping the query's own settings; throws DbError on failure.
+ */
+void run(QSqlQuery &q, const QString &sql, const QVariantList &params = {});
 /** Runs \a sql and returns the first column of the first row (invalid when no row). */
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 

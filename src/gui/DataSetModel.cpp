@@ -22,30 +22,12 @@ const QString kCurrentMarker = QStringLiteral("▶");
 
 bool isNumberType(int type)
 {
-    switch (type) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
+    return DataSet::isNumberType(type);
 }
 
 bool isNullValue(const QVariant &v)
 {
-    if (v.isNull())
-        return true;
-    if (v.metaType().id() == QMetaType::QString)
-        return static_cast<const QString *>(v.constData())->isNull();
-    return false;
+    return DataSet::isNullValue(v);
 }
 
 // Shortest form of a number: whole numbers without places, no binary noise.

@@ -1,5 +1,7 @@
 #include "TLock.h"
 
+#include "CredentialControls.h"
+
 #include "DialogService.h"
 #include "FieldEntry.h"
 #include "LoginInfo.h"
@@ -55,40 +57,15 @@ TLock::TLock(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindow
     setModal(true);
     setFixedSize(kWidth, kHeight);
 
-    LaLoginName = new QLabel(QStringLiteral("用户名"), this);
-    LaLoginName->setObjectName(QStringLiteral("LaLoginName"));
-    LaLoginName->setGeometry(90, 118, 56, 22);
-    LaLoginPw = new QLabel(QStringLiteral("密  码"), this);
-    LaLoginPw->setObjectName(QStringLiteral("LaLoginPw"));
-    LaLoginPw->setGeometry(90, 158, 56, 22);
-
-    EdtLoginName = new QLineEdit(this);
-    EdtLoginName->setObjectName(QStringLiteral("EdtLoginName"));
-    EdtLoginName->setGeometry(150, 116, 160, 24);
-    EdtLoginPw = new QLineEdit(this);
-    EdtLoginPw->setObjectName(QStringLiteral("EdtLoginPw"));
-    EdtLoginPw->setEchoMode(QLineEdit::Password);
-    EdtLoginPw->setGeometry(150, 156, 160, 24);
-
-    bsSkinSpbtnOk = new QPushButton(QStringLiteral("确定"), this);
-    bsSkinSpbtnOk->setObjectName(QStringLiteral("bsSkinSpbtnOk"));
-    bsSkinSpbtnOk->setGeometry(150, 212, 72, 28);
-    bsSkinSpbtnCancel = new QPushButton(QStringLiteral("取消"), this);
-    bsSkinSpbtnCancel->setObjectName(QStringLiteral("bsSkinSpbtnCancel"));
-    bsSkinSpbtnCancel->setGeometry(238, 212, 72, 28);
-
-    setTabOrder(EdtLoginName, EdtLoginPw);
-    setTabOrder(EdtLoginPw, bsSkinSpbtnOk);
-    setTabOrder(bsSkinSpbtnOk, bsSkinSpbtnCancel);
-
-    m_entry = new FieldEntry(this);
-    m_entry->install({EdtLoginName, EdtLoginPw});
-    m_entry->setEnterAction(EdtLoginPw, [this] { bsSkinSpbtnOkClick(); });
-
-    connect(bsSkinSpbtnOk, &QPushButton::clicked, this, &TLock::bsSkinSpbtnOkClick);
-    connect(bsSkinSpbtnCancel, &QPushButton::clicked, this, &TLock::bsSkinSpbtnCancelClick);
-
-    EdtLoginName->setFocus();
+    const CredentialControls c = buildCredentialControls(
+        this, [this] { bsSkinSpbtnOkClick(); }, [this] { bsSkinSpbtnCancelClick(); });
+    LaLoginName = c.LaLoginName;
+    LaLoginPw = c.LaLoginPw;
+    EdtLoginName = c.EdtLoginName;
+    EdtLoginPw = c.EdtLoginPw;
+    bsSkinSpbtnOk = c.bsSkinSpbtnOk;
+    bsSkinSpbtnCancel = c.bsSkinSpbtnCancel;
+    m_entry = c.entry;
 }
 
 TLock::~TLock() = default;
