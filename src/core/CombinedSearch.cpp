@@ -1,5 +1,7 @@
 #include "CombinedSearch.h"
 
+#include "Decimal.h"
+
 #include "Config.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -95,11 +97,36 @@ QString filterOf(const QString &condition, int delayDays)
     return condition.isEmpty() ? rowFilter(condition, ServerTimeText(), delayDays) : condition;
 }
 
+// The totals of the rows just loaded, summed exactly in memory. They are the
+// totals QueryTotals would compute for the same filter, without running the
+// filter a second time, and they always describe the very rows on the screen
+// even when another desk changes consignments between two statements.
+void sumLoadedRows(DataSet &goods, double t[8])
+{
+    static const char *const columns[7] = {"GoodsCount", "GoodsWeight", "ServiceCharge", "ArriveFreight",
+                                           "ForeordainFreight", "TransferCost", "PickUpCost"};
+    int index[7];
+    for (int c = 0; c < 7; ++c)
+        index[c] = goods.fieldIndex(QLatin1String(columns[c]));
+    Decimal sums[7];
+    const int rows = goods.rowCount();
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < 7; ++c)
+            if (index[c] >= 0)
+                sums[c] += Decimal::fromVariant(goods.value(r, index[c]));
+    t[0] = rows;
+    for (int c = 0; c < 7; ++c)
+        t[c + 1] = sums[c].toDouble();
+}
+
 Outcome goodsOutcome(DataSet &goods, const QString &sql, const QString &totalsCondition)
 {
     reopen(goods, sql);
     double t[8];
-    QueryTotals(totalsCondition, t);
+    if (goods.isOpen())
+        sumLoadedRows(goods, t);
+    else
+        QueryTotals(totalsCondition, t);
     Outcome out;
     out.found = !goods.isEmpty();
     out.totals = totalsLine(t);
