@@ -548,7 +548,7 @@ void TFind::finishGoodsSearch(const CombinedSearch::Outcome &outcome)
         l.showGrid(false);
 }
 
-void TFind::bsSkinSpbtnFilterClick()
+void TFind::runGoodsSearch(const std::function<CombinedSearch::Outcome(const QString &condition)> &search)
 {
     if (!DmQuavik)
         return;
@@ -558,7 +558,7 @@ void TFind::bsSkinSpbtnFilterClick()
     beginSearch();
     CombinedSearch::Outcome outcome;
     try {
-        outcome = CombinedSearch::runPlainSearch(*DmQuavik->SmpDsGoodsInfo, condition, m_delayDays);
+        outcome = search(condition);
     } catch (const DbError &e) {
         endSearch();
         DialogService::instance()->showError(e, this);
@@ -568,24 +568,18 @@ void TFind::bsSkinSpbtnFilterClick()
     finishGoodsSearch(outcome);
 }
 
+void TFind::bsSkinSpbtnFilterClick()
+{
+    runGoodsSearch([this](const QString &condition) {
+        return CombinedSearch::runPlainSearch(*DmQuavik->SmpDsGoodsInfo, condition, m_delayDays);
+    });
+}
+
 void TFind::fixedSearchClick(FixedSearch which)
 {
-    if (!DmQuavik)
-        return;
-    QString condition;
-    if (!buildCondition(&condition))
-        return;
-    beginSearch();
-    CombinedSearch::Outcome outcome;
-    try {
-        outcome = CombinedSearch::runFixedSearch(*DmQuavik->SmpDsGoodsInfo, which, condition);
-    } catch (const DbError &e) {
-        endSearch();
-        DialogService::instance()->showError(e, this);
-        return;
-    }
-    endSearch();
-    finishGoodsSearch(outcome);
+    runGoodsSearch([which](const QString &condition) {
+        return CombinedSearch::runFixedSearch(*DmQuavik->SmpDsGoodsInfo, which, condition);
+    });
 }
 
 void TFind::bsSkinSpbtnReckoningFilterClick()
