@@ -5,6 +5,7 @@
 //
 //   bench_grid <file.db> [repeats=3]
 
+#include "BenchSupport.h"
 #include "Config.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -31,16 +32,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const int repeats = qMax(1, a.size() > 2 ? a.at(2).toInt() : 3);
-    ConnectionSettings s;
-    s.backend = Backend::Sqlite;
-    s.hostName = QStringLiteral("localhost");
-    s.userName = QStringLiteral("bench");
-    s.dataBase = a.at(1);
-    QString error;
-    if (!QFile::exists(s.dataBase) || !Database::open(s, Database::kMain, Database::Kind::Main, &error)) {
-        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(s.dataBase), qPrintable(error));
+    if (!openBenchDatabase(a.at(1)))
         return 1;
-    }
     TDmQuavik dm;
     if (!LoginInfo)
         LoginInfo = new TLoginInfo;

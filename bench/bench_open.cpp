@@ -8,6 +8,7 @@
 // of the process's resident memory per row held by the dataset.
 
 #include "CombinedSearch.h"
+#include "BenchSupport.h"
 #include "Config.h"
 #include "LoginInfo.h"
 #include "DataSet.h"
@@ -104,16 +105,8 @@ int main(int argc, char **argv)
     }
     const int delay = a.size() > 2 ? a.at(2).toInt() : 7;
     const int repeats = qMax(1, a.size() > 3 ? a.at(3).toInt() : 5);
-    ConnectionSettings s;
-    s.backend = Backend::Sqlite;
-    s.hostName = QStringLiteral("localhost");
-    s.userName = QStringLiteral("bench");
-    s.dataBase = a.at(1);
-    QString error;
-    if (!QFile::exists(s.dataBase) || !Database::open(s, Database::kMain, Database::Kind::Main, &error)) {
-        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(s.dataBase), qPrintable(error));
+    if (!openBenchDatabase(a.at(1)))
         return 1;
-    }
     TDmQuavik dm;
     if (!LoginInfo)
         LoginInfo = new TLoginInfo;

@@ -4,6 +4,7 @@
 //
 //   gen_bigdb <file.db> [rows] [branches] [years]
 
+#include "BenchSupport.h"
 #include "Config.h"
 #include "Database.h"
 #include "DbError.h"
@@ -34,16 +35,8 @@ int main(int argc, char **argv)
         return 2;
     }
     QFile::remove(file);
-    ConnectionSettings s;
-    s.backend = Backend::Sqlite;
-    s.hostName = QStringLiteral("localhost");
-    s.userName = QStringLiteral("bench");
-    s.dataBase = file;
-    QString error;
-    if (!Database::open(s, Database::kMain, Database::Kind::Main, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
+    if (!openBenchDatabase(file, true))
         return 1;
-    }
     QSqlDatabase db = Database::main();
     QSqlQuery(db).exec(QStringLiteral("pragma synchronous=off"));
 

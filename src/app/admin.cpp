@@ -10,6 +10,7 @@
 #include "Rights.h"
 #include "Schema.h"
 #include "Sql.h"
+#include "UserAccounts.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -212,12 +213,16 @@ int main(int argc, char **argv)
         }
         if (cmd == QLatin1String("set-password")) {
             const QString login = p.value(QStringLiteral("login"));
-            const QString hash = Password::hash(readPassword(p));
-            Transaction t(db);
-            QSqlQuery q = Sql::exec(db, QStringLiteral("update UserInfo set Pw = ? where LoginName = ?"), {hash, login});
-            if (q.numRowsAffected() < 1)
+            const QString password = readPassword(p);
+            QSqlQuery q = Sql::exec(db, QStringLiteral("select NumID from UserInfo where LoginName = ?"), {login});
+            QList<int> ids;
+            while (q.next())
+                ids << q.value(0).toInt();
+            if (ids.isEmpty())
                 die(QStringLiteral("no user with login %1").arg(login));
-            t.commit();
+            // The same hashing and update the password-change window uses.
+            for (int id : ids)
+                UserAccounts::changePassword(id, password);
             out() << "Password of " << login << " set." << Qt::endl;
             return 0;
         }
