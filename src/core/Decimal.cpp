@@ -234,3 +234,28 @@ qint64 Decimal::ceilOfProduct(Decimal a, Decimal b)
         return -kMax;
     return qint64(q);
 }
+
+QString Decimal::toFixed(int places) const
+{
+    places = qMax(0, places);
+    const int kept = qMin(places, kScale);
+    qint64 step = 1;
+    for (int i = kept; i < kScale; ++i)
+        step *= 10;
+    const bool negative = m_scaled < 0;
+    const quint64 a = negative ? quint64(0) - quint64(m_scaled) : quint64(m_scaled);
+    quint64 q = a / quint64(step);
+    if (step > 1 && (a % quint64(step)) * 2 >= quint64(step))
+        ++q;
+    quint64 unit = 1;
+    for (int i = 0; i < kept; ++i)
+        unit *= 10;
+    QString text = QString::number(q / unit);
+    if (places > 0) {
+        QString frac = kept > 0 ? QString::number(q % unit).rightJustified(kept, QLatin1Char('0'))
+                                : QString();
+        frac += QString(places - kept, QLatin1Char('0'));
+        text += QLatin1Char('.') + frac;
+    }
+    return negative && q != 0 ? QLatin1Char('-') + text : text;
+}

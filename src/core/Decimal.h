@@ -47,6 +47,12 @@ public:
     /** Returns the text with as many places as needed (none for a whole number), "." as separator.
      */
     QString toString() const;
+    /**
+     * Returns the text with exactly \a places decimals, rounded half away
+     * from zero (zeros added beyond the four places kept); no sign for a
+     * value that rounds to zero.
+     */
+    QString toFixed(int places) const;
 
     constexpr Decimal operator+(Decimal o) const { return Decimal(m_scaled + o.m_scaled); }
     constexpr Decimal operator-(Decimal o) const { return Decimal(m_scaled - o.m_scaled); }

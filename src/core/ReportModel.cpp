@@ -207,33 +207,6 @@ void ReportData::addColumn(const QString &name, const std::function<QVariant(int
 namespace
 {
 
-qint64 pow10(int n)
-{
-    qint64 p = 1;
-    while (n-- > 0)
-        p *= 10;
-    return p;
-}
-
-// A decimal with a fixed number of places, rounded half away from zero, as
-// money is printed: 12.25 with one place is 12.3, -0.04 is 0.0.
-QString fixedDecimal(Decimal d, int places)
-{
-    places = std::clamp(places, 0, Decimal::kScale);
-    const qint64 scaled = d.scaled();
-    const bool negative = scaled < 0;
-    const quint64 a = negative ? quint64(0) - quint64(scaled) : quint64(scaled);
-    const quint64 div = quint64(pow10(Decimal::kScale - places));
-    quint64 q = a / div;
-    if ((a % div) * 2 >= div && div > 1)
-        ++q;
-    const quint64 unit = quint64(pow10(places));
-    QString s = QString::number(q / unit);
-    if (places > 0)
-        s += QLatin1Char('.') + QString::number(q % unit).rightJustified(places, QLatin1Char('0'));
-    return (negative && q != 0) ? QLatin1Char('-') + s : s;
-}
-
 bool isFloating(const QVariant &v)
 {
     const int t = v.metaType().id();
@@ -248,7 +221,7 @@ QString formatReportValue(const QVariant &value, int decimals)
         bool ok = true;
         const Decimal d = Decimal::fromVariant(value, &ok);
         if (ok)
-            return fixedDecimal(d, decimals);
+            return d.toFixed(decimals);
         return value.toString();
     }
     if (value.isNull() || !value.isValid())

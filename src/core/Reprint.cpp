@@ -1,5 +1,7 @@
 #include "Reprint.h"
 
+#include "OperationLog.h"
+
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
@@ -39,9 +41,9 @@ QString refusal(const QString &confirmMan, int printCount)
 
 QString logLine(const QString &userName, const QString &serverTime, int newCount)
 {
-    return QStringLiteral("(@)") + userName + QLatin1Char(' ') + serverTime +
-           QStringLiteral(" 重打印单据，本次打印是第 ") + QString::number(newCount) +
-           QStringLiteral(" 次;");
+    return OperationLog::line(userName, serverTime,
+                              QStringLiteral(" 重打印单据，本次打印是第 ") +
+                                  QString::number(newCount) + QStringLiteral(" 次;"));
 }
 
 Result reprintCurrent(DataSet &goods, const QString &userName)

@@ -210,30 +210,7 @@ QString DataSetModel::formatValue(const QVariant &value, int type, const QString
                               : Decimal::fromVariant(value, &ok);
         if (!ok)
             return value.toString();
-        // Round half away from zero to the places asked for, exactly.
-        const qint64 unit = Decimal::kUnit;
-        qint64 step = 1;
-        for (int i = places; i < Decimal::kScale; ++i)
-            step *= 10;
-        qint64 scaled = d.scaled();
-        if (places < Decimal::kScale) {
-            const qint64 half = step / 2;
-            scaled =
-                scaled >= 0 ? (scaled + half) / step * step : -((-scaled + half) / step * step);
-        }
-        const qint64 whole = std::llabs(scaled) / unit;
-        const qint64 frac = std::llabs(scaled) % unit;
-        QString text = QString::number(whole);
-        if (places > 0) {
-            QString f = QStringLiteral("%1").arg(frac, Decimal::kScale, 10, QLatin1Char('0'));
-            if (places <= Decimal::kScale)
-                f = f.left(places);
-            else
-                f += QString(places - Decimal::kScale, QLatin1Char('0'));
-            text += QLatin1Char('.') + f;
-        }
-        if (scaled < 0)
-            text.prepend(QLatin1Char('-'));
+        const QString text = d.toFixed(places);
         return grouped ? groupDigits(text) : text;
     }
     switch (value.metaType().id()) {

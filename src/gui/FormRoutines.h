@@ -17,6 +17,14 @@ bool FillComboFromQuery(QComboBox *combo, const QString &sql);
 bool FillDBComboFromQuery(QComboBox *combo, const QString &sql);
 
 /**
+ * Empties one entry control: an edit or memo gets an empty text, an editable
+ * combo box no selected item and an empty text, a drop-down list its empty
+ * entry when it has one (else no entry), a check box is unchecked. Other
+ * controls are left.
+ */
+void ClearInput(QWidget *control);
+
+/**
  * Empties the entry controls placed directly on \a container (not those in
  * nested panels): edits and memos get an empty text, combo boxes no selected
  * item and an empty text, check boxes are unchecked. Other controls are left.

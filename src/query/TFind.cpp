@@ -1,5 +1,8 @@
 #include "TFind.h"
 
+#include "FormRoutines.h"
+#include "NumberFilter.h"
+
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
@@ -47,45 +50,10 @@ QString currentAddr()
     return LoginInfo ? LoginInfo->Addr : QString();
 }
 
-// Characters the keyboard may put into a number field. Keys without text
-// (arrows, Delete, function keys) and control characters (Backspace, Enter,
-// the clipboard shortcuts) are never dropped.
-bool admitted(const QString &text, bool decimalPoint)
-{
-    if (text.isEmpty())
-        return true;
-    for (const QChar ch : text) {
-        if (ch.unicode() < 0x20 || ch.unicode() == 0x7f)
-            continue;
-        if (ch >= QLatin1Char('0') && ch <= QLatin1Char('9'))
-            continue;
-        if (decimalPoint && ch == QLatin1Char('.'))
-            continue;
-        return false;
-    }
-    return true;
-}
-
 bool isSearchKey(const QKeyEvent *e)
 {
     return (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) &&
            (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// Empties one control marked for clearing. A drop-down list keeps no text of
-// its own: it goes to its empty entry when it has one, else to no entry.
-void clearControl(QWidget *w)
-{
-    if (auto *edit = qobject_cast<QLineEdit *>(w)) {
-        edit->clear();
-    } else if (auto *combo = qobject_cast<QComboBox *>(w)) {
-        if (combo->isEditable()) {
-            combo->setCurrentIndex(-1);
-            combo->clearEditText();
-        } else {
-            combo->setCurrentIndex(combo->findText(QString()));
-        }
-    }
 }
 
 } // namespace
@@ -615,7 +583,7 @@ void TFind::bsSkinSpbtnClearClick()
     setMatchMode(0);
     for (QWidget *w : panel()->findChildren<QWidget *>()) {
         if (w->property(kTag).toInt() == kClearTag)
-            clearControl(w);
+            ClearInput(w);
     }
     SetDefaultDates();
 }
@@ -648,7 +616,9 @@ bool TFind::eventFilter(QObject *watched, QEvent *event)
         const bool count = std::any_of(m_countEdits.cbegin(), m_countEdits.cend(),
                                        [watched](const QLineEdit *e) { return e == watched; });
         const bool rate = watched == edtrate;
-        if ((count || rate) && !admitted(key->text(), rate))
+        if ((count || rate) &&
+            !NumberFilter::admits(rate ? NumberFilter::Kind::Price : NumberFilter::Kind::Digits,
+                                  key->text()))
             return true; // dropped
     }
     return TChildBasic0::eventFilter(watched, event);

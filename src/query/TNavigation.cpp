@@ -1,5 +1,7 @@
 #include "TNavigation.h"
 
+#include "NumberFilter.h"
+
 #include "DS2Excel.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -88,53 +90,6 @@ private:
     std::function<void()> m_onClick;
     bool m_pressed = false;
 };
-
-// Lets only the digits 0-9 and Backspace through as typed characters; keys
-// without a character (arrows, Delete, Home, function keys) and the keys
-// that move between fields keep their meaning. Input methods are switched
-// off on the field, so composed text cannot slip past.
-class DigitsOnly : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return QObject::eventFilter(watched, event);
-        const auto *key = static_cast<QKeyEvent *>(event);
-        switch (key->key()) {
-        case Qt::Key_Backspace:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-            return false;
-        default:
-            break;
-        }
-        const bool control = key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier);
-        // Control letters (Ctrl+V and the like) are characters too, and dropped.
-        if (control && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-            return true;
-        const QString text = key->text();
-        if (text.isEmpty() || (control && !text.at(0).isPrint()))
-            return false;
-        const QChar c = text.at(0);
-        if (text.size() == 1 && c >= QLatin1Char('0') && c <= QLatin1Char('9') && !control &&
-            !(key->modifiers() & Qt::AltModifier))
-            return false;
-        return true;
-    }
-};
-
-void makeDigitsOnly(QLineEdit *edit)
-{
-    edit->installEventFilter(new DigitsOnly(edit));
-    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edit->setInputMethodHints(Qt::ImhDigitsOnly);
-}
 
 QLabel *makeLabel(const QString &text, QWidget *parent, const char *name = nullptr)
 {
@@ -456,7 +411,7 @@ void TNavigation::buildLocatePanel()
 
     LaID = makeLabel(QStringLiteral("编号"), pa, "LaID");
     EdtId = makeEdit(pa, "EdtId");
-    makeDigitsOnly(EdtId);
+    NumberFilter::install(EdtId, NumberFilter::Kind::Digits);
     LaInfo = makeLabel(QStringLiteral("收货人信息"), pa, "LaInfo");
     EdtInfo = makeEdit(pa, "EdtInfo");
     LaDelete = makeLabel(QStringLiteral("请填入删除原因"), pa, "LaDelete");
@@ -499,7 +454,7 @@ void TNavigation::buildSignatoryPanel()
     pa->setObjectName(QStringLiteral("PaSignatory"));
 
     EdtNumID = makeEdit(pa, "EdtNumID");
-    makeDigitsOnly(EdtNumID);
+    NumberFilter::install(EdtNumID, NumberFilter::Kind::Digits);
     EdtSignatory = makeEdit(pa, "EdtSignatory");
     EdtSignForDate = makeEdit(pa, "EdtSignForDate");
     DtpSignForDate = new QDateEdit(pa);

@@ -11,6 +11,7 @@
 #include "DialogService.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
+#include "IntakeCommands.h"
 #include "LoginInfo.h"
 #include "QuavikApplication.h"
 #include "TLock.h"
@@ -50,6 +51,7 @@ void wireMainWindow(TMain *main)
         return;
     main->setLockHook(&showLockScreen);
     main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
+    registerIntakeCommands();
     main->setReprintPreviewHook(&previewPickUpNote);
 
     // The query window, the combined search and the export of its grid.

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 #include "Database.h"
+#include "Commands.h"
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
@@ -96,7 +97,7 @@ const QList<MenuDef> &menuDefs()
          {{"MiFaxInPut", "单据录入", Act::Open, Kind::Wide},
           {"MiUsefulData", "初始数据", Act::Open, Kind::Wide, true},
           {"Mistop", "代理停用", Act::OpenFreshModal, Kind::Own},
-          {"Misetother", "代收特价", Act::Open, Kind::Wide, true},
+          {"Misetother", "代收特价", Act::Open, Kind::Own, true},
           {"MiArrivedMsg", "配送信息", Act::Open, Kind::Small}}},
         {"MiGoodsArrived",
          "物流配送  ",
@@ -269,7 +270,6 @@ struct TMain::Private {
     std::function<bool(const QString &)> exporter;
     std::function<void()> reprintPreview;
     std::function<bool()> messageRefresh;
-    QHash<QString, std::function<void()>> handlers;
     ProgramStarter starter = &startDetached;
 
     void buildMenus();
@@ -667,10 +667,7 @@ void TMain::setQueryWindowHook(std::function<QWidget *()> queryWindow)
 
 void TMain::setCommandHandler(const QString &item, std::function<void()> handler)
 {
-    if (handler)
-        d->handlers.insert(item, std::move(handler));
-    else
-        d->handlers.remove(item);
+    Commands::add(item, std::move(handler));
 }
 
 void TMain::setLockHook(std::function<void()> lockScreen)
@@ -766,7 +763,7 @@ void TMain::Private::dispatch(const QString &name)
 
 void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, OpenMode mode)
 {
-    if (const auto handler = handlers.value(item.name)) {
+    if (const auto handler = Commands::find(item.name)) {
         handler();
         return;
     }
@@ -777,7 +774,7 @@ void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, Ope
 // combined search over it. Both windows plug in here.
 void TMain::Private::openQuerySearch()
 {
-    if (const auto handler = handlers.value(QStringLiteral("MiColligateSelect"))) {
+    if (const auto handler = Commands::find(QStringLiteral("MiColligateSelect"))) {
         handler();
         return;
     }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+/**
+ * The commands of the main window's menu items and toolbar buttons: each
+ * window wires itself to its item with one call, and the main window runs
+ * whatever is registered under the item's name (a stand-in otherwise).
+ */
+namespace Commands
+{
+
+using Handler = std::function<void()>;
+
+/** Makes the menu item \a item run \a handler; an empty handler removes it. */
+void add(const QString &item, Handler handler);
+/** Returns the handler of \a item, empty when none is registered. */
+Handler find(const QString &item);
+
+} // namespace Commands

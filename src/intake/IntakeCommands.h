@@ -1,0 +1,4 @@
+#pragma once
+
+/** Wires the intake windows to their menu commands. */
+void registerIntakeCommands();

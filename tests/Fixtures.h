@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantHash>
+
+/**
+ * Rows the tests of every window start from, written on the main connection.
+ */
+namespace Fixtures
+{
+
+/**
+ * Adds a consignment with \a columns (GoodsInfo column names to values) and
+ * returns its number.
+ */
+int addConsignment(const QVariantHash &columns);
+
+/**
+ * Adds a user of branch \a addr holding \a rights (right names of the
+ * program's list; the others stay off) and returns the user's number.
+ */
+int addUser(const QString &login, const QString &userName, const QString &addr,
+            const QStringList &rights = {}, const QString &level = QStringLiteral("Users"));
+
+} // namespace Fixtures

@@ -1,0 +1,56 @@
+#include "WindowFixture.h"
+
+#include "Database.h"
+#include "Fixtures.h"
+#include "TestSupport.h"
+
+#include <QApplication>
+#include <QMdiArea>
+
+TestHost::TestHost() : m_area(new QMdiArea)
+{
+    setCentralWidget(m_area);
+    resize(1000, 700);
+    MainHost::setCurrent(this);
+}
+
+TestHost::~TestHost()
+{
+    if (MainHost::current() == this)
+        MainHost::setCurrent(nullptr);
+}
+
+WindowFixture::WindowFixture(const QStringList &rights, const QString &addr)
+{
+    QString why;
+    if (!TestSupport::openFreshDatabase(Database::kMain, &why)) {
+        m_why = why;
+        return;
+    }
+    m_dialogs = std::make_unique<ScriptedDialogs>();
+    m_dm = std::make_unique<TDmQuavik>();
+    m_user.UserID = Fixtures::addUser(QStringLiteral("tester"), QStringLiteral("测试员"), addr, rights);
+    m_user.UserName = QStringLiteral("测试员");
+    m_user.LoginName = QStringLiteral("tester");
+    m_user.Addr = addr;
+    m_user.LoggedIn = true;
+    LoginInfo = &m_user;
+    m_host = std::make_unique<TestHost>();
+    m_ok = true;
+}
+
+WindowFixture::~WindowFixture()
+{
+    // Windows first: they may still reach the data module and the user as they go.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w != m_host.get())
+            delete w;
+    m_host.reset();
+    if (LoginInfo == &m_user)
+        LoginInfo = nullptr;
+    m_dm.reset();
+    m_dialogs.reset();
+    if (m_ok)
+        TestSupport::dropDatabase(Database::kMain);
+}
