@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QTest>
 
 TestHost::TestHost() : m_area(new QMdiArea)
 {
@@ -37,6 +38,13 @@ WindowFixture::WindowFixture(const QStringList &rights, const QString &addr)
     LoginInfo = &m_user;
     m_host = std::make_unique<TestHost>();
     m_ok = true;
+}
+
+bool WindowFixture::activateHost()
+{
+    m_host->show();
+    QApplication::setActiveWindow(m_host.get());
+    return QTest::qWaitForWindowActive(m_host.get());
 }
 
 WindowFixture::~WindowFixture()

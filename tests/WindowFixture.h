@@ -50,6 +50,8 @@ public:
     TDmQuavik &dm() { return *m_dm; }
     TLoginInfo &user() { return m_user; }
     TestHost &host() { return *m_host; }
+    /** Shows the host and makes it the active window, so focus can be tested; returns false when it did not become active. */
+    bool activateHost();
 
 private:
     bool m_ok = false;

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -66,11 +67,42 @@ Binding &Binding::filter(NumberFilter::Kind kind)
     return *this;
 }
 
+namespace
+{
+
+// Limits what the user types, not what the field shows: a value stored
+// longer (a rate of "0.28" in a field that takes three typed characters)
+// must show whole, or a save would write the cut text back.
+class TypedLengthLimit : public QObject
+{
+public:
+    TypedLengthLimit(int length, QObject *parent) : QObject(parent), m_length(length) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const QString t = key->text();
+            auto *edit = qobject_cast<QLineEdit *>(watched);
+            if (edit && !t.isEmpty() && t.at(0).isPrint() &&
+                edit->text().size() - edit->selectedText().size() + t.size() > m_length)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int m_length;
+};
+
+} // namespace
+
 Binding &Binding::maxLength(int length)
 {
     m_maxLength = length;
-    if (QLineEdit *e = lineEditOf(m_control))
-        e->setMaxLength(length > 0 ? length : 32767);
+    if (QLineEdit *e = lineEditOf(m_control); e && length > 0)
+        e->installEventFilter(new TypedLengthLimit(length, e));
     return *this;
 }
 
