@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMdiArea>
+#include <QPointer>
 #include <QTest>
 
 TestHost::TestHost() : m_area(new QMdiArea)
@@ -50,10 +51,13 @@ bool WindowFixture::activateHost()
 WindowFixture::~WindowFixture()
 {
     // Windows first: they may still reach the data module and the user as they go.
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *w : windows)
-        if (w != m_host.get())
-            delete w;
+    // Popups (a combo box's list) are top-level too but go with their owner.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_host.get() && !w->parent())
+            windows.append(w);
+    for (const QPointer<QWidget> &w : windows)
+        delete w.data();
     m_host.reset();
     if (LoginInfo == &m_user)
         LoginInfo = nullptr;

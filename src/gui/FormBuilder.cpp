@@ -75,5 +75,7 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    // Two-character captions need no more; narrow windows keep their size.
+    b->setMinimumWidth(56);
     return b;
 }

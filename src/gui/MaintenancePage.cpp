@@ -97,13 +97,16 @@ MaintenancePage::MaintenancePage(QWidget *parent, DataSet *dataSet, const Layout
         row->addStretch(1);
         m_side->addLayout(row);
     }
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new QGridLayout;
+    int index = 0;
     for (const Button &b : layout.buttons) {
         const QString name =
             b.name.isEmpty() ? QStringLiteral("bsSkinSpbtn") + actionWord(b.action) + layout.suffix
                              : b.name;
         QPushButton *button = makeButton(side, name, b.caption);
-        buttons->addWidget(button);
+        const int perRow = layout.buttonsPerRow > 0 ? layout.buttonsPerRow : int(layout.buttons.size());
+        buttons->addWidget(button, index / perRow, index % perRow);
+        ++index;
         m_buttons.append({b, button});
     }
     m_side->addLayout(buttons);

@@ -53,6 +53,8 @@ public:
         /** Puts the grid right of the fields instead of left. */
         bool gridRight = false;
         QList<Button> buttons;
+        /** Buttons per row; 0 puts them all in one row. */
+        int buttonsPerRow = 0;
         /** The find panel's label and names; an empty panel name gives no panel. */
         QString findLabel;
         FindPanel::Names findNames;

@@ -30,7 +30,8 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
                       {"frac_name", "收货人", 80},
                       {"scac_name", "代提人", 80},
                       {"price", "特价", 50}};
-    layout.gridWidth = 300;
+    layout.gridWidth = 250;
+    layout.buttonsPerRow = 3;
     layout.buttons = {{Action::Add, "添加", {}},    {Action::Save, "保存", {}},
                       {Action::Delete, "删除", {}}, {Action::Cancel, "取消", {}},
                       {Action::Refresh, "刷新", {}}, {Action::Find, "查找", {}}};
