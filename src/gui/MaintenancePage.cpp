@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -67,6 +68,8 @@ MaintenancePage::MaintenancePage(QWidget *parent, DataSet *dataSet, const Layout
     m_grid->setDataSet(dataSet);
     m_grid->setColumns(layout.columns);
     m_grid->setMinimumWidth(layout.gridWidth);
+    // The last column takes the grid's spare width, so no empty band is left.
+    m_grid->horizontalHeader()->setStretchLastSection(true);
     if (layout.countFooter && !layout.columns.isEmpty()) {
         m_grid->footer()->setCell(0, GridFooter::Kind::Count);
         m_grid->setFooterVisible(true);

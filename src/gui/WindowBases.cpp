@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QScreen>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -163,6 +164,20 @@ void FormBase::setFrameGeometry(const QRect &rect)
     }
     move(rect.topLeft());
     resize(rect.size());
+}
+
+void FormBase::setClientSize(const QSize &size)
+{
+    QMdiSubWindow *sub = subWindow();
+    if (!sub) {
+        resize(size);
+        return;
+    }
+    // The frame's decoration as its style draws it: a title bar and a border.
+    const QStyle *style = sub->style();
+    const int border = style->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int title = style->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+    sub->resize(size.width() + 2 * border, size.height() + title + border);
 }
 
 QRect FormBase::frameGeometryRect() const

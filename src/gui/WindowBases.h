@@ -90,6 +90,11 @@ public:
     void makeOwnWindow();
     /** Places the frame: position and outer size, relative to the area or the screen. */
     void setFrameGeometry(const QRect &rect);
+    /**
+     * Gives the form itself (the client area inside the frame) \a size,
+     * keeping the frame's top left corner.
+     */
+    void setClientSize(const QSize &size);
     /** Returns the place of the frame as setFrameGeometry() takes it. */
     QRect frameGeometryRect() const;
     /** Makes showForm() show the window maximised (within its frame's area when it has one). */

@@ -26,6 +26,7 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     layout.gridName = QStringLiteral("DBGrid1");
     layout.columns = {{"code", "代理编号", 80}, {"curs", "代理名称", 120}};
     layout.gridWidth = 220;
+    layout.buttonsPerRow = 3;
     // The grid shows the rows only: every change goes through the checks of 保存.
     layout.buttons = {{Action::Add, "添加", {}},    {Action::Save, "保存", {}},
                       {Action::Cancel, "取消", {}}, {Action::Delete, "删除", {}},
@@ -67,9 +68,7 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     });
 
     // Placed as a wide child, at the window's own client size.
-    QRect r = frameGeometryRect();
-    r.setSize(kSize + (frame()->size() - size()));
-    setFrameGeometry(r);
+    setClientSize(kSize);
 }
 
 Tfrmcurscode *openCursCode()
