@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -469,6 +470,8 @@ void TMain::Private::buildToolbars()
     q->bsSkinSpbtnDelete = addButton(t1, "bsSkinSpbtnDelete", {}, "删除", QStyle::SP_TrashIcon);
     q->bsSkinSpbtnPrint =
         addButton(t1, "bsSkinSpbtnPrint", {}, "打印", QStyle::SP_FileDialogListView);
+    // The style has no printer picture; the program brings its own.
+    q->bsSkinSpbtnPrint->setIcon(QIcon(QStringLiteral(":/quavik/icons/printer-24.png")));
     q->bsSkinSpbtnRefurbish =
         addButton(t1, "bsSkinSpbtnRefurbish", {}, "刷新", QStyle::SP_BrowserReload);
     q->bsSkinSpbtnExport =
