@@ -782,6 +782,22 @@ void TMain::Private::openQuerySearch()
 {
     if (const auto handler = handlers.value(QStringLiteral("MiColligateSelect"))) {
         handler();
+        // The search window closes itself once a search finds rows. The area
+        // would then activate the window in front before it (the
+        // introduction, which stays on top); the result is what the user
+        // searched for, so the query window comes to the front instead.
+        if (QMdiSubWindow *search = area->activeSubWindow()) {
+            QObject::connect(search, &QObject::destroyed, q, [this] {
+                QMetaObject::invokeMethod(
+                    q,
+                    [this] {
+                        QWidget *qw = queryWindow ? queryWindow() : nullptr;
+                        if (qw && gridShown(qw))
+                            bringToFront(qw);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         return;
     }
     Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide);

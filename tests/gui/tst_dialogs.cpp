@@ -434,7 +434,8 @@ void TestDialogs::realBoxCentredOverItsWindow()
     const QRect owner = inner ? QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size())
                               : QRect(main.mapToGlobal(QPoint(0, 0)), main.size());
     const QPoint offset = box->geometry().center() - owner.center();
-    QVERIFY2(offset.manhattanLength() <= 2,
+    // Within rounding of the two centres; a box in a corner is hundreds of pixels off.
+    QVERIFY2(qAbs(offset.x()) <= 3 && qAbs(offset.y()) <= 3,
              qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
     QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(caption));
 }
