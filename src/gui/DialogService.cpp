@@ -82,8 +82,15 @@ private:
             if (qobject_cast<QMdiSubWindow *>(w) || w->isWindow())
                 owner = w;
         }
-        if (owner && owner->isVisible())
-            return QRect(owner->mapToGlobal(QPoint(0, 0)), owner->size());
+        // The top-level window's own geometry, not mapToGlobal(): the latter
+        // goes through the native window's position, which under a window
+        // manager can still read (0, 0) for a window that placed itself
+        // just before it was shown (the login and the lock screen do).
+        if (owner && owner->isVisible()) {
+            QWidget *top = owner->window();
+            return QRect(top->geometry().topLeft() + owner->mapTo(top, QPoint(0, 0)),
+                         owner->size());
+        }
         const QScreen *s = owner ? owner->screen() : screen();
         return s ? s->availableGeometry() : QRect();
     }
