@@ -28,8 +28,9 @@ else
   # a new QUAVIK_DEMO_PASSWORD does not change an existing demo.
   echo "The demo database $BIN/data/quavik.db exists already: the demo users (admin, clerk,"
   echo "cashier, driver, szclerk) keep the password they were given when it was created"
-  echo "(quavik-demo unless QUAVIK_DEMO_PASSWORD was set then). To give a user another one:"
-  echo "  NEW_PW='...' $BIN/quavik-admin --dir $BIN set-password --login admin --password-env NEW_PW"
+  echo "(quavik-demo unless QUAVIK_DEMO_PASSWORD was set then). To give a user another one"
+  echo "(typed on the next line, then Enter):"
+  echo "  $BIN/quavik-admin --dir $BIN set-password --login admin --password-stdin"
   echo "To start again from a fresh demo, remove $BIN/data/quavik.db and run this command again."
 fi
 if [ "${QUAVIK_NO_START:-0}" != "1" ]; then
