@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds Quavik into build/ (programs in build/bin).
+#   bash scripts/build.sh                     everything: programs, tests, benchmarks
+#   bash scripts/build.sh quavik quavik-admin only the named targets
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
@@ -8,4 +10,6 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   command -v ninja >/dev/null 2>&1 && GEN=(-G Ninja)
   cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
-cmake --build "$BUILD_DIR" -j"$(nproc)"
+TARGETS=()
+for t in "$@"; do TARGETS+=(--target "$t"); done
+cmake --build "$BUILD_DIR" -j"$(nproc)" "${TARGETS[@]}"

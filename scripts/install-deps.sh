@@ -1,18 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Quavik needs to build, test and run.
-# Safe to run again: apt-get skips what is already there.
+# Installs the Debian packages Quavik needs. Safe to run again: apt-get skips
+# what is already there.
+#
+#   bash scripts/install-deps.sh          what a desk needs to build and run the client
+#   bash scripts/install-deps.sh --test   and what the tests need besides
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  qt6-serialport-dev libqt6serialport6
-  libsodium-dev libsane-dev sane-utils
-  postgresql postgresql-contrib
+# What the client needs at run time (the .deb of scripts/package.sh declares
+# the same, in packaging/CMakeLists.txt): Qt's libraries and database drivers,
+# Qt's Chinese translations, a CJK font and libsodium.
+RUNTIME=(
+  libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
+  libqt6serialport6 qt6-translations-l10n
+  libsodium23
   fonts-noto-cjk
+)
+# What building it needs.
+BUILD=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools
+  qt6-serialport-dev
+  libsodium-dev libsane-dev
+)
+# Only for the tests: a throwaway PostgreSQL server, SANE's virtual scanner,
+# a virtual screen and the PDF text reader the report tests use.
+TEST=(
+  postgresql postgresql-contrib
+  sane-utils
   xvfb xauth
   poppler-utils
 )
+
+PACKAGES=("${RUNTIME[@]}" "${BUILD[@]}")
+if [ "${1:-}" = "--test" ]; then
+  PACKAGES+=("${TEST[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

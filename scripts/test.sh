@@ -3,7 +3,7 @@
 # once on a throwaway PostgreSQL cluster started by pg_virtualenv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --test
 bash scripts/build.sh
 BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
 cd "$BUILD_DIR"

@@ -112,6 +112,17 @@ bool BiffWriter::writeBof()
     return true;
 }
 
+bool BiffWriter::writeCodePage()
+{
+    if (hasError() || !ensureRoom(6))
+        return false;
+    char *r = reserve(6);
+    put16(r, kCodePage);
+    put16(r + 2, 2);
+    put16(r + 4, kGbkCodePage);
+    return true;
+}
+
 bool BiffWriter::writeEof()
 {
     if (hasError() || !ensureRoom(4))

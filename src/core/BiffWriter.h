@@ -10,7 +10,7 @@ class QIODevice;
 
 /**
  * A streaming writer of a minimal Excel worksheet in the BIFF record format:
- * BOF, the cells and EOF, nothing else. Every record is a 2-byte type, a 2-byte
+ * BOF, CODEPAGE, the cells and EOF, nothing else. Every record is a 2-byte type, a 2-byte
  * length and the data, all little-endian.
  *
  * Cells are not addressed by the caller: the writer fills the sheet row by
@@ -47,6 +47,10 @@ public:
     static constexpr quint16 kRk = 0x027E;
     static constexpr quint16 kNumber = 0x0203;
     static constexpr quint16 kLabel = 0x0204;
+    static constexpr quint16 kCodePage = 0x0042;
+
+    /** Code page of the LABEL texts: GBK (Windows code page 936). */
+    static constexpr quint16 kGbkCodePage = 936;
 
     /** XF index of an empty cell; the value cells use 0. */
     static constexpr quint16 kBlankXf = 0x0017;
@@ -71,6 +75,12 @@ public:
 
     /** Writes the BOF record of a worksheet substream. */
     bool writeBof();
+    /**
+     * Writes the CODEPAGE record naming GBK. Written right after BOF, it tells
+     * a spreadsheet program that does not assume code page 936 how to read
+     * the LABEL bytes; without it LibreOffice shows them as Western text.
+     */
+    bool writeCodePage();
     /** Writes the EOF record and flushes the buffer to the device. */
     bool writeEof();
 

@@ -192,6 +192,9 @@ bool TDS2Excel::writeSheet(QIODevice *device, const QString &title, bool withTit
     BiffWriter w(device, n);
 
     w.writeBof();
+    // The labels are GBK bytes; a reader that does not assume code page 936
+    // (LibreOffice on Linux) shows them garbled unless the sheet names it.
+    w.writeCodePage();
     for (int i = 0; i < n; ++i) {
         if (i == kTitleColumn)
             w.writeLabel(title);

@@ -401,6 +401,7 @@ struct DataSet::Private {
     State stateWhenDisabled = Inactive;
     int rowWhenDisabled = -1;
     bool reloadedWhileDisabled = false; // the current row may be another record at the same place
+    bool loadedWhileDisabled = false;   // loaded() is owed when the controls come back
 
     bool editing() const { return state == Edit || state == Insert; }
     bool writesToDatabase() const { return !inMemory && !baseTable.isEmpty(); }
@@ -476,6 +477,13 @@ struct DataSet::Private {
     {
         if (disabled == 0)
             emit q->rowRemoved(row);
+    }
+    void emitLoaded()
+    {
+        if (disabled == 0)
+            emit q->loaded();
+        else
+            loadedWhileDisabled = true;
     }
     void emitReset()
     {
@@ -786,6 +794,7 @@ void DataSet::open(const QVariantList &params)
     d->placeAt(d->rows.rows() == 0 ? -1 : 0);
     d->setState(Browse);
     d->markReloaded();
+    d->emitLoaded();
     d->emitReset();
     d->emitScroll();
 }
@@ -814,6 +823,7 @@ void DataSet::createInMemory(const QList<DataField> &fields)
     d->placeAt(-1);
     d->setState(Browse);
     d->markReloaded();
+    d->emitLoaded();
     d->emitReset();
     d->emitScroll();
 }
@@ -1302,6 +1312,7 @@ void DataSet::disableControls()
         d->stateWhenDisabled = d->state;
         d->rowWhenDisabled = d->current;
         d->reloadedWhileDisabled = false;
+        d->loadedWhileDisabled = false;
     }
 }
 
@@ -1311,6 +1322,8 @@ void DataSet::enableControls()
         return;
     if (d->state != d->stateWhenDisabled)
         emit stateChanged(d->state);
+    if (std::exchange(d->loadedWhileDisabled, false))
+        emit loaded();
     emit reset();
     // A loop that walks the rows and comes back to where it started has not scrolled.
     if (d->current != d->rowWhenDisabled || d->reloadedWhileDisabled)

@@ -172,6 +172,12 @@ signals:
     void dataChanged(const QString &field);
     /** Rows were loaded, sorted or cleared: views must re-read everything. */
     void reset();
+    /**
+     * Rows were read afresh (open, refresh, a new in-memory list): an order
+     * shown for the rows before, such as a sort arrow, no longer holds.
+     * Emitted before reset(); a sort does not emit it.
+     */
+    void loaded();
     /** One row's values changed. */
     void rowChanged(int row);
     void rowInserted(int row);

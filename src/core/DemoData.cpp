@@ -127,6 +127,10 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
         marks << QStringLiteral("?");
     const QString sql = QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                             .arg(kColumns.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    // A demo shows what has happened so far: nothing is stamped in the future.
+    const QDateTime latest = spread.latest.isValid() ? spread.latest : QDateTime::currentDateTime();
+    // Hours after input at which each stage's last step is stamped.
+    static constexpr int kStageHours[9] = {0, 6, 8, 26, 27, 30, 30, 24 * 5, 24 * 30};
     int written = 0;
     const int batch = 5000;
     while (written < count) {
@@ -141,7 +145,10 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             double pos = (g == 1.0) ? u : (std::sqrt(1.0 + (g * g - 1.0) * u) - 1.0) / (g - 1.0);
             const qint64 dayIndex = qMin<qint64>(days - 1, qint64(pos * double(days)));
             const QDate day = spread.from.addDays(dayIndex);
-            const QDateTime input(day, QTime(7 + int(r.bounded(12)), int(r.bounded(60)), int(r.bounded(60))));
+            QDateTime input(day, QTime(7 + int(r.bounded(12)), int(r.bounded(60)), int(r.bounded(60))));
+            // Today's consignments are entered before now: within the hour before it.
+            if (input > latest)
+                input = latest.addSecs(-60 - input.time().msecsSinceStartOfDay() / 1000 % 3540);
             const qint64 age = day.daysTo(spread.to);
 
             const QString agent = pick(r, kAgents);
@@ -168,6 +175,8 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 stage = 3 + int(r.bounded(6));
             else
                 stage = int(r.bounded(9));
+            while (stage > 0 && input.addSecs(3600LL * kStageHours[stage]) > latest)
+                --stage;
             const bool counter = kDestTypes.at(destIndex) == QStringLiteral("提货");
             auto at = [&](int hours) { return stamp(input.addSecs(3600LL * hours)); };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -33,6 +34,12 @@ struct Spread {
     QDate to;             ///< last input date (today for a demo)
     double growth = 1.0;  ///< daily volume on the last day relative to the first (>= 1)
     quint32 seed = 1;
+    /**
+     * No time written is later than this: a consignment entered shortly
+     * before it has gone no further than its steps allow by then. Invalid
+     * (the default): the time of the call.
+     */
+    QDateTime latest;
 };
 
 /**

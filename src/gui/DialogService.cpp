@@ -6,9 +6,13 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
 
 QSet<QString> DialogService::s_openErrors;
 
@@ -41,6 +45,56 @@ QWidget *defaultParent(QWidget *parent)
         return modal;
     return QApplication::activeWindow();
 }
+
+// Room in a title bar beside the caption: the window manager's icon and buttons.
+constexpr int kTitleBarExtra = 140;
+
+// A message box centred over the window that raised it: the inner window of
+// the main window when it is one, else the parent's own window. Qt places a
+// box before it knows the box's final size, and some window managers then
+// put it in a corner; placing it once its size is known keeps it in front of
+// the window the user is looking at.
+class CentredMessageBox : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QMessageBox::showEvent(event);
+        const QRect target = ownerArea(parentWidget());
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(target.center());
+        if (const QScreen *s = screen()) {
+            const QRect avail = s->availableGeometry();
+            r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() - r.width())));
+            r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() - r.height())));
+        }
+        move(r.topLeft());
+    }
+
+private:
+    QRect ownerArea(QWidget *parent) const
+    {
+        QWidget *owner = nullptr;
+        for (QWidget *w = parent; w && !owner; w = w->parentWidget()) {
+            if (qobject_cast<QMdiSubWindow *>(w) || w->isWindow())
+                owner = w;
+        }
+        // The top-level window's own geometry, not mapToGlobal(): the latter
+        // goes through the native window's position, which under a window
+        // manager can still read (0, 0) for a window that placed itself
+        // just before it was shown (the login and the lock screen do).
+        if (owner && owner->isVisible()) {
+            QWidget *top = owner->window();
+            return QRect(top->geometry().topLeft() + owner->mapTo(top, QPoint(0, 0)),
+                         owner->size());
+        }
+        const QScreen *s = owner ? owner->screen() : screen();
+        return s ? s->availableGeometry() : QRect();
+    }
+};
 
 } // namespace
 
@@ -123,7 +177,7 @@ QString DialogService::hintCaption()
 QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString &caption,
                                               Icon icon, Buttons buttons, QWidget *parent)
 {
-    auto *box = new QMessageBox(parent);
+    auto *box = new CentredMessageBox(parent);
     box->setWindowTitle(caption);
     // Message texts carry user data (names, consignee lines); never let them
     // be read as markup.
@@ -180,6 +234,12 @@ QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString
         box->setEscapeButton(QMessageBox::No);
     else
         box->setEscapeButton(QMessageBox::Cancel);
+    // A short text gives a narrow box whose title bar would cut the caption.
+    if (auto *grid = qobject_cast<QGridLayout *>(box->layout())) {
+        const int need = box->fontMetrics().horizontalAdvance(caption) + kTitleBarExtra;
+        grid->addItem(new QSpacerItem(need, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return box;
 }
 

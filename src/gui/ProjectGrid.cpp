@@ -4,11 +4,15 @@
 #include "Public.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolTip>
 
 namespace
@@ -16,6 +20,13 @@ namespace
 
 constexpr int kDefaultColumnWidth = 64;
 constexpr int kIndicatorWidth = 14;
+// Rows measured when columns are fitted: the first ones and an even spread
+// over the rest, so a result of 100,000 rows costs no more than one of 300.
+constexpr int kSampleHead = 200;
+constexpr int kSampleSpread = 100;
+// Room beside a cell's text for the cell margins and the grid line.
+constexpr int kCellPadding = 12;
+constexpr int kSaveDelayMs = 500;
 
 // Paints a row in the colours the grid's row function gives it. A coloured
 // row is painted as such even when selected: the colour is what tells the
@@ -148,6 +159,8 @@ ProjectGrid::ProjectGrid(QWidget *parent) : QTableView(parent), m_model(new Data
     h->setMinimumSectionSize(4);
     h->setDefaultSectionSize(kDefaultColumnWidth);
     h->setStretchLastSection(false);
+    // The user may drag a column to another place; the grid remembers it.
+    h->setSectionsMovable(true);
     connect(h, &QHeaderView::sectionClicked, this, [this](int logical) { clickTitle(logical); });
 
     // One fixed height for every row: nothing is measured per row.
@@ -168,21 +181,35 @@ ProjectGrid::ProjectGrid(QWidget *parent) : QTableView(parent), m_model(new Data
     connect(m_model, &QAbstractItemModel::rowsInserted, this, stale);
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, stale);
     connect(m_model, &QAbstractItemModel::dataChanged, this, stale);
-    connect(h, &QHeaderView::sectionResized, this, [this] {
+    connect(h, &QHeaderView::sectionResized, this, [this](int logical) {
         if (m_footer)
             m_footer->update();
+        onSectionResized(logical);
     });
     connect(h, &QHeaderView::sectionMoved, this, [this] {
         if (m_footer)
             m_footer->update();
+        onSectionMoved();
     });
 }
 
-ProjectGrid::~ProjectGrid() = default;
+ProjectGrid::~ProjectGrid()
+{
+    if (m_savePending)
+        saveLayout();
+}
 
 void ProjectGrid::setDataSet(DataSet *dataSet)
 {
+    disconnect(m_loadedConnection);
     m_model->setDataSet(dataSet);
+    if (dataSet)
+        m_loadedConnection =
+            connect(dataSet, &DataSet::loaded, this, &ProjectGrid::onDataSetLoaded);
+    clearSort();
+    m_fitPending = true;
+    if (isVisible())
+        fitColumns();
 }
 
 DataSet *ProjectGrid::dataSet() const
@@ -193,9 +220,18 @@ DataSet *ProjectGrid::dataSet() const
 void ProjectGrid::setColumns(const QList<GridColumn> &columns)
 {
     m_model->setColumns(columns);
+    m_lastSortedField.clear();
+    m_sortClicks = 0;
+    m_userSized.clear();
+    m_layoutRestored = false;
+    m_fitPending = true;
     for (int c = 0; c < columns.size(); ++c) {
         const int w = columns.at(c).width;
-        horizontalHeader()->resizeSection(c, w > 0 ? w : kDefaultColumnWidth);
+        resizeColumn(c, w > 0 ? w : kDefaultColumnWidth);
+    }
+    if (isVisible()) {
+        restoreLayout();
+        fitColumns();
     }
     horizontalHeader()->updateGeometry();
     updateGeometries();
@@ -293,6 +329,221 @@ void ProjectGrid::clickTitle(int column)
 {
     if (m_sort && column >= 0 && column < gridColumnCount())
         m_sort(column);
+}
+
+void ProjectGrid::sortByTitle(int column)
+{
+    DataSet *ds = dataSet();
+    if (!ds || !ds->isOpen() || column < 0 || column >= gridColumnCount())
+        return;
+    if (ds->state() == DataSet::Edit || ds->state() == DataSet::Insert)
+        ds->cancel();
+    const int before = m_sortClicks;
+    SortByColumn(this, column, ds, m_lastSortedField);
+    m_lastSortedField = columnField(column);
+    ++m_sortClicks;
+    // The memory lasts one click: the second click on a column sorts it
+    // descending, the next starts again ascending.
+    if (before >= 1) {
+        m_lastSortedField.clear();
+        m_sortClicks = 0;
+    }
+}
+
+void ProjectGrid::clearSort()
+{
+    ClearSortArrows(this);
+    m_lastSortedField.clear();
+    m_sortClicks = 0;
+}
+
+void ProjectGrid::onDataSetLoaded()
+{
+    // The rows are in the statement's order again: an arrow would claim an
+    // order they no longer have, and the export would carry it.
+    clearSort();
+    m_fitPending = true;
+    if (isVisible())
+        fitColumns();
+}
+
+// --- column widths and the user's layout ------------------------------------------------------
+
+void ProjectGrid::resizeColumn(int column, int width)
+{
+    ++m_resizing;
+    horizontalHeader()->resizeSection(column, width);
+    --m_resizing;
+}
+
+QList<int> ProjectGrid::sampleRows(int rowCount)
+{
+    QList<int> rows;
+    const int head = qMin(rowCount, kSampleHead);
+    for (int r = 0; r < head; ++r)
+        rows.append(r);
+    const int rest = rowCount - head;
+    if (rest <= 0)
+        return rows;
+    const int spread = qMin(rest, kSampleSpread);
+    for (int i = 1; i <= spread; ++i)
+        rows.append(head - 1 + int(qint64(rest) * i / spread));
+    return rows;
+}
+
+void ProjectGrid::fitColumns()
+{
+    m_fitPending = false;
+    const QList<GridColumn> &columns = m_model->columns();
+    if (columns.isEmpty())
+        return;
+    QHeaderView *h = horizontalHeader();
+    const QFontMetrics titleMetrics(h->font());
+    const QFontMetrics cellMetrics(font());
+    // A sorted title gains an arrow; leave room for it so sorting cuts nothing.
+    const int arrow = titleMetrics.horizontalAdvance(withSortArrow(QString(), true));
+    const int titlePadding =
+        2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + kCellPadding;
+    const DataSet *ds = dataSet();
+    const QList<int> rows =
+        ds && ds->isOpen() ? sampleRows(m_model->rowCount()) : QList<int>();
+    for (int c = 0; c < columns.size(); ++c) {
+        if (m_userSized.contains(columns.at(c).field.toLower()) || h->isSectionHidden(c))
+            continue;
+        const QString title = stripSortArrow(columnTitle(c));
+        int width = titleMetrics.horizontalAdvance(title) + arrow + titlePadding;
+        for (int r : rows)
+            width = qMax(width, cellMetrics.horizontalAdvance(m_model->displayText(r, c)) +
+                                    kCellPadding);
+        const int start = columns.at(c).width > 0 ? columns.at(c).width : kDefaultColumnWidth;
+        width = qMax(width, start);
+        if (width > h->sectionSize(c))
+            resizeColumn(c, width);
+    }
+}
+
+QString ProjectGrid::layoutKey() const
+{
+    if (objectName().isEmpty())
+        return QString();
+    QStringList names;
+    for (const QObject *o = this; o; o = o->parent()) {
+        const QString name = o->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+            names.prepend(name);
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+QString ProjectGrid::layoutFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation))
+        .filePath(QStringLiteral("grids.ini"));
+}
+
+// The layout is kept by field name, so a grid whose columns change in a
+// later version takes back what still fits and ignores the rest.
+void ProjectGrid::saveLayout()
+{
+    m_savePending = false;
+    const QString key = layoutKey();
+    if (key.isEmpty())
+        return;
+    const QHeaderView *h = horizontalHeader();
+    QStringList order;
+    QStringList widths;
+    for (int v = 0; v < h->count(); ++v) {
+        const int logical = h->logicalIndex(v);
+        const QString field = columnField(logical).toLower();
+        order << field;
+        if (m_userSized.contains(field))
+            widths << field + QLatin1Char('=') + QString::number(h->sectionSize(logical));
+    }
+    QSettings settings(layoutFile(), QSettings::IniFormat);
+    settings.beginGroup(key);
+    settings.setValue(QStringLiteral("order"), order.join(QLatin1Char(' ')));
+    settings.setValue(QStringLiteral("widths"), widths.join(QLatin1Char(' ')));
+    settings.endGroup();
+    settings.sync();
+}
+
+void ProjectGrid::restoreLayout()
+{
+    if (m_layoutRestored)
+        return;
+    m_layoutRestored = true;
+    const QString key = layoutKey();
+    if (key.isEmpty() || m_model->columns().isEmpty())
+        return;
+    QSettings settings(layoutFile(), QSettings::IniFormat);
+    settings.beginGroup(key);
+    const QStringList order = settings.value(QStringLiteral("order"))
+                                  .toString()
+                                  .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList widths = settings.value(QStringLiteral("widths"))
+                                   .toString()
+                                   .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    settings.endGroup();
+
+    QHeaderView *h = horizontalHeader();
+    ++m_resizing;
+    int place = 0;
+    for (const QString &field : order) {
+        const int logical = columnOfField(field);
+        if (logical < 0)
+            continue;
+        const int from = h->visualIndex(logical);
+        if (from != place)
+            h->moveSection(from, place);
+        ++place;
+    }
+    for (const QString &entry : widths) {
+        const int eq = entry.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const int width = eq > 0 ? entry.mid(eq + 1).toInt(&ok) : 0;
+        const int logical = eq > 0 ? columnOfField(entry.left(eq)) : -1;
+        if (!ok || logical < 0 || width < h->minimumSectionSize())
+            continue;
+        h->resizeSection(logical, width);
+        m_userSized.insert(columnField(logical).toLower());
+    }
+    --m_resizing;
+}
+
+void ProjectGrid::onSectionResized(int logical)
+{
+    if (m_resizing > 0 || logical < 0 || logical >= gridColumnCount())
+        return;
+    m_userSized.insert(columnField(logical).toLower());
+    scheduleSave();
+}
+
+void ProjectGrid::onSectionMoved()
+{
+    if (m_resizing > 0)
+        return;
+    scheduleSave();
+}
+
+// A drag sends a stream of resizes; the file is written once it rests.
+void ProjectGrid::scheduleSave()
+{
+    if (m_savePending || layoutKey().isEmpty())
+        return;
+    m_savePending = true;
+    QTimer::singleShot(kSaveDelayMs, this, [this] {
+        if (m_savePending)
+            saveLayout();
+    });
+}
+
+void ProjectGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    // The names that make up the layout key are all set by the first show.
+    restoreLayout();
+    if (m_fitPending)
+        fitColumns();
 }
 
 GridFooter *ProjectGrid::footer()

@@ -6,6 +6,8 @@
 
 #include <QColor>
 #include <QList>
+#include <QMetaObject>
+#include <QSet>
 #include <QString>
 #include <QTableView>
 
@@ -24,6 +26,13 @@ class DataSet;
  * Rows have one fixed height, so the grid stays smooth over a hundred
  * thousand rows: nothing is measured per row and cells are read only when
  * painted.
+ *
+ * Column widths given to setColumns() are minimums: at the first show, and
+ * whenever the dataset loads rows afresh, a column the user has not sized is
+ * widened to its title and to the values of a sample of the rows. A grid
+ * with an object name keeps the widths and the order the user gives its
+ * columns in a per-user file (layoutFile()) and takes them back in the next
+ * session.
  */
 class ProjectGrid : public QTableView
 {
@@ -88,6 +97,46 @@ public:
     /** Acts as a click on the title of \a column. */
     void clickTitle(int column);
 
+    /**
+     * Sorts the dataset by \a column as a sort handler does for a title
+     * click: pending edits are cancelled, then SortByColumn() runs with the
+     * grid's memory of the last sorted field. The memory lasts one click:
+     * the second click on a column sorts it descending, the third starts
+     * again ascending, and a click on another column clears it at every
+     * second click. Nothing happens while the dataset is closed.
+     *
+     * The grid forgets the sort and takes the arrow away whenever the
+     * dataset loads its rows afresh (open, refresh), since the rows are then
+     * in the statement's order again.
+     */
+    void sortByTitle(int column);
+    /** Returns the field of the remembered last title sort ("" when none). */
+    QString lastSortedField() const { return m_lastSortedField; }
+    /** Returns the title sorts counted since the memory was last cleared (0 or 1). */
+    int sortClickCount() const { return m_sortClicks; }
+    /** Takes every sort arrow away and forgets the last title sort. */
+    void clearSort();
+
+    /**
+     * Widens each column the user has not sized to its title (with room for
+     * a sort arrow) and to the widest value of a sample of the rows; no
+     * column becomes narrower. Runs by itself at the first show and after
+     * each load of the dataset.
+     */
+    void fitColumns();
+    /** Returns the rows fitColumns() measures, in order (at most a few hundred). */
+    static QList<int> sampleRows(int rowCount);
+    /**
+     * Returns the name the user's column layout is kept under: the object
+     * names of the grid and its named ancestors, outermost first, joined by
+     * "/". A grid without an object name has none ("") and keeps nothing.
+     */
+    QString layoutKey() const;
+    /** Returns the per-user file that holds the column layouts of every grid. */
+    static QString layoutFile();
+    /** Writes the user's column layout of this grid now (it is otherwise written shortly after a change). */
+    void saveLayout();
+
     /** Returns the footer row (created on first use). */
     GridFooter *footer();
     /** Shows or hides the footer row. */
@@ -112,6 +161,7 @@ Q_SIGNALS:
     void gridDoubleClicked();
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void updateGeometries() override;
     bool viewportEvent(QEvent *event) override;
@@ -119,6 +169,12 @@ protected:
 
 private:
     void placeFooter();
+    void onDataSetLoaded();
+    void onSectionResized(int logical);
+    void onSectionMoved();
+    void restoreLayout();
+    void scheduleSave();
+    void resizeColumn(int column, int width);
 
     DataSetModel *m_model;
     GridFooter *m_footer = nullptr;
@@ -128,6 +184,14 @@ private:
     RowColourFunction m_rowColours;
     HintFunction m_hint;
     SortHandler m_sort;
+    QString m_lastSortedField;
+    int m_sortClicks = 0;
+    QMetaObject::Connection m_loadedConnection;
+    QSet<QString> m_userSized; // fields whose width the user set
+    bool m_layoutRestored = false;
+    bool m_fitPending = true;
+    int m_resizing = 0; // set while the program sizes columns, not the user
+    bool m_savePending = false;
 };
 
 /**

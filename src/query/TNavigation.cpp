@@ -263,8 +263,7 @@ void TNavigation::FormCreate()
     DtpSignForDate->setDate(QDate::currentDate());
     DtpSignForDate->blockSignals(false);
 
-    m_lastSortedField.clear();
-    m_clickCount = 0;
+    dbgrdgoodsinfo->clearSort();
 
     // The grid shows only once a search or refresh finds rows.
     dbgrdgoodsinfo->hide();
@@ -637,20 +636,19 @@ bool TNavigation::FormKeyDown(int key)
 
 void TNavigation::dbgrdgoodsinfoTitleClick(int column)
 {
-    DataSet *ds = dbgrdgoodsinfo->dataSet();
-    if (!ds || !ds->isOpen() || column < 0 || column >= dbgrdgoodsinfo->gridColumnCount())
-        return;
-    cancelPending();
-    const int before = m_clickCount;
-    SortByColumn(dbgrdgoodsinfo, column, ds, m_lastSortedField);
-    m_lastSortedField = dbgrdgoodsinfo->columnField(column);
-    ++m_clickCount;
-    // The memory lasts one click: the second click on a column sorts it
-    // descending, the next starts again ascending.
-    if (before >= 1) {
-        m_lastSortedField.clear();
-        m_clickCount = 0;
-    }
+    // The grid keeps the sort memory and drops its arrow when the rows are
+    // read again, so a refresh or a new search never shows a stale order.
+    dbgrdgoodsinfo->sortByTitle(column);
+}
+
+QString TNavigation::lastSortedField() const
+{
+    return dbgrdgoodsinfo->lastSortedField();
+}
+
+int TNavigation::sortClickCount() const
+{
+    return dbgrdgoodsinfo->sortClickCount();
 }
 
 // --- agent totals ------------------------------------------------------------------------------

@@ -150,9 +150,9 @@ public:
 
     // --- state ---------------------------------------------------------------------------------
     /** Returns the field sorted by the last title click that is remembered ("" when none). */
-    QString lastSortedField() const { return m_lastSortedField; }
+    QString lastSortedField() const;
     /** Returns the title clicks since the memory was last cleared. */
-    int sortClickCount() const { return m_clickCount; }
+    int sortClickCount() const;
     /** Returns the colour and hint of the current row (the last rule when there is no row). */
     NavigationRules::RowState currentRowState() const;
     /** Returns the grid's hint: that of the current row, "" when there is none. */
@@ -208,8 +208,6 @@ private:
 
     FieldEntry *m_entry = nullptr;
     QLabel *m_totals[2][kTotalsPanels] = {};
-    QString m_lastSortedField;
-    int m_clickCount = 0;
 };
 
 /** Returns the open query window, or nullptr (the main window's test "a query has been run"). */

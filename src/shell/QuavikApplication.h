@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 
 #include <exception>
 
@@ -9,6 +10,10 @@
  * failure that escapes an event handler (a database error a window does not
  * handle itself) is shown in the standard error box instead of ending the
  * program: the program goes on with the next event.
+ *
+ * The program speaks Chinese whatever the machine's locale: dates and
+ * calendars follow a Chinese locale and Qt's own dialogs load Qt's Chinese
+ * translations. Every window carries the program's icon.
  */
 class QuavikApplication : public QApplication
 {
@@ -26,4 +31,13 @@ public:
      * its provider's message, any other exception with its own text.
      */
     static void reportFailure(std::exception_ptr error);
+
+    /**
+     * Makes zh_CN the default locale and installs Qt's Chinese translations
+     * on \a app. Returns false when the translations are not installed (the
+     * dialogs of Qt then stay English).
+     */
+    static bool useChinese(QCoreApplication *app);
+    /** Returns the program's icon, in every size it is drawn in. */
+    static QIcon programIcon();
 };

@@ -17,6 +17,7 @@
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QIcon>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -469,6 +470,8 @@ void TMain::Private::buildToolbars()
     q->bsSkinSpbtnDelete = addButton(t1, "bsSkinSpbtnDelete", {}, "删除", QStyle::SP_TrashIcon);
     q->bsSkinSpbtnPrint =
         addButton(t1, "bsSkinSpbtnPrint", {}, "打印", QStyle::SP_FileDialogListView);
+    // The style has no printer picture; the program brings its own.
+    q->bsSkinSpbtnPrint->setIcon(QIcon(QStringLiteral(":/quavik/icons/printer-24.png")));
     q->bsSkinSpbtnRefurbish =
         addButton(t1, "bsSkinSpbtnRefurbish", {}, "刷新", QStyle::SP_BrowserReload);
     q->bsSkinSpbtnExport =
@@ -776,6 +779,22 @@ void TMain::Private::openQuerySearch()
 {
     if (const auto handler = Commands::find(QStringLiteral("MiColligateSelect"))) {
         handler();
+        // The search window closes itself once a search finds rows. The area
+        // would then activate the window in front before it (the
+        // introduction, which stays on top); the result is what the user
+        // searched for, so the query window comes to the front instead.
+        if (QMdiSubWindow *search = area->activeSubWindow()) {
+            QObject::connect(search, &QObject::destroyed, q, [this] {
+                QMetaObject::invokeMethod(
+                    q,
+                    [this] {
+                        QWidget *qw = queryWindow ? queryWindow() : nullptr;
+                        if (qw && gridShown(qw))
+                            bringToFront(qw);
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
         return;
     }
     Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide);

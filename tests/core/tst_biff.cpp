@@ -153,6 +153,7 @@ private slots:
     void writeFailureMidway();
     void unknownFieldRefused();
     void exportReplacesExistingFile();
+    void codePageFollowsBof();
 
 private:
     QTemporaryDir m_dir;
@@ -172,6 +173,7 @@ void TestBiff::records_data()
     QTest::newRow("BOF") << 1 << 0 << "bof" << QVariant()
                          << hex("09 08 08 00 00 00 10 00 00 00 00 00");
     QTest::newRow("EOF") << 1 << 0 << "eof" << QVariant() << hex("0A 00 00 00");
+    QTest::newRow("CODEPAGE 936") << 1 << 0 << "codepage" << QVariant() << hex("42 00 02 00 A8 03");
     QTest::newRow("BLANK row 0 column 0")
         << 1 << 0 << "blank" << QVariant() << hex("01 02 06 00 00 00 00 00 17 00");
     QTest::newRow("BLANK row 1 column 2")
@@ -227,6 +229,8 @@ void TestBiff::records()
         ok = w.writeBof();
     else if (kind == "eof")
         ok = w.writeEof();
+    else if (kind == "codepage")
+        ok = w.writeCodePage();
     else if (kind == "blank")
         ok = w.writeBlank();
     else if (kind == "integer")
@@ -386,6 +390,7 @@ void TestBiff::emptyResult()
     QVERIFY(exporter.errorString().isEmpty());
 
     const QByteArray expected = hex("09 08 08 00 00 00 10 00 00 00 00 00"
+                                    "42 00 02 00 A8 03"
                                     "01 02 06 00 00 00 00 00 17 00"
                                     "01 02 06 00 00 00 01 00 17 00"
                                     "01 02 06 00 00 00 02 00 17 00"
@@ -410,6 +415,7 @@ void TestBiff::threeColumnSheet()
     // cell with XF 23, not the number 0.
     const QByteArray expected =
         hex("09 08 08 00 00 00 10 00 00 00 00 00"
+            "42 00 02 00 A8 03"
             "01 02 06 00 00 00 00 00 17 00"
             "01 02 06 00 00 00 01 00 17 00"
             "01 02 06 00 00 00 02 00 17 00"
@@ -458,9 +464,9 @@ void TestBiff::titleCell()
 
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
-    QCOMPARE(records.size(), 1 + 5 + (withTitleRow ? 5 : 0) + 5 + 1);
+    QCOMPARE(records.size(), 2 + 5 + (withTitleRow ? 5 : 0) + 5 + 1);
     for (int i = 0; i < 5; ++i) {
-        const Record &r = records.at(1 + i);
+        const Record &r = records.at(2 + i);
         if (i == 3)
             QCOMPARE(r.bytes().toHex(' '),
                      hex("04 02 0C 00 00 00 03 00 00 00 04 00 D4 C2 B1 A8").toHex(' '));
@@ -536,9 +542,9 @@ void TestBiff::fieldKinds()
 
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
-    // BOF, the empty title cell, the column title, the value, EOF.
-    QCOMPARE(records.size(), 5);
-    QCOMPARE(records.at(3).bytes().toHex(' '), expected.toHex(' '));
+    // BOF, CODEPAGE, the empty title cell, the column title, the value, EOF.
+    QCOMPARE(records.size(), 6);
+    QCOMPARE(records.at(4).bytes().toHex(' '), expected.toHex(' '));
 }
 
 void TestBiff::positionAndControlsRestored()
@@ -561,10 +567,10 @@ void TestBiff::positionAndControlsRestored()
 
     QList<Record> records;
     QVERIFY(parse(buffer.data(), &records));
-    QCOMPARE(records.size(), 1 + 3 + 3 + 5 * 3 + 1);
+    QCOMPARE(records.size(), 2 + 3 + 3 + 5 * 3 + 1);
     // All records from the first, whatever row was current.
-    QCOMPARE(records.at(7).row(), 2);
-    QCOMPARE(records.at(7).bytes().toHex(' '),
+    QCOMPARE(records.at(8).row(), 2);
+    QCOMPARE(records.at(8).bytes().toHex(' '),
              hex("7E 02 0A 00 02 00 00 00 00 00 06 00 00 00").toHex(' '));
 }
 
@@ -614,7 +620,7 @@ void TestBiff::rowLimit()
         return;
     }
     const int headers = withTitleRow ? 2 : 1;
-    QCOMPARE(file.size(), 12 + 10 + (withTitleRow ? 16 : 0) + 14 * rows + 4);
+    QCOMPARE(file.size(), 12 + 6 + 10 + (withTitleRow ? 16 : 0) + 14 * rows + 4);
     QList<Record> records;
     QVERIFY(parse(file, &records));
     const Record &last = records.at(records.size() - 2);
@@ -698,6 +704,34 @@ void TestBiff::exportReplacesExistingFile()
     QVERIFY(expected.open(QIODevice::WriteOnly));
     QVERIFY(exporter.exportToDevice(&expected, QString(), true));
     QCOMPARE(readAll(path), expected.data());
+}
+
+
+// LibreOffice reads the GBK labels as Western text unless the sheet names its
+// code page: one CODEPAGE record of 936, right after BOF, and only one.
+void TestBiff::codePageFollowsBof()
+{
+    auto ds = makeDataSet(kThreeFields, {{5, QStringLiteral("张三"), 12.5}});
+    TDS2Excel exporter(ds.get(), kThreeColumns);
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY2(exporter.exportToDevice(&buffer, QString(), true), qPrintable(exporter.errorString()));
+
+    QList<Record> records;
+    QVERIFY(parse(buffer.data(), &records));
+    QVERIFY(records.size() > 2);
+    QCOMPARE(records.at(0).type, BiffWriter::kBof);
+    QCOMPARE(records.at(1).type, quint16(0x0042));
+    QCOMPARE(records.at(1).data.size(), 2);
+    QCOMPARE(qFromLittleEndian<quint16>(records.at(1).data.constData()), quint16(936));
+    int codePages = 0;
+    for (const Record &r : std::as_const(records))
+        codePages += r.type == BiffWriter::kCodePage ? 1 : 0;
+    QCOMPARE(codePages, 1);
+    // The cells that follow are unchanged: the first is row 0, column 0.
+    QCOMPARE(records.at(2).type, BiffWriter::kBlank);
+    QCOMPARE(records.at(2).row(), 0);
+    QCOMPARE(records.at(2).column(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestBiff)

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -75,6 +77,8 @@ private Q_SLOTS:
 
     void realBoxLooksRight_data();
     void realBoxLooksRight();
+    void realBoxCentredOverItsWindow_data();
+    void realBoxCentredOverItsWindow();
     void realBoxReturnsChosenButton_data();
     void realBoxReturnsChosenButton();
     void closedBoxAnswersCautiously_data();
@@ -394,6 +398,46 @@ void TestDialogs::realBoxLooksRight()
     QCOMPARE(shown, texts);
     QCOMPARE(box->defaultButton()->text(), defaultText);
     QCOMPARE(box->escapeButton()->text(), escapeText);
+}
+
+void TestDialogs::realBoxCentredOverItsWindow_data()
+{
+    QTest::addColumn<bool>("inner");
+    QTest::newRow("a window of its own (login, lock screen)") << false;
+    QTest::newRow("an inner window of the main window") << true;
+}
+
+void TestDialogs::realBoxCentredOverItsWindow()
+{
+    QFETCH(bool, inner);
+    QWidget main;
+    main.setGeometry(20, 20, 700, 500);
+    QWidget *raiser = &main;
+    QMdiSubWindow *sub = nullptr;
+    if (inner) {
+        auto *area = new QMdiArea(&main);
+        area->setGeometry(0, 0, 700, 500);
+        auto *child = new QWidget;
+        sub = area->addSubWindow(child);
+        sub->setGeometry(300, 200, 300, 200);
+        raiser = child;
+    }
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+
+    // A short text under a long caption: the box is wide enough for the caption.
+    const QString caption = QStringLiteral("一个相当长的提示框标题文字");
+    std::unique_ptr<QMessageBox> box(QtDialogService::buildMessageBox(
+        QStringLiteral("非法用户！"), caption, Icon::Information, Buttons::Ok, raiser));
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const QRect owner = inner ? QRect(sub->mapToGlobal(QPoint(0, 0)), sub->size())
+                              : QRect(main.mapToGlobal(QPoint(0, 0)), main.size());
+    const QPoint offset = box->geometry().center() - owner.center();
+    // Within rounding of the two centres; a box in a corner is hundreds of pixels off.
+    QVERIFY2(qAbs(offset.x()) <= 3 && qAbs(offset.y()) <= 3,
+             qPrintable(QStringLiteral("%1,%2").arg(offset.x()).arg(offset.y())));
+    QVERIFY(box->width() > box->fontMetrics().horizontalAdvance(caption));
 }
 
 void TestDialogs::realBoxReturnsChosenButton_data()

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QHeaderView>
 #include <QImage>
 #include <QScrollBar>
@@ -105,6 +106,13 @@ private slots:
     void sortByColumn_data();
     void sortByColumn();
     void clearSortArrows();
+    void titleSortMemory();
+    void reloadTakesTheArrowAway_data();
+    void reloadTakesTheArrowAway();
+    void columnsFitTitlesAndValues();
+    void sampleRows_data();
+    void sampleRows();
+    void userLayoutKeptForNextSession();
     void currentRowColoursWinOverSelection();
     void hintsComeFromTheCallback();
     void footerCountsAndSums();
@@ -445,6 +453,203 @@ void TestProjectGrid::clearSortArrows()
     QCOMPARE(grid.titleColour(3), QColor(Qt::green));
     QVERIFY(!grid.model()->headerData(2, Qt::Horizontal, Qt::BackgroundRole).isValid());
     ClearSortArrows(nullptr);
+}
+
+void TestProjectGrid::titleSortMemory()
+{
+    auto ds = memoryList(5);
+    ProjectGrid grid;
+    grid.setColumns(memoryColumns());
+    grid.setDataSet(ds.get());
+    ds->setValue(kName, QStringLiteral("未保存"));
+    // A title click drops a pending edit first.
+    grid.sortByTitle(1);
+    QCOMPARE(ds->state(), DataSet::Browse);
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("▲名称"));
+    QCOMPARE(grid.lastSortedField(), kName);
+    QCOMPARE(grid.sortClickCount(), 1);
+    grid.sortByTitle(1);
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("▼名称"));
+    QCOMPARE(grid.dataModel()->displayText(0, 0), QStringLiteral("1"));
+    QCOMPARE(grid.sortClickCount(), 0);
+    grid.sortByTitle(1);
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("▲名称"));
+    grid.clearSort();
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("名称"));
+    QCOMPARE(grid.lastSortedField(), QString());
+    QCOMPARE(grid.sortClickCount(), 0);
+    // Out of range or a closed dataset: nothing changes.
+    grid.sortByTitle(9);
+    ds->close();
+    grid.sortByTitle(1);
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("名称"));
+    QCOMPARE(grid.sortClickCount(), 0);
+}
+
+void TestProjectGrid::reloadTakesTheArrowAway_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("arrowKept");
+    QTest::newRow("refresh") << "refresh" << false;
+    QTest::newRow("open with a new statement") << "open" << false;
+    QTest::newRow("refresh while the controls are frozen") << "frozen refresh" << false;
+    QTest::newRow("a walk over the rows (export)") << "walk" << true;
+    QTest::newRow("an edit posted") << "post" << true;
+}
+
+void TestProjectGrid::reloadTakesTheArrowAway()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, arrowKept);
+    addGoods(30, 1, QStringLiteral("甲"));
+    addGoods(12.5, 2, QStringLiteral("乙"));
+    addGoods(20, 3, QStringLiteral("丙"));
+    const QString sql = QStringLiteral("select * from GoodsInfo order by NumID");
+    DataSet ds(QStringLiteral("goods"));
+    ds.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+    ds.open(sql);
+    ProjectGrid grid;
+    grid.setColumns({{QStringLiteral("NumID"), QStringLiteral("编号")},
+                     {QStringLiteral("ServiceCharge"), QStringLiteral("提送费")}});
+    grid.setDataSet(&ds);
+    grid.sortByTitle(1);
+    QCOMPARE(grid.columnTitle(1), QStringLiteral("▲提送费"));
+    QCOMPARE(grid.dataModel()->displayText(0, 1), QStringLiteral("12.5"));
+
+    if (action == "refresh") {
+        ds.refresh();
+    } else if (action == "open") {
+        ds.open(sql + QStringLiteral(" desc"));
+    } else if (action == "frozen refresh") {
+        ds.disableControls();
+        ds.refresh();
+        QCOMPARE(grid.columnTitle(1), QStringLiteral("▲提送费")); // told when released
+        ds.enableControls();
+    } else if (action == "walk") {
+        ds.disableControls();
+        for (ds.first(); !ds.eof(); ds.next()) {
+        }
+        ds.enableControls();
+    } else if (action == "post") {
+        ds.setValue(QStringLiteral("Signatory"), QStringLiteral("李四"));
+        ds.post();
+    }
+    QCOMPARE(grid.columnTitle(1),
+             arrowKept ? QStringLiteral("▲提送费") : QStringLiteral("提送费"));
+    QCOMPARE(grid.exportColumns().at(1).title, grid.columnTitle(1));
+    // With the arrow the memory goes too: the next click starts again ascending.
+    grid.sortByTitle(1);
+    QCOMPARE(grid.columnTitle(1), arrowKept ? QStringLiteral("▼提送费") : QStringLiteral("▲提送费"));
+}
+
+void TestProjectGrid::columnsFitTitlesAndValues()
+{
+    auto ds = memoryList(500);
+    ProjectGrid grid;
+    // Starting widths far too narrow, except the name's, which is wide.
+    grid.setColumns({{kId, QStringLiteral("编号"), 10},
+                     {kName, QStringLiteral("名称"), 300},
+                     {kAmount, QStringLiteral("一个很长的列标题"), 10}});
+    grid.setDataSet(ds.get());
+    QHeaderView *h = grid.horizontalHeader();
+    QCOMPARE(h->sectionSize(0), 10); // nothing is measured before the first show
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+
+    const QFontMetrics cells(grid.font());
+    const QFontMetrics titles(h->font());
+    for (int c = 0; c < 3; ++c) {
+        QVERIFY2(h->sectionSize(c) > titles.horizontalAdvance(withSortArrow(grid.columnTitle(c), true)),
+                 qPrintable(grid.columnTitle(c)));
+        for (int r : {0, 9, 499})
+            QVERIFY(h->sectionSize(c) > cells.horizontalAdvance(grid.dataModel()->displayText(r, c)));
+    }
+    QCOMPARE(h->sectionSize(1), 300); // a starting width is a minimum
+    // A load of wider values widens a column, unless the user has sized it.
+    h->resizeSection(0, 12); // as the user's drag does
+    const int amountBefore = h->sectionSize(2);
+    ds->disableControls();
+    ds->createInMemory(
+        {{kId, QMetaType::Int}, {kName, QMetaType::QString}, {kAmount, QMetaType::Double}});
+    ds->append();
+    ds->setValue(kId, 123456789);
+    ds->setValue(kAmount, 12345678901234.5);
+    ds->post();
+    ds->enableControls();
+    QCOMPARE(h->sectionSize(0), 12);
+    QVERIFY(h->sectionSize(2) > amountBefore);
+    QVERIFY(h->sectionSize(2) > cells.horizontalAdvance(grid.dataModel()->displayText(0, 2)));
+}
+
+void TestProjectGrid::sampleRows_data()
+{
+    QTest::addColumn<int>("rowCount");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("none") << 0 << 0;
+    QTest::newRow("a few: every row") << 7 << 7;
+    QTest::newRow("two hundred: every row") << 200 << 200;
+    QTest::newRow("a little more: every row") << 250 << 250;
+    QTest::newRow("a hundred thousand: a sample") << 100000 << 300;
+}
+
+void TestProjectGrid::sampleRows()
+{
+    QFETCH(int, rowCount);
+    QFETCH(int, expected);
+    const QList<int> rows = ProjectGrid::sampleRows(rowCount);
+    QCOMPARE(rows.size(), expected);
+    for (int i = 0; i < rows.size(); ++i) {
+        QVERIFY(rows.at(i) >= 0 && rows.at(i) < rowCount);
+        if (i > 0)
+            QVERIFY(rows.at(i) > rows.at(i - 1));
+    }
+    // The last loaded row is always among them.
+    if (rowCount > 0)
+        QCOMPARE(rows.last(), rowCount - 1);
+}
+
+void TestProjectGrid::userLayoutKeptForNextSession()
+{
+    QFile::remove(ProjectGrid::layoutFile());
+    auto ds = memoryList(3);
+    auto session = [&](const std::function<void(QWidget &, ProjectGrid &)> &act) {
+        QWidget window;
+        window.setObjectName(QStringLiteral("TWindow"));
+        auto *grid = new ProjectGrid(&window);
+        grid->setObjectName(QStringLiteral("grid"));
+        grid->setColumns(memoryColumns());
+        grid->setDataSet(ds.get());
+        window.resize(600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        act(window, *grid);
+    };
+    int fittedAmount = 0;
+    session([&](QWidget &, ProjectGrid &grid) {
+        QCOMPARE(grid.layoutKey(), QStringLiteral("TWindow/grid"));
+        QHeaderView *h = grid.horizontalHeader();
+        fittedAmount = h->sectionSize(2);
+        h->resizeSection(1, 157);   // the user widens the name
+        h->moveSection(3, 0);       // and drags the doubled amount to the front
+    });
+    QVERIFY(QFile::exists(ProjectGrid::layoutFile())); // written when the grid goes
+    session([&](QWidget &, ProjectGrid &grid) {
+        QHeaderView *h = grid.horizontalHeader();
+        QCOMPARE(h->sectionSize(1), 157);
+        QCOMPARE(h->sectionSize(2), fittedAmount); // not sized by the user: fitted as before
+        QCOMPARE(h->logicalIndex(0), 3);
+        QCOMPARE(grid.exportColumns().at(0).fieldName, kDouble);
+        QCOMPARE(grid.exportColumns().at(1).fieldName, kId);
+    });
+    // Another grid, or a grid without a name, does not take that layout.
+    ProjectGrid unnamed;
+    unnamed.setColumns(memoryColumns());
+    unnamed.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&unnamed));
+    QCOMPARE(unnamed.layoutKey(), QString());
+    QVERIFY(unnamed.horizontalHeader()->sectionSize(1) != 157);
+    QCOMPARE(unnamed.horizontalHeader()->logicalIndex(0), 0);
 }
 
 void TestProjectGrid::currentRowColoursWinOverSelection()

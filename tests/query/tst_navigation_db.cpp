@@ -119,6 +119,7 @@ private slots:
     void currentRowColourAndHint();
     void sortTwiceGivesDescending();
     void sortClickCounter();
+    void refreshTakesTheSortArrowAway();
     void sortCalculatedFieldKeepsOrder();
     void sortCancelsPendingEdit();
 
@@ -377,7 +378,11 @@ void TestNavigation::columns()
     for (int c = 0; c < g->gridColumnCount(); ++c) {
         gotFields << g->columnField(c);
         gotTitles << g->columnTitle(c);
-        gotWidths << g->horizontalHeader()->sectionSize(c);
+        // The starting widths (none given: 64); the shown grid widens them
+        // to their titles and values.
+        const int start = g->dataModel()->columns().at(c).width;
+        gotWidths << (start > 0 ? start : 64);
+        QVERIFY(g->horizontalHeader()->sectionSize(c) >= gotWidths.last());
         QCOMPARE(
             g->model()->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>(),
             Qt::Alignment(Qt::AlignCenter));
@@ -589,6 +594,24 @@ void TestNavigation::sortClickCounter()
     w->dbgrdgoodsinfoTitleClick(consign);
     QCOMPARE(w->sortClickCount(), 1);
     QCOMPARE(g->columnTitle(consign), QStringLiteral("代理名称"));
+}
+
+// After a sort, a refresh or a new search shows the rows in the search's
+// order again: the title must not go on claiming the sorted order.
+void TestNavigation::refreshTakesTheSortArrowAway()
+{
+    TNavigation *w = makeWindow();
+    ProjectGrid *g = w->dbgrdgoodsinfo;
+    const int col = g->columnOfField(QStringLiteral("ServiceCharge"));
+    w->dbgrdgoodsinfoTitleClick(col);
+    w->dbgrdgoodsinfoTitleClick(col);
+    QCOMPARE(g->columnTitle(col), QStringLiteral("▼提送费"));
+    goods()->refresh();
+    QCOMPARE(g->columnTitle(col), QStringLiteral("提送费"));
+    QCOMPARE(g->exportColumns().at(col).title, QStringLiteral("提送费"));
+    QCOMPARE(w->lastSortedField(), QString());
+    w->dbgrdgoodsinfoTitleClick(col);
+    QCOMPARE(g->columnTitle(col), QStringLiteral("▲提送费"));
 }
 
 void TestNavigation::sortCalculatedFieldKeepsOrder()

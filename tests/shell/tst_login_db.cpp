@@ -18,6 +18,8 @@
 #include "TestSupport.h"
 
 #include <QAction>
+#include <QCalendarWidget>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -119,6 +121,7 @@ private Q_SLOTS:
 
     void applicationShowsEscapedFailures_data();
     void applicationShowsEscapedFailures();
+    void applicationSpeaksChinese();
 
     void synopsisPlacement_data();
     void synopsisPlacement();
@@ -754,6 +757,31 @@ void TestLogin::mainWindowCommandsAreWired()
     m_main->bsSkinSpbtnLock->click();
     QVERIFY(sawLock);
     QTRY_VERIFY(!windowRef<TLock>().get());
+}
+
+// A desk's machine often runs in the C or an English locale: the client's
+// own dialogs from Qt (files, printing, calendars) must be Chinese all the same.
+void TestLogin::applicationSpeaksChinese()
+{
+    QCOMPARE(QLocale().language(), QLocale::Chinese);
+    QCOMPARE(QLocale().territory(), QLocale::China);
+    QDateEdit picker;
+    picker.setCalendarPopup(true);
+    QCOMPARE(picker.locale().monthName(12), QStringLiteral("十二月"));
+    QCOMPARE(picker.calendarWidget()->locale().language(), QLocale::Chinese);
+    // Qt's translations are a runtime package of the client: the file
+    // dialog's labels and buttons come out Chinese.
+    auto chinese = [](const char *context, const char *text) {
+        const QString t = QCoreApplication::translate(context, text);
+        return !t.isEmpty() && t.at(0).unicode() >= 0x2E80;
+    };
+    QVERIFY(chinese("QFileDialog", "Look in:"));
+    QVERIFY(chinese("QFileDialog", "File &name:"));
+    QVERIFY(chinese("QPlatformTheme", "Cancel"));
+    QVERIFY(chinese("QPrintDialog", "Print"));
+    // Every window carries the program's own icon.
+    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(QApplication::windowIcon().availableSizes().contains(QSize(32, 32)));
 }
 
 int main(int argc, char **argv)

@@ -134,6 +134,7 @@ private slots:
     void commandsThatDoNothing();
     void commandHandlerReplacesPlaceholder();
     void searchCommand();
+    void finishedSearchLeavesTheQueryWindowInFront();
     void tabsFollowChildWindows();
 
     void recordCommandsNeedQueryWindow_data();
@@ -775,6 +776,37 @@ void TestMain::searchCommand()
     QCOMPARE(search->windowTitle(), QStringLiteral("万能查询"));
     m_main->runCommand(QStringLiteral("MiColligateSelect"));
     QCOMPARE(children().size(), 1);
+}
+
+// The introduction stays on top and was active before the search: when the
+// search window closes after finding rows, the result must be in front.
+void TestMain::finishedSearchLeavesTheQueryWindowInFront()
+{
+    showMain();
+    m_main->applyRights(allRights());
+    QMdiArea *area = m_main->mdiArea();
+    QMdiSubWindow *intro = area->addSubWindow(new QWidget);
+    intro->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    intro->show();
+    area->setActiveSubWindow(intro);
+
+    QPointer<StandInQuery> query = new StandInQuery;
+    m_main->setQueryWindowHook([query]() -> QWidget * { return query.data(); });
+    QPointer<QMdiSubWindow> search;
+    m_main->setCommandHandler(QStringLiteral("MiColligateSelect"), [&] {
+        if (!query->parentWidget())
+            area->addSubWindow(query)->show();
+        search = area->addSubWindow(new QWidget);
+        search->setAttribute(Qt::WA_DeleteOnClose);
+        search->show();
+        area->setActiveSubWindow(search);
+    });
+    m_main->bsSkinSpbtnFind->click();
+    QVERIFY(search);
+    QCOMPARE(area->activeSubWindow(), search.data());
+    search->close();
+    QTRY_VERIFY(!search);
+    QTRY_COMPARE(area->activeSubWindow(), qobject_cast<QMdiSubWindow *>(query->parentWidget()));
 }
 
 void TestMain::tabsFollowChildWindows()

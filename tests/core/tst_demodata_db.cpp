@@ -1,0 +1,85 @@
+#include "Database.h"
+#include "DemoData.h"
+#include "TestSupport.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QTest>
+
+// The demo branch's consignments: whatever the time of day the demo is made,
+// nothing in it has happened yet after that time.
+class TestDemoDataDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void noTimeAfterLatest_data();
+    void noTimeAfterLatest();
+};
+
+void TestDemoDataDb::init()
+{
+    QUAVIK_FRESH_DB(Database::kMain);
+}
+
+void TestDemoDataDb::cleanup()
+{
+    TestSupport::dropDatabase(Database::kMain);
+}
+
+void TestDemoDataDb::noTimeAfterLatest_data()
+{
+    QTest::addColumn<QTime>("latest");
+    // Before the first input hour of the day, in the middle of it, and at its end.
+    QTest::newRow("early morning") << QTime(6, 30);
+    QTest::newRow("midday") << QTime(12, 0);
+    QTest::newRow("late evening") << QTime(23, 59, 59);
+}
+
+void TestDemoDataDb::noTimeAfterLatest()
+{
+    QFETCH(QTime, latest);
+    const QDate today(2026, 12, 15);
+    DemoData::Spread spread;
+    spread.to = today;
+    spread.from = today.addDays(-59);
+    spread.growth = 2.0;
+    spread.seed = 20261215;
+    spread.latest = QDateTime(today, latest);
+    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 400, spread), 400);
+
+    const QString limit = spread.latest.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QStringList columns = {
+        QStringLiteral("InputDate"),    QStringLiteral("ArrivedDate"),  QStringLiteral("DeliverDate"),
+        QStringLiteral("MatchCarDate"), QStringLiteral("GetMoneyDate"), QStringLiteral("SignForDate"),
+        QStringLiteral("ConfirmDate"),  QStringLiteral("SettleAccountsDate"), QStringLiteral("UpdateTime")};
+    const QRegularExpression stampInLog(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+    QSqlQuery q(Database::main());
+    QVERIFY(q.exec(QStringLiteral("select %1, FlowNote from GoodsInfo").arg(columns.join(QLatin1Char(',')))));
+    int rows = 0;
+    int today_ = 0;
+    while (q.next()) {
+        ++rows;
+        for (int c = 0; c < columns.size(); ++c) {
+            const QString v = q.value(c).toString();
+            QVERIFY2(v.isEmpty() || v <= limit, qPrintable(columns.at(c) + QLatin1Char(' ') + v));
+        }
+        auto it = stampInLog.globalMatch(q.value(columns.size()).toString());
+        while (it.hasNext()) {
+            const QString v = it.next().captured();
+            QVERIFY2(v <= limit, qPrintable(QStringLiteral("FlowNote ") + v));
+        }
+        if (q.value(0).toString().startsWith(today.toString(Qt::ISODate)))
+            ++today_;
+    }
+    QCOMPARE(rows, 400);
+    // The newest consignments are still there, only in an earlier stage.
+    if (latest >= QTime(12, 0))
+        QVERIFY(today_ > 0);
+}
+
+QTEST_GUILESS_MAIN(TestDemoDataDb)
+#include "tst_demodata_db.moc"
