@@ -988,7 +988,23 @@ QVariant DataSet::oldValue(const QString &name) const
 QString DataSet::text(const QString &name) const
 {
     const QVariant v = value(name);
-    return v.isNull() ? QString() : v.toString();
+    if (v.isNull())
+        return {};
+    QString t = v.toString();
+    // A decimal column comes back as text with all its places from one
+    // backend ("10.00") and as a plain number from the other ("10"): give
+    // both the same text by dropping the zeros that carry no value.
+    const int i = fieldIndex(name);
+    if (i >= 0 && isNumberType(field(i).type) && v.typeId() == QMetaType::QString) {
+        static const QRegularExpression decimal(QStringLiteral("^-?[0-9]+\\.[0-9]+$"));
+        if (decimal.match(t).hasMatch()) {
+            while (t.endsWith(QLatin1Char('0')))
+                t.chop(1);
+            if (t.endsWith(QLatin1Char('.')))
+                t.chop(1);
+        }
+    }
+    return t;
 }
 
 // --- editing -------------------------------------------------------------------

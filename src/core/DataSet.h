@@ -120,7 +120,10 @@ public:
     QVariant value(int row, int field) const;
     /** Returns the value as read from the database, before pending edits. */
     QVariant oldValue(const QString &name) const;
-    /** Returns the value as text ("" for null). */
+    /**
+     * Returns the value as text ("" for null); a decimal number reads the
+     * same on every backend, without trailing zeros ("10", "0.28").
+     */
     QString text(const QString &name) const;
 
     // --- editing ----------------------------------------------------------

@@ -390,6 +390,9 @@ void TestUsefulData::ratesReadTheSameOnEveryBackend()
     QCOMPARE(child<QLineEdit>("DBEdtLowestPrice_D")->text(), QStringLiteral("5"));
     m_fx->dm().SmpDsDeliverMode->next();
     QCOMPARE(child<QLineEdit>("DBEdtPercentage_D")->text(), QStringLiteral("10"));
+    // The dataset's own text, which the lists of other windows read, agrees.
+    QCOMPARE(m_fx->dm().SmpDsDeliverMode->text(QStringLiteral("Percentage")), QStringLiteral("10"));
+    QCOMPARE(m_fx->dm().SmpDsDeliverMode->text(QStringLiteral("LowestPrice")), QStringLiteral("5"));
     // At most three characters typed into a rate.
     auto *rate = child<QLineEdit>("DBEdtPercentage_D");
     rate->clear();
