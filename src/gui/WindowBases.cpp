@@ -95,6 +95,11 @@ MainHost::~MainHost()
         s_host = nullptr;
 }
 
+bool MainHost::runCommand(const QString &)
+{
+    return false;
+}
+
 MainHost *MainHost::current()
 {
     return s_host;

@@ -44,8 +44,13 @@ MainMetrics screenMetrics();
 
 /**
  * What the main window offers to the windows it opens: the area their child
- * windows live in and the sizes that place them. The main window registers
- * itself with setCurrent().
+ * windows live in, the sizes that place them, and the commands a window may
+ * run on its behalf (a function key that does what a toolbar button does).
+ * The main window registers itself with setCurrent(); windows reach it
+ * through current(), since they are built before the main window's library.
+ *
+ * The commands do nothing by default, so a host made for a test only
+ * overrides what the test looks at.
  */
 class MainHost
 {
@@ -55,6 +60,19 @@ public:
     virtual QMdiArea *mdiArea() const = 0;
     /** Returns the current sizes of the main window. */
     virtual MainMetrics mainMetrics() const = 0;
+
+    /**
+     * Runs the menu command \a item (MiDriver, MiFaxInPut, ...) as its menu
+     * item does, with the rights and conditions of the menu. Returns true
+     * when it ran.
+     */
+    virtual bool runCommand(const QString &item);
+    /** Shows the lock screen. */
+    virtual void lockScreen() {}
+    /** Reads the result list again, keeping the current consignment when it is still there. */
+    virtual void refreshResult() {}
+    /** Opens the search: the query window, then the combined search over it. */
+    virtual void openSearch() {}
 
     /** Returns the registered main window, or nullptr. */
     static MainHost *current();

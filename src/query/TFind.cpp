@@ -2,6 +2,7 @@
 
 #include "FormRoutines.h"
 #include "NumberFilter.h"
+#include "TNavigation.h"
 
 #include "DbError.h"
 #include "DialogService.h"
@@ -39,12 +40,6 @@ const char kTag[] = "Tag";
 constexpr int kClearTag = 100;
 const QString kNotFound = QStringLiteral("找不到匹配记录！");
 
-FindLinks &linkStore()
-{
-    static FindLinks links;
-    return links;
-}
-
 QString currentAddr()
 {
     return LoginInfo ? LoginInfo->Addr : QString();
@@ -76,16 +71,6 @@ TFind::TFind(const QString &configFolder, MainHost *host, QWidget *parent)
 }
 
 TFind::~TFind() = default;
-
-void TFind::setLinks(FindLinks links)
-{
-    linkStore() = std::move(links);
-}
-
-const FindLinks &TFind::links()
-{
-    return linkStore();
-}
 
 QRect TFind::findGeometry(const MainMetrics &m)
 {
@@ -501,19 +486,21 @@ void TFind::notFound()
 
 void TFind::finishGoodsSearch(const CombinedSearch::Outcome &outcome)
 {
-    const FindLinks &l = links();
-    if (l.showTotals)
-        l.showTotals(outcome.totals);
+    // Looked up at each use: the query window may be closed while the
+    // not-found message is up.
+    auto query = [] { return windowRef<TNavigation>().get(); };
+    if (TNavigation *w = query())
+        w->setTotals(outcome.totals.data());
     if (outcome.found) {
-        if (l.showGrid)
-            l.showGrid(true);
+        if (TNavigation *w = query())
+            w->showGrid(true);
         close();
         return;
     }
     notFound();
     // The emptied result is not shown.
-    if (l.showGrid)
-        l.showGrid(false);
+    if (TNavigation *w = query())
+        w->showGrid(false);
 }
 
 void TFind::runGoodsSearch(const std::function<CombinedSearch::Outcome(const QString &condition)> &search)
@@ -572,10 +559,9 @@ void TFind::bsSkinSpbtnReckoningFilterClick()
         return;
     }
     bsSkinSpbtnClearClick();
-    const std::function<void()> openBills = links().openBillScreen;
     close();
-    if (openBills)
-        openBills();
+    if (MainHost *main = MainHost::current())
+        main->runCommand(QStringLiteral("MiReckoningExport"));
 }
 
 void TFind::bsSkinSpbtnClearClick()

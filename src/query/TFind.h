@@ -21,32 +21,16 @@ class QProgressBar;
 class QToolButton;
 
 /**
- * What the combined search needs from the windows around it. The query window
- * shows the totals line and its grid; the main window opens the bill screen.
- * Whoever creates those windows sets the links once; a link left empty does
- * nothing.
- */
-struct FindLinks {
-    /**
-     * Writes the ten values of the totals line into the value panels of the
-     * query window's status lines, in panel order (CombinedSearch::TotalsLine):
-     * total1 panels 1, 4, 7, 10, 13, then total2 panels 1, 4, 7, 10, 13. The
-     * panels show each value in the shortest general format (FloatText()).
-     */
-    std::function<void(const CombinedSearch::TotalsLine &totals)> showTotals;
-    /** Shows (true) or hides (false) the query window's grid. */
-    std::function<void(bool visible)> showGrid;
-    /** Runs the main window's bill command MiReckoningExport over SmpDsReckoning. */
-    std::function<void()> openBillScreen;
-};
-
-/**
  * The combined search window (caption "数据查询"): thirty-six condition rows
  * over the consignments of the user's address and thirteen searches over
  * them. The plain and fixed-purpose searches load SmpDsGoodsInfo and fill the
  * query window's totals line; the bill search loads SmpDsReckoning and hands
  * over to the bill screen. A search that finds rows closes the window; one
  * that finds none says so and leaves the window open with its conditions.
+ *
+ * The totals and the grid it shows are the query window's (when it is open);
+ * the bill screen is the main window's command MiReckoningExport, run through
+ * MainHost::current().
  *
  * A child window that fills the main window's client area. Controls carry
  * their names as objectName; the edits and combo boxes of rows 1 to 35 that
@@ -65,11 +49,6 @@ public:
     explicit TFind(const QString &configFolder = programFolder(),
                    MainHost *host = MainHost::current(), QWidget *parent = nullptr);
     ~TFind() override;
-
-    /** Sets the links to the query window and the main window for every search window. */
-    static void setLinks(FindLinks links);
-    /** Returns the links in use. */
-    static const FindLinks &links();
 
     /**
      * Returns the place of the window for the main window's sizes \a m: the

@@ -9,6 +9,7 @@
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "FindPanel.h"
 #include "FormRoutines.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
@@ -35,18 +36,6 @@
 
 namespace
 {
-
-NavigationHooks &hookStore()
-{
-    static NavigationHooks hooks;
-    return hooks;
-}
-
-std::function<void(TNavigation *)> &deleteHook()
-{
-    static std::function<void(TNavigation *)> hook;
-    return hook;
-}
 
 const QString kNumID = QStringLiteral("NumID");
 const QString kNotFound = QStringLiteral("找不到匹配记录！");
@@ -226,21 +215,6 @@ QRect TNavigation::navigationGeometry(const MainMetrics &m)
                      m.dock2Height);
 }
 
-void TNavigation::setHooks(NavigationHooks hooks)
-{
-    hookStore() = std::move(hooks);
-}
-
-const NavigationHooks &TNavigation::hooks()
-{
-    return hookStore();
-}
-
-void TNavigation::setDeleteHook(std::function<void(TNavigation *)> hook)
-{
-    deleteHook() = std::move(hook);
-}
-
 DataSet *TNavigation::goods() const
 {
     return DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr;
@@ -283,8 +257,8 @@ void TNavigation::buildGrid()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // The grid sits at the top left of the panel, so the main window can
-    // centre the locate panel by the grid's size alone.
+    // The grid sits at the top left of the panel, so a panel centred on it
+    // is centred by the grid's size alone.
     auto *area = new QWidget(panel());
     auto *areaLayout = new QVBoxLayout(area);
     areaLayout->setContentsMargins(0, 0, 0, 0);
@@ -573,13 +547,6 @@ void TNavigation::info(const QString &text)
     DialogService::instance()->information(text, DialogService::applicationTitle(), this);
 }
 
-void TNavigation::centreOnGrid(QWidget *p)
-{
-    const QPoint origin = dbgrdgoodsinfo->mapTo(p->parentWidget(), QPoint(0, 0));
-    p->move(origin.x() + (dbgrdgoodsinfo->width() - p->width()) / 2,
-            origin.y() + (dbgrdgoodsinfo->height() - p->height()) / 2);
-}
-
 bool TNavigation::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
@@ -600,15 +567,17 @@ bool TNavigation::eventFilter(QObject *watched, QEvent *event)
 
 bool TNavigation::FormKeyDown(int key)
 {
-    const NavigationHooks &h = hookStore();
-    auto run = [&h](const char *item) {
-        if (h.runCommand)
-            h.runCommand(QLatin1String(item));
+    // The commands are the main window's, with its rights and conditions;
+    // without a main window the keys are still the window's and do nothing.
+    MainHost *main = MainHost::current();
+    auto run = [main](const char *item) {
+        if (main)
+            main->runCommand(QLatin1String(item));
     };
     switch (key) {
     case Qt::Key_F1:
-        if (h.openSearch)
-            h.openSearch();
+        if (main)
+            main->openSearch();
         return true;
     case Qt::Key_F2:
         run("MiDriver");
@@ -617,12 +586,12 @@ bool TNavigation::FormKeyDown(int key)
         run("MiFaxInPut");
         return true;
     case Qt::Key_F4:
-        if (h.lockScreen)
-            h.lockScreen();
+        if (main)
+            main->lockScreen();
         return true;
     case Qt::Key_F5:
-        if (h.refresh)
-            h.refresh();
+        if (main)
+            main->refreshResult();
         return true;
     case Qt::Key_F8:
         run("MiFlowTrack");
@@ -680,7 +649,7 @@ bool TNavigation::ShowConsignTotals()
     EdtArriveFreight->setText(FloatText(t.arriveFreight));
     EdtForeordainFreight->setText(FloatText(t.foreordainFreight));
     EdtTotal->setText(FloatText(t.total));
-    centreOnGrid(PaConsignDate);
+    centreOver(PaConsignDate, dbgrdgoodsinfo);
     PaConsignDate->show();
     PaConsignDate->raise();
     return true;
@@ -705,11 +674,47 @@ void TNavigation::MiCopyClick()
 
 // --- locate panel ------------------------------------------------------------------------------
 
+bool TNavigation::isGridShown() const
+{
+    return dbgrdgoodsinfo->isVisibleTo(this);
+}
+
+void TNavigation::showGrid(bool visible)
+{
+    dbgrdgoodsinfo->setVisible(visible);
+}
+
+void TNavigation::showLocatePanel()
+{
+    showLocateDel(false);
+}
+
+void TNavigation::showDeletePanel()
+{
+    showLocateDel(true);
+}
+
+// One panel, two modes: which controls show tells "确定" what to do.
+void TNavigation::showLocateDel(bool deleting)
+{
+    for (QWidget *w : {static_cast<QWidget *>(LaInfo), static_cast<QWidget *>(LaID),
+                       static_cast<QWidget *>(EdtId), static_cast<QWidget *>(EdtInfo)})
+        w->setVisible(!deleting);
+    LaDelete->setVisible(deleting);
+    MemDelete->setVisible(deleting);
+    centreOver(PaLocateDel, dbgrdgoodsinfo);
+    PaLocateDel->show();
+    PaLocateDel->raise();
+    if (deleting)
+        MemDelete->setFocus();
+    else
+        EdtId->setFocus();
+}
+
 void TNavigation::SpbtnOkClick()
 {
     if (MemDelete->isVisibleTo(PaLocateDel)) {
-        if (deleteHook())
-            deleteHook()(this);
+        emit deleteRequested();
         return;
     }
     const QString id = EdtId->text();
@@ -766,7 +771,7 @@ void TNavigation::PaLocateDelClick()
 
 void TNavigation::PmSignatoryInfoClick()
 {
-    centreOnGrid(PaSignatory);
+    centreOver(PaSignatory, dbgrdgoodsinfo);
     PaSignatory->show();
     PaSignatory->raise();
     EdtNumID->setFocus();
@@ -857,13 +862,7 @@ void TNavigation::PaSignatoryClick()
     SpbtnCancelSaveClick();
 }
 
-// --- functions for the main window
-// ----------------------------------------------------------------
-
-QWidget *navigationWindow()
-{
-    return windowRef<TNavigation>().get();
-}
+// --- functions for the main window ----------------------------------------------------------
 
 TNavigation *openNavigation()
 {

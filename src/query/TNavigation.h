@@ -6,8 +6,6 @@
 #include <QRect>
 #include <QString>
 
-#include <functional>
-
 class DataSet;
 class FieldEntry;
 class ProjectGrid;
@@ -21,34 +19,13 @@ class QPlainTextEdit;
 class QPushButton;
 
 /**
- * The main window's commands the query window's function keys run. The
- * query window cannot see the main window (the shell builds on the query
- * windows, not the other way round), so the shell hands them over once with
- * TNavigation::setHooks(). A hook left empty makes its key do nothing.
- */
-struct NavigationHooks {
-    /** F1: the search command, as the toolbar button "查询" (query window, then the combined
-     * search). */
-    std::function<void()> openSearch;
-    /**
-     * F2, F3, F8: runs the menu command named (MiDriver, MiFaxInPut,
-     * MiFlowTrack) with the rights and conditions of the menu; returns true
-     * when it ran.
-     */
-    std::function<bool(const QString &item)> runCommand;
-    /** F4: the lock screen. */
-    std::function<void()> lockScreen;
-    /** F5: refresh of the result set. */
-    std::function<void()> refresh;
-};
-
-/**
  * The query window "数据导航": the grid over the shared result set
  * SmpDsGoodsInfo with two totals lines under it. The current row is painted
  * in the colour of its state with a hint, a click on a title sorts, the
  * popup copies a cell or opens the signatory panel, a double click shows
  * the current agent's totals, the locate panel finds a consignment by
- * number or consignee, and F1 to F8 run the main commands.
+ * number or consignee, and F1 to F8 run the main window's commands
+ * (MainHost::current()).
  *
  * Its existence is the client's test that a query has been run: it
  * registers with the data module while it exists (windowRef<TNavigation>()).
@@ -68,17 +45,6 @@ public:
      */
     static QRect navigationGeometry(const MainMetrics &m);
 
-    /** Sets the main window's commands for the function keys (kept for every later window). */
-    static void setHooks(NavigationHooks hooks);
-    /** Returns the hooks set last. */
-    static const NavigationHooks &hooks();
-    /**
-     * Sets what "确定" of the locate panel does in its delete mode (the
-     * reason memo shown): the deletion of the current consignment. Unset, it
-     * does nothing.
-     */
-    static void setDeleteHook(std::function<void(TNavigation *)> hook);
-
     /** Returns the result set the window shows (SmpDsGoodsInfo; nullptr without the data module).
      */
     DataSet *goods() const;
@@ -88,6 +54,23 @@ public:
     QMenu *PmNvg = nullptr;
     QAction *MiCopy = nullptr;          ///< "复制"
     QAction *PmSignatoryInfo = nullptr; ///< "签收信息"
+
+    // --- what the main window asks of the window ---------------------------------------------
+    /** Returns true when the grid is shown (a search or refresh found rows). */
+    bool isGridShown() const;
+    /** Shows or hides the grid. */
+    void showGrid(bool visible);
+    /**
+     * Shows the locate panel in its locate mode (number and consignee), centred
+     * on the grid, with the focus in EdtId.
+     */
+    void showLocatePanel();
+    /**
+     * Shows the locate panel in its delete mode (the reason memo, whose text
+     * stays from the last time), centred on the grid, with the focus in
+     * MemDelete.
+     */
+    void showDeletePanel();
 
     // --- totals lines --------------------------------------------------------------------------
     QFrame *total1 = nullptr;
@@ -188,8 +171,12 @@ public:
     /** Writes the picker's date and the local time into EdtSignForDate. */
     void dtpSignForDateChange();
 
-    /** Places \a panel centred on the grid by its own size. */
-    void centreOnGrid(QWidget *panel);
+Q_SIGNALS:
+    /**
+     * "确定" of the locate panel in its delete mode (the reason memo shown):
+     * the deletion of the current consignment with the reason in MemDelete.
+     */
+    void deleteRequested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -205,13 +192,11 @@ private:
     void onGoodsReset();
     void info(const QString &text);
     void followArea();
+    void showLocateDel(bool deleting);
 
     FieldEntry *m_entry = nullptr;
     QLabel *m_totals[2][kTotalsPanels] = {};
 };
-
-/** Returns the open query window, or nullptr (the main window's test "a query has been run"). */
-QWidget *navigationWindow();
 
 /** Opens the query window, or brings the open one to the front; returns it. */
 TNavigation *openNavigation();

@@ -1,12 +1,6 @@
 #include "StartUp.h"
 
-#include "ReportPreview.h"
-#include "TFind.h"
-#include "TNavigation.h"
-#include "ProjectGrid.h"
-
-#include <QToolButton>
-
+#include "Commands.h"
 #include "Config.h"
 #include "DialogService.h"
 #include "DmLocal.h"
@@ -14,9 +8,10 @@
 #include "IntakeCommands.h"
 #include "LoginInfo.h"
 #include "QuavikApplication.h"
-#include "TLock.h"
+#include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
+#include "TNavigation.h"
 #include "TReworkPw.h"
 #include "TSysSynopsis.h"
 #include "WindowBases.h"
@@ -45,48 +40,14 @@ void createDataModules(const QString &folder, QObject *parent)
         DialogService::instance()->showError(mainError);
 }
 
-void wireMainWindow(TMain *main)
+void registerCommands()
 {
-    if (!main)
-        return;
-    main->setLockHook(&showLockScreen);
-    main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
-    registerIntakeCommands();
-    main->setReprintPreviewHook(&previewPickUpNote);
-
-    // The query window, the combined search and the export of its grid.
-    main->setQueryWindowHook(&navigationWindow);
-    main->setExportHook(&exportQueryGrid);
-    main->setCommandHandler(QStringLiteral("MiColligateSelect"), [] {
+    Commands::add(QStringLiteral("MiColligateSelect"), [] {
         openNavigation();
         openFind();
     });
-    QPointer<TMain> guard(main);
-    TNavigation::setHooks({[guard] {
-                               if (guard)
-                                   guard->runCommand(QStringLiteral("MiColligateSelect"));
-                           },
-                           [guard](const QString &item) { return guard && guard->runCommand(item); },
-                           [guard] {
-                               if (guard)
-                                   guard->bsSkinSpbtnLock->click();
-                           },
-                           [guard] {
-                               if (guard)
-                                   guard->bsSkinSpbtnRefurbishClick();
-                           }});
-    TFind::setLinks({[](const CombinedSearch::TotalsLine &t) {
-                         if (TNavigation *w = windowRef<TNavigation>().get())
-                             w->setTotals(t.data());
-                     },
-                     [](bool visible) {
-                         if (TNavigation *w = windowRef<TNavigation>().get())
-                             w->dbgrdgoodsinfo->setVisible(visible);
-                     },
-                     [guard] {
-                         if (guard)
-                             guard->runCommand(QStringLiteral("MiReckoningExport"));
-                     }});
+    Commands::add(QStringLiteral("MiReworkPw"), &openReworkPw);
+    registerIntakeCommands();
 }
 
 bool runLogin(TMain *main)
@@ -127,8 +88,8 @@ int runQuavik(QuavikApplication &app)
     QObject modules;
     StartUp::createDataModules(folder, &modules);
 
+    StartUp::registerCommands();
     QPointer<TMain> main = new TMain;
-    StartUp::wireMainWindow(main);
     auto freeMain = [&main] {
         if (main)
             delete main.data();

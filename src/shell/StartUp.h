@@ -27,10 +27,11 @@ namespace StartUp
 void createDataModules(const QString &folder, QObject *parent = nullptr);
 
 /**
- * Connects the windows of this subsystem to the commands of \a main: the
- * lock button shows the lock screen, MiReworkPw opens the password change.
+ * Registers the windows that exist with their menu commands (Commands::add):
+ * the search (the query window, then the combined search), the password
+ * change and the reference-data windows. Registering again is harmless.
  */
-void wireMainWindow(TMain *main);
+void registerCommands();
 
 /**
  * Runs the login for \a main modally. Returns true when the user is logged

@@ -11,7 +11,10 @@
 #include "Placeholders.h"
 #include "Procedures.h"
 #include "Public.h"
+#include "ReportPreview.h"
 #include "Reprint.h"
+#include "TLock.h"
+#include "TNavigation.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -266,10 +269,6 @@ struct TMain::Private {
     bool syncing = false;
     bool syncPending = false;
 
-    std::function<QWidget *()> queryWindow;
-    std::function<void()> lockScreen;
-    std::function<bool(const QString &)> exporter;
-    std::function<void()> reprintPreview;
     std::function<bool()> messageRefresh;
     ProgramStarter starter = &startDetached;
 
@@ -284,14 +283,12 @@ struct TMain::Private {
     void openQuerySearch();
 
     // The query window, or nullptr after telling the user to run a query.
-    QWidget *requireQueryWindow();
-    QWidget *child(QWidget *queryWindow, const char *name) const;
-    bool gridShown(QWidget *queryWindow) const;
+    TNavigation *requireQueryWindow();
     static DataSet *goods() { return DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr; }
     static bool hasRows(const DataSet *ds) { return ds && ds->isOpen() && !ds->isEmpty(); }
     static void cancelPending(DataSet *ds);
     // The query window when the result set has rows and its grid is shown.
-    QWidget *readyQueryWindow();
+    TNavigation *readyQueryWindow();
     void move(void (DataSet::*step)());
     void showPanel(bool deleting);
 
@@ -511,10 +508,7 @@ void TMain::Private::buildToolbars()
     QObject::connect(q->bsSkinSpbtnPrior, &QToolButton::clicked, q, &TMain::bsSkinSpbtnPriorClick);
     QObject::connect(q->bsSkinSpbtnNext, &QToolButton::clicked, q, &TMain::bsSkinSpbtnNextClick);
     QObject::connect(q->bsSkinSpbtnLast, &QToolButton::clicked, q, &TMain::bsSkinSpbtnLastClick);
-    QObject::connect(q->bsSkinSpbtnLock, &QToolButton::clicked, q, [this] {
-        if (lockScreen)
-            lockScreen();
-    });
+    QObject::connect(q->bsSkinSpbtnLock, &QToolButton::clicked, q, &TMain::lockScreen);
     QObject::connect(q->bsSkinSpbtnExit, &QToolButton::clicked, q, &QWidget::close);
 }
 
@@ -661,31 +655,21 @@ void TMain::applyRights(const QHash<QString, bool> &rights)
         bsSkinSpbtnPrint->setEnabled(false);
 }
 
-// --- hooks ---------------------------------------------------------------------------------
+// --- what the windows ask of the main window ------------------------------------------------
 
-void TMain::setQueryWindowHook(std::function<QWidget *()> queryWindow)
+void TMain::lockScreen()
 {
-    d->queryWindow = std::move(queryWindow);
+    showLockScreen();
 }
 
-void TMain::setCommandHandler(const QString &item, std::function<void()> handler)
+void TMain::refreshResult()
 {
-    Commands::add(item, std::move(handler));
+    bsSkinSpbtnRefurbishClick();
 }
 
-void TMain::setLockHook(std::function<void()> lockScreen)
+void TMain::openSearch()
 {
-    d->lockScreen = std::move(lockScreen);
-}
-
-void TMain::setExportHook(std::function<bool(const QString &)> exportHook)
-{
-    d->exporter = std::move(exportHook);
-}
-
-void TMain::setReprintPreviewHook(std::function<void()> preview)
-{
-    d->reprintPreview = std::move(preview);
+    runCommand(QStringLiteral("MiColligateSelect"));
 }
 
 void TMain::setMessageWindowHook(std::function<bool()> refreshIfOpen)
@@ -725,8 +709,8 @@ void TMain::Private::dispatch(const QString &name)
         openWindow(*item, Placeholders::Reuse::Fresh, OpenMode::Modal);
         break;
     case Act::NeedsGrid: {
-        QWidget *qw = requireQueryWindow();
-        if (qw && gridShown(qw))
+        TNavigation *qw = requireQueryWindow();
+        if (qw && qw->isGridShown())
             openWindow(*item, Placeholders::Reuse::Single, OpenMode::NonModal);
         break;
     }
@@ -802,23 +786,12 @@ void TMain::Private::openQuerySearch()
 
 // --- the current consignment ---------------------------------------------------------------
 
-QWidget *TMain::Private::requireQueryWindow()
+TNavigation *TMain::Private::requireQueryWindow()
 {
-    QWidget *qw = queryWindow ? queryWindow() : nullptr;
+    TNavigation *qw = windowRef<TNavigation>().get();
     if (!qw)
         DialogService::instance()->information(kNoQuery, DialogService::hintCaption(), q);
     return qw;
-}
-
-QWidget *TMain::Private::child(QWidget *queryWindow, const char *name) const
-{
-    return queryWindow ? queryWindow->findChild<QWidget *>(QLatin1String(name)) : nullptr;
-}
-
-bool TMain::Private::gridShown(QWidget *queryWindow) const
-{
-    QWidget *grid = child(queryWindow, "dbgrdgoodsinfo");
-    return grid && grid->isVisibleTo(queryWindow);
 }
 
 void TMain::Private::cancelPending(DataSet *ds)
@@ -827,10 +800,10 @@ void TMain::Private::cancelPending(DataSet *ds)
         ds->cancel();
 }
 
-QWidget *TMain::Private::readyQueryWindow()
+TNavigation *TMain::Private::readyQueryWindow()
 {
-    QWidget *qw = requireQueryWindow();
-    if (!qw || !hasRows(goods()) || !gridShown(qw))
+    TNavigation *qw = requireQueryWindow();
+    if (!qw || !hasRows(goods()) || !qw->isGridShown())
         return nullptr;
     return qw;
 }
@@ -868,25 +841,14 @@ void TMain::bsSkinSpbtnLastClick()
 // consignee fields) and delete (the reason memo).
 void TMain::Private::showPanel(bool deleting)
 {
-    QWidget *qw = readyQueryWindow();
+    TNavigation *qw = readyQueryWindow();
     if (!qw)
         return;
     cancelPending(goods());
-    QWidget *grid = child(qw, "dbgrdgoodsinfo");
-    QWidget *panel = child(qw, "PaLocateDel");
-    if (!panel)
-        return;
-    panel->move((grid->width() - panel->width()) / 2, (grid->height() - panel->height()) / 2);
-    for (const char *name : {"LaInfo", "LaID", "EdtId", "EdtInfo"})
-        if (QWidget *w = child(qw, name))
-            w->setVisible(!deleting);
-    for (const char *name : {"LaDelete", "MemDelete"})
-        if (QWidget *w = child(qw, name))
-            w->setVisible(deleting);
-    panel->show();
-    panel->raise();
-    if (QWidget *focus = child(qw, deleting ? "MemDelete" : "EdtId"))
-        focus->setFocus();
+    if (deleting)
+        qw->showDeletePanel();
+    else
+        qw->showLocatePanel();
 }
 
 void TMain::bsSkinSpbtnLocateClick()
@@ -901,7 +863,7 @@ void TMain::MiDeleteRedClick()
 
 void TMain::bsSkinSpbtnRefurbishClick()
 {
-    QWidget *qw = d->requireQueryWindow();
+    TNavigation *qw = d->requireQueryWindow();
     DataSet *ds = d->goods();
     if (!qw || !ds || !ds->isOpen() || ds->sql().trimmed().isEmpty())
         return;
@@ -913,14 +875,11 @@ void TMain::bsSkinSpbtnRefurbishClick()
         DialogService::instance()->showError(errorText(e), this);
         return;
     }
-    QWidget *grid = d->child(qw, "dbgrdgoodsinfo");
     if (ds->isEmpty()) {
-        if (grid)
-            grid->hide();
+        qw->showGrid(false);
         return;
     }
-    if (grid)
-        grid->show();
+    qw->showGrid(true);
     // A consignment deleted meanwhile is simply not found; the position stays
     // where reopening put it.
     ds->locate(QStringLiteral("NumID"), numId);
@@ -928,19 +887,21 @@ void TMain::bsSkinSpbtnRefurbishClick()
 
 void TMain::bsSkinSpbtnExportClick()
 {
-    QWidget *qw = d->requireQueryWindow();
+    if (!d->requireQueryWindow())
+        return;
     DataSet *ds = d->goods();
-    if (!qw || !ds || !ds->isOpen())
+    if (!ds || !ds->isOpen())
         return;
     DialogService::SaveRequest request;
     request.filter = QStringLiteral("Excel File(*.XLS)|*.xls");
     request.defaultSuffix = QStringLiteral("xls");
     request.parent = this;
     const QString path = DialogService::instance()->saveFileName(request);
-    if (path.isEmpty() || !d->exporter)
+    if (path.isEmpty())
         return;
     try {
-        d->exporter(path);
+        // A file that cannot be written is told to the user by the exporter.
+        exportQueryGrid(path);
     } catch (const DbError &e) {
         DialogService::instance()->showError(errorText(e), this);
     }
@@ -959,8 +920,7 @@ void TMain::MiPrintDataClick()
     }
     switch (result.outcome) {
     case Reprint::Result::Printed:
-        if (d->reprintPreview)
-            d->reprintPreview();
+        previewPickUpNote();
         break;
     case Reprint::Result::Refused:
         if (!result.message.isEmpty())

@@ -29,7 +29,9 @@ class TMSN_Msg;
  *
  * Menu commands are QActions whose objectName is the item name (MiFaxInPut)
  * and whose dynamic property "Tag" is 1000 for the rights-controlled ones;
- * toolbar buttons are QToolButtons named as in the button table.
+ * toolbar buttons are QToolButtons named as in the button table. A command
+ * runs what its window registered with Commands::add(), a stand-in window
+ * until then; the record commands act on the query window (TNavigation).
  */
 class TMain : public QMainWindow, public MainHost
 {
@@ -89,41 +91,23 @@ public:
     void applyRights(const QHash<QString, bool> &rights);
 
     /**
-     * The hook that tells whether the query window exists; the query window
-     * registers it. None registered: it does not exist, and the record
-     * commands answer "请先执行查询！".
-     */
-    void setQueryWindowHook(std::function<QWidget *()> queryWindow);
-
-    /**
-     * Makes the menu command \a item run \a handler in place of the stand-in
-     * window it opens until its real window exists. The command still acts
-     * only while its item is enabled, and the arrival and delivery-desk
-     * commands still need the query window with its grid shown. An empty
-     * handler gives the command back its stand-in.
-     */
-    void setCommandHandler(const QString &item, std::function<void()> handler);
-    /**
      * Runs the menu command \a item as its menu item does, when the item is
      * enabled. Returns true when it ran. The query window's function keys
      * come through here.
      */
-    bool runCommand(const QString &item);
+    bool runCommand(const QString &item) override;
+    /** Shows the lock screen modally; returns once it is unlocked. */
+    void lockScreen() override;
+    /** The refresh button's work (F5 of the query window). */
+    void refreshResult() override;
+    /** The search button's work: runs MiColligateSelect with its rights. */
+    void openSearch() override;
 
-    /** Sets what the lock button runs: the lock screen, shown modally. */
-    void setLockHook(std::function<void()> lockScreen);
-    /**
-     * Sets the exporter of the export button: it writes the query window's
-     * grid to \a path as an Excel file and returns true when the file is
-     * complete. On failure it tells the user why itself and returns false.
-     */
-    void setExportHook(std::function<bool(const QString &path)> exportHook);
-    /** Sets the preview of the pick-up note of the current consignment, shown after a reprint. */
-    void setReprintPreviewHook(std::function<void()> preview);
     /**
      * Sets the test "the short-message window is open", which also lets it
      * refresh its list: the hook refreshes the open window and returns true,
-     * or returns false when the window is not open.
+     * or returns false when the window is not open. Unset, the window counts
+     * as closed.
      */
     void setMessageWindowHook(std::function<bool()> refreshIfOpen);
 

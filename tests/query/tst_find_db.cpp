@@ -7,6 +7,7 @@
 #include "Public.h"
 #include "ScriptedDialogs.h"
 #include "Sql.h"
+#include "TNavigation.h"
 #include "TestSupport.h"
 
 #include <QApplication>
@@ -50,17 +51,20 @@ public:
     }
     QMdiArea *mdiArea() const override { return area; }
     MainMetrics mainMetrics() const override { return metrics; }
+    bool runCommand(const QString &item) override
+    {
+        commands << item;
+        return true;
+    }
 
     QMdiArea *area;
     MainMetrics metrics;
+    /** The main window's commands the search ran. */
+    QStringList commands;
 };
 
-// What the search sent to the query window and the main window.
-struct Record {
-    QList<CombinedSearch::TotalsLine> totals;
-    QList<bool> grid;
-    int billScreens = 0;
-};
+// What a previous search left in the query window.
+const QStringList kEarlierTotals = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
 
 QStringList sorted(QStringList l)
 {
@@ -99,6 +103,7 @@ private slots:
     void billSearchNoMatch();
     void searchDiscardsPendingEdits();
     void databaseErrorIsShown();
+    void searchWithoutQueryWindow();
 
     void functionKeys();
     void clearKeepsRate();
@@ -115,6 +120,10 @@ private:
     void writeConfig(const QString &text);
     TFind *open();
     static QStringList bills(const DataSet &ds);
+    /** Returns the ten values of the query window's totals line as shown. */
+    QStringList totalsShown() const;
+    /** Puts an earlier result on the query window: its grid shown, totals kEarlierTotals. */
+    void showEarlierResult();
     template <class T> T *child(const char *name) const
     {
         return m_find ? m_find->findChild<T *>(QLatin1String(name)) : nullptr;
@@ -127,7 +136,7 @@ private:
     FakeMain *m_main = nullptr;
     QTemporaryDir *m_dir = nullptr;
     QPointer<TFind> m_find;
-    Record m_record;
+    QPointer<TNavigation> m_query;
     QDate m_today;
 };
 
@@ -148,18 +157,17 @@ void TestFind::init()
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     m_dir = new QTemporaryDir;
     QVERIFY(m_dir->isValid());
-    m_record = Record();
-    TFind::setLinks({[this](const CombinedSearch::TotalsLine &t) { m_record.totals << t; },
-                     [this](bool visible) { m_record.grid << visible; },
-                     [this] { ++m_record.billScreens; }});
+    // The query window the search fills, as a window of its own so the
+    // search is the only child of the main window.
+    m_query = new TNavigation(nullptr);
     m_today = QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
     QVERIFY(m_today.isValid());
 }
 
 void TestFind::cleanup()
 {
-    TFind::setLinks({});
     delete m_find.data();
+    delete m_query.data();
     delete m_main;
     m_main = nullptr;
     MainHost::setCurrent(nullptr);
@@ -257,6 +265,23 @@ TFind *TestFind::open()
 {
     m_find = openFind(m_dir->path());
     return m_find;
+}
+
+QStringList TestFind::totalsShown() const
+{
+    QStringList out;
+    for (int i = 0; i < TNavigation::kTotalsValues; ++i)
+        out << m_query->totalsValue(i)->text();
+    return out;
+}
+
+void TestFind::showEarlierResult()
+{
+    double earlier[TNavigation::kTotalsValues];
+    for (int i = 0; i < TNavigation::kTotalsValues; ++i)
+        earlier[i] = i + 1;
+    m_query->setTotals(earlier);
+    m_query->showGrid(true);
 }
 
 QStringList TestFind::bills(const DataSet &ds)
@@ -530,6 +555,7 @@ void TestFind::plainSearchFindsAndCloses()
     addFixture();
     TFind *w = open();
     QSignalSpy closed(w, &FormBase::closed);
+    QVERIFY(!m_query->isGridShown());
     click("bsSkinSpbtnFilter");
 
     QVERIFY(m_dialogs->messages().isEmpty());
@@ -537,19 +563,19 @@ void TestFind::plainSearchFindsAndCloses()
     QVERIFY(!windowRef<TFind>().get());
     DataSet *goods = m_dm->SmpDsGoodsInfo;
     QCOMPARE(bills(*goods), (QStringList{"C", "A", "B"}));
-    QCOMPARE(m_record.grid, QList<bool>{true});
-    QCOMPARE(m_record.totals.size(), 1);
-    const CombinedSearch::TotalsLine line = m_record.totals.at(0);
-    QCOMPARE(line[0], 3.0);   // 票数
-    QCOMPARE(line[1], 12.0);  // 件数
-    QCOMPARE(line[8], 207.5); // 收银
-    QCOMPARE(line[9], 57.5);  // 毛利
+    QVERIFY(m_query->isGridShown());
+    const QStringList line = totalsShown();
+    QCOMPARE(line[0], QStringLiteral("3"));     // 票数
+    QCOMPARE(line[1], QStringLiteral("12"));    // 件数
+    QCOMPARE(line[8], QStringLiteral("207.5")); // 收银
+    QCOMPARE(line[9], QStringLiteral("57.5"));  // 毛利
     QVERIFY(w->Aim->isHidden());
 }
 
 void TestFind::noMatchKeepsWindowOpen()
 {
     addFixture();
+    showEarlierResult();
     TFind *w = open();
     w->EdtConsigneeInfo->setText(QStringLiteral("无此人"));
     w->EdtWaybill->setFocus();
@@ -563,8 +589,8 @@ void TestFind::noMatchKeepsWindowOpen()
     QCOMPARE(w->focusWidget(), w->EdtConsigneeInfo);
     QCOMPARE(w->EdtConsigneeInfo->text(), QStringLiteral("无此人"));
     // The emptied result is not shown; its totals are all 0.
-    QCOMPARE(m_record.grid, QList<bool>{false});
-    QCOMPARE(m_record.totals, QList<CombinedSearch::TotalsLine>{CombinedSearch::TotalsLine{}});
+    QVERIFY(!m_query->isGridShown());
+    QCOMPARE(totalsShown(), QStringList(TNavigation::kTotalsValues, QStringLiteral("0")));
     QVERIFY(m_dm->SmpDsGoodsInfo->isEmpty());
 }
 
@@ -594,6 +620,8 @@ void TestFind::fixedSearch()
     QFETCH(bool, clearFirst);
     QFETCH(QStringList, expected);
     addFixture();
+    // The grid starts the other way round, so the search is seen to set it.
+    m_query->showGrid(expected.isEmpty());
     TFind *w = open();
     if (clearFirst) {
         w->EdtInputDateFrom->clear();
@@ -602,9 +630,8 @@ void TestFind::fixedSearch()
     click(button.toLatin1().constData());
 
     QCOMPARE(sorted(bills(*m_dm->SmpDsGoodsInfo)), expected);
-    QCOMPARE(m_record.totals.size(), 1);
-    QCOMPARE(int(m_record.totals.at(0)[0]), expected.size());
-    QCOMPARE(m_record.grid, QList<bool>{!expected.isEmpty()});
+    QCOMPARE(totalsShown().at(0), QString::number(expected.size()));
+    QCOMPARE(m_query->isGridShown(), !expected.isEmpty());
     QCOMPARE(w->isClosed(), !expected.isEmpty());
     QCOMPARE(m_dialogs->texts(), expected.isEmpty() ? QStringList{kNotFound} : QStringList{});
 }
@@ -612,6 +639,7 @@ void TestFind::fixedSearch()
 void TestFind::billSearch()
 {
     addFixture();
+    showEarlierResult();
     TFind *w = open();
     w->setMatchMode(1);
     w->EdtWaybill->setText(QString());
@@ -626,10 +654,10 @@ void TestFind::billSearch()
                             "ForeordainFreight,AccountPayable,ConsigneeInfo,InputDate,"
                             "ServiceCharge,TransferCost")
                  .toLower());
-    QCOMPARE(m_record.billScreens, 1);
+    QCOMPARE(m_main->commands, QStringList{QStringLiteral("MiReckoningExport")});
     // The query window is not touched.
-    QVERIFY(m_record.totals.isEmpty());
-    QVERIFY(m_record.grid.isEmpty());
+    QCOMPARE(totalsShown(), kEarlierTotals);
+    QVERIFY(m_query->isGridShown());
     // The conditions were cleared before the window closed.
     QVERIFY(w->isClosed());
     QCOMPARE(w->matchMode(), 0);
@@ -639,6 +667,7 @@ void TestFind::billSearch()
 void TestFind::billSearchNoMatch()
 {
     addFixture();
+    showEarlierResult();
     TFind *w = open();
     w->EdtBillID->setText(QStringLiteral("none"));
     click("bsSkinSpbtnReckoningFilter");
@@ -646,8 +675,9 @@ void TestFind::billSearchNoMatch()
     QVERIFY(!w->isClosed());
     QCOMPARE(w->EdtBillID->text(), QStringLiteral("none"));
     QCOMPARE(w->focusWidget(), w->EdtConsigneeInfo);
-    QCOMPARE(m_record.billScreens, 0);
-    QVERIFY(m_record.grid.isEmpty());
+    QVERIFY(m_main->commands.isEmpty());
+    QVERIFY(m_query->isGridShown());
+    QCOMPARE(totalsShown(), kEarlierTotals);
 }
 
 void TestFind::searchDiscardsPendingEdits()
@@ -667,6 +697,7 @@ void TestFind::searchDiscardsPendingEdits()
 
 void TestFind::databaseErrorIsShown()
 {
+    showEarlierResult();
     TFind *w = open();
     Sql::exec(Database::main(), QStringLiteral("drop view GoodsInfoSubView"));
     click("bsSkinSpbtnMerchandise");
@@ -674,8 +705,22 @@ void TestFind::databaseErrorIsShown()
     QCOMPARE(m_dialogs->lastMessage().icon, DialogService::Icon::Critical);
     QVERIFY(!w->isClosed());
     QVERIFY(w->Aim->isHidden());
-    QVERIFY(m_record.totals.isEmpty());
-    QVERIFY(m_record.grid.isEmpty());
+    QCOMPARE(totalsShown(), kEarlierTotals);
+    QVERIFY(m_query->isGridShown());
+}
+
+// The query window closed meanwhile: the search still loads the result and
+// closes; there is simply nothing to show it in.
+void TestFind::searchWithoutQueryWindow()
+{
+    addFixture();
+    m_query->close();
+    QVERIFY(!windowRef<TNavigation>().get());
+    TFind *w = open();
+    click("bsSkinSpbtnFilter");
+    QVERIFY(w->isClosed());
+    QCOMPARE(bills(*m_dm->SmpDsGoodsInfo), (QStringList{"C", "A", "B"}));
+    QVERIFY(m_dialogs->messages().isEmpty());
 }
 
 // --- keys and clearing ----------------------------------------------------------------
@@ -742,6 +787,7 @@ void TestFind::clearKeepsRate()
 void TestFind::rateWithoutOperatorIsRefused()
 {
     addFixture();
+    showEarlierResult();
     TFind *w = open();
     w->edtrate->setText(QStringLiteral("0.5"));
     click("bsSkinSpbtnClear");
@@ -751,7 +797,7 @@ void TestFind::rateWithoutOperatorIsRefused()
     QCOMPARE(w->focusWidget(), w->cbxratetype);
     QVERIFY(!w->isClosed());
     QVERIFY(!m_dm->SmpDsGoodsInfo->isOpen());
-    QVERIFY(m_record.totals.isEmpty());
+    QCOMPARE(totalsShown(), kEarlierTotals);
 
     // With an operator chosen again the rate applies.
     w->cbxratetype->setCurrentIndex(0);

@@ -88,6 +88,22 @@ public:
     MainMetrics metrics;
 };
 
+// A main window that writes down what the query window asks of it.
+class RecordingMain : public FakeMain
+{
+public:
+    bool runCommand(const QString &item) override
+    {
+        ran << item;
+        return true;
+    }
+    void lockScreen() override { ran << QStringLiteral("lock"); }
+    void refreshResult() override { ran << QStringLiteral("refresh"); }
+    void openSearch() override { ran << QStringLiteral("search"); }
+
+    QStringList ran;
+};
+
 QStringList texts(const QList<QLabel *> &labels)
 {
     QStringList out;
@@ -181,7 +197,6 @@ void TestNavigation::init()
     m_login.UserName = kUser;
     m_dm = std::make_unique<TDmQuavik>();
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    TNavigation::setHooks({});
     m_a = addGoods({{"Consign", QStringLiteral("国航货运")},
                     {"ConsigneeInfo", QStringLiteral("张三/13800000000")},
                     {"ArrivedState", QStringLiteral("已到")},
@@ -226,8 +241,7 @@ void TestNavigation::cleanup()
 {
     delete m_window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    TNavigation::setHooks({});
-    TNavigation::setDeleteHook({});
+    MainHost::setCurrent(nullptr);
     m_dialogs.reset();
     m_dm.reset();
     TestSupport::dropDatabase(Database::kMain);
@@ -250,7 +264,6 @@ void TestNavigation::creation()
     QCOMPARE(w->windowTitle(), QStringLiteral("数据导航"));
     QCOMPARE(w->objectName(), QStringLiteral("Navigation"));
     QCOMPARE(windowRef<TNavigation>().get(), w);
-    QCOMPARE(navigationWindow(), w);
     // The grid waits for the next search or refresh that finds rows.
     QVERIFY(!w->dbgrdgoodsinfo->isVisibleTo(w));
     QCOMPARE(w->findChild<ProjectGrid *>(QStringLiteral("dbgrdgoodsinfo")), w->dbgrdgoodsinfo);
@@ -460,7 +473,6 @@ void TestNavigation::closeEmptiesTheReference()
     QCOMPARE(scrolled.count(), 1); // the data module sees the query window
     QVERIFY(w->close());
     QVERIFY(!windowRef<TNavigation>().get());
-    QVERIFY(!navigationWindow());
     goods()->next();
     QCOMPARE(scrolled.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -476,7 +488,7 @@ void TestNavigation::openNavigationOpensOnce()
     m_window = w;
     QVERIFY(w);
     QCOMPARE(openNavigation(), w);
-    QCOMPARE(navigationWindow(), w);
+    QCOMPARE(windowRef<TNavigation>().get(), w);
 }
 
 void TestNavigation::currentRowColourAndHint_data()
@@ -760,16 +772,12 @@ void TestNavigation::locatePanelBackgroundClick()
     QVERIFY(w->MemDelete->toPlainText().isEmpty());
 
     // In delete mode "确定" belongs to the deletion, not to the search.
-    int deletes = 0;
-    TNavigation::setDeleteHook([&](TNavigation *n) {
-        QCOMPARE(n, w);
-        ++deletes;
-    });
+    QSignalSpy deletes(w, &TNavigation::deleteRequested);
     w->LaDelete->show();
     w->MemDelete->show();
     w->EdtId->setText(QStringLiteral("x"));
     w->SpbtnOkClick();
-    QCOMPARE(deletes, 1);
+    QCOMPARE(deletes.count(), 1);
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
@@ -1050,16 +1058,9 @@ void TestNavigation::functionKeys()
 {
     QFETCH(int, key);
     QFETCH(QString, action);
-    QStringList ran;
-    NavigationHooks hooks;
-    hooks.openSearch = [&] { ran << QStringLiteral("search"); };
-    hooks.runCommand = [&](const QString &item) {
-        ran << item;
-        return true;
-    };
-    hooks.lockScreen = [&] { ran << QStringLiteral("lock"); };
-    hooks.refresh = [&] { ran << QStringLiteral("refresh"); };
-    TNavigation::setHooks(hooks);
+    RecordingMain main;
+    QStringList &ran = main.ran;
+    MainHost::setCurrent(&main);
     TNavigation *w = makeWindow();
     w->PaLocateDel->show();
     // Seen by the window whichever of its controls has the key.
@@ -1069,8 +1070,8 @@ void TestNavigation::functionKeys()
         QTest::keyClick(target, Qt::Key(key));
         QCOMPARE(ran, action.isEmpty() ? QStringList() : QStringList{action});
     }
-    // No hooks: the keys do nothing.
-    TNavigation::setHooks({});
+    // Without a main window the keys do nothing.
+    MainHost::setCurrent(nullptr);
     ran.clear();
     QTest::keyClick(w->dbgrdgoodsinfo, Qt::Key(key));
     QVERIFY(ran.isEmpty());

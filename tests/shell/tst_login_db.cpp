@@ -725,7 +725,7 @@ void TestLogin::sqlServerIniGivesClearMessageAndLoginFailsCleanly()
 
 void TestLogin::mainWindowCommandsAreWired()
 {
-    StartUp::wireMainWindow(m_main);
+    StartUp::registerCommands();
     attempt(QStringLiteral("li"), QStringLiteral("Secret1"));
     QVERIFY(m_login->loggedIn());
 

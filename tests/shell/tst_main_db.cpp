@@ -1,20 +1,29 @@
+#include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "Fixtures.h"
 #include "LoginInfo.h"
 #include "MsnMsg.h"
 #include "Placeholders.h"
 #include "Procedures.h"
+#include "ProjectGrid.h"
 #include "Public.h"
 #include "Rights.h"
 #include "ScriptedDialogs.h"
 #include "Sql.h"
+#include "StartUp.h"
+#include "TFind.h"
+#include "TLock.h"
 #include "TMain.h"
+#include "TNavigation.h"
 #include "TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -22,9 +31,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,47 +51,8 @@ using Icon = DialogService::Icon;
 const QString kNoQuery = QStringLiteral("请先执行查询！");
 const QString kUser = QStringLiteral("张三");
 const QString kAddr = QStringLiteral("总部");
-
-// What the query window offers the main window, by the names the main
-// window looks for: the grid and the locate/delete panel with its controls.
-class StandInQuery : public QWidget
-{
-public:
-    StandInQuery()
-    {
-        resize(600, 400);
-        grid = new QWidget(this);
-        grid->setObjectName(QStringLiteral("dbgrdgoodsinfo"));
-        grid->setGeometry(0, 0, 400, 300);
-        panel = new QWidget(this);
-        panel->setObjectName(QStringLiteral("PaLocateDel"));
-        panel->setGeometry(5, 5, 200, 100);
-        panel->hide();
-        auto label = [this](const char *name) {
-            auto *l = new QLabel(QString::fromLatin1(name), panel);
-            l->setObjectName(QLatin1String(name));
-            return l;
-        };
-        laId = label("LaID");
-        laInfo = label("LaInfo");
-        laDelete = label("LaDelete");
-        edtId = new QLineEdit(panel);
-        edtId->setObjectName(QStringLiteral("EdtId"));
-        edtInfo = new QLineEdit(panel);
-        edtInfo->setObjectName(QStringLiteral("EdtInfo"));
-        memDelete = new QPlainTextEdit(panel);
-        memDelete->setObjectName(QStringLiteral("MemDelete"));
-    }
-
-    QWidget *grid;
-    QWidget *panel;
-    QLabel *laId;
-    QLabel *laInfo;
-    QLabel *laDelete;
-    QLineEdit *edtId;
-    QLineEdit *edtInfo;
-    QPlainTextEdit *memDelete;
-};
+const QString kLogin = QStringLiteral("zhang");
+const QString kPassword = QStringLiteral("Secret1");
 
 QHash<QString, bool> allRights()
 {
@@ -153,6 +126,11 @@ private slots:
     void reprint();
     void printButtonObeysItsItem();
 
+    void realQueryWindowFromSearchToDelete();
+    void queryWindowKeysRunMainCommands_data();
+    void queryWindowKeysRunMainCommands();
+    void queryWindowRefreshAndLockKeys();
+
     void timeHint_data();
     void timeHint();
     void messagePoll_data();
@@ -179,14 +157,15 @@ private:
     int addGoods(const QString &consignee, int printCount = 0, const QString &confirmMan = {});
     void openGoods();
     int currentNumId() const;
-    void useStandIn();
+    TNavigation *openQuery(bool gridShown = true);
+    void unlockWhenShown(bool *seen);
     void showMain();
     QList<QMdiSubWindow *> children() const { return m_main->mdiArea()->subWindowList(); }
 
     TDmQuavik *m_dm = nullptr;
     ScriptedDialogs *m_dialogs = nullptr;
     TMain *m_main = nullptr;
-    StandInQuery *m_query = nullptr;
+    QPointer<TNavigation> m_query;
 };
 
 void TestMain::init()
@@ -196,6 +175,8 @@ void TestMain::init()
     LoginInfo->CompanyName = QStringLiteral("远航物流");
     LoginInfo->ExeVersion = QStringLiteral("1.0.0.7");
     LoginInfo->UserName = kUser;
+    LoginInfo->LoginName = kLogin;
+    LoginInfo->Password = kPassword;
     LoginInfo->Addr = kAddr;
     LoginInfo->LoggedIn = true;
     m_dm = new TDmQuavik;
@@ -205,8 +186,11 @@ void TestMain::init()
 
 void TestMain::cleanup()
 {
-    delete m_query;
-    m_query = nullptr;
+    // Every command goes back to its stand-in for the next test.
+    for (QAction *top : m_main->MainMenu->actions())
+        for (QAction *item : top->menu()->actions())
+            if (!item->objectName().isEmpty())
+                Commands::add(item->objectName(), {});
     delete m_main;
     m_main = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
@@ -243,11 +227,26 @@ int TestMain::currentNumId() const
     return m_dm->SmpDsGoodsInfo->value(QStringLiteral("NumID")).toInt();
 }
 
-void TestMain::useStandIn()
+// The real query window in the main window's area, its grid shown or not.
+TNavigation *TestMain::openQuery(bool gridShown)
 {
-    m_query = new StandInQuery;
-    QPointer<StandInQuery> q = m_query;
-    m_main->setQueryWindowHook([q]() -> QWidget * { return q.data(); });
+    m_query = openNavigation();
+    m_query->showGrid(gridShown);
+    return m_query;
+}
+
+// Types this run's login into the lock screen once it is up, as the user does.
+void TestMain::unlockWhenShown(bool *seen)
+{
+    QTimer::singleShot(0, this, [seen] {
+        TLock *lock = windowRef<TLock>().get();
+        *seen = lock && lock->isVisible() && lock->isModal();
+        if (!lock)
+            return;
+        lock->EdtLoginName->setText(kLogin);
+        lock->EdtLoginPw->setText(kPassword);
+        lock->bsSkinSpbtnOk->click();
+    });
 }
 
 void TestMain::showMain()
@@ -750,7 +749,7 @@ void TestMain::commandHandlerReplacesPlaceholder()
     showMain();
     m_main->applyRights(allRights());
     int runs = 0;
-    m_main->setCommandHandler(QStringLiteral("MiFaxInPut"), [&runs] { ++runs; });
+    Commands::add(QStringLiteral("MiFaxInPut"), [&runs] { ++runs; });
     m_main->bsSkinSpbtnFaxInPut->click();
     QCOMPARE(runs, 1);
     QVERIFY(children().isEmpty());
@@ -760,7 +759,7 @@ void TestMain::commandHandlerReplacesPlaceholder()
     QCOMPARE(runs, 1);
 
     m_main->applyRights(allRights());
-    m_main->setCommandHandler(QStringLiteral("MiFaxInPut"), {});
+    Commands::add(QStringLiteral("MiFaxInPut"), {});
     m_main->bsSkinSpbtnFaxInPut->click();
     QCOMPARE(runs, 1);
     QVERIFY(Placeholders::window(QStringLiteral("MiFaxInPut")));
@@ -891,8 +890,7 @@ void TestMain::windowCommandsNeedShownGrid()
     QFETCH(bool, opens);
     showMain();
     m_main->applyRights(allRights());
-    useStandIn();
-    m_query->grid->setVisible(gridShown);
+    openQuery(gridShown);
 
     QVERIFY(m_main->runCommand(item));
     QCOMPARE(Placeholders::window(item) != nullptr, opens);
@@ -923,7 +921,7 @@ void TestMain::navigation()
     addGoods(QStringLiteral("乙"));
     addGoods(QStringLiteral("丙"));
     openGoods();
-    useStandIn();
+    openQuery();
     DataSet *ds = m_dm->SmpDsGoodsInfo;
     ds->moveTo(startRow);
     // A pending edit is dropped before moving, never posted.
@@ -938,6 +936,8 @@ void TestMain::navigation()
                  .toInt(),
              0);
     QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("NumID"))).toInt(), id);
+    // The query window's grid follows the move.
+    QCOMPARE(m_query->dbgrdgoodsinfo->currentIndex().row(), expectedRow);
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
@@ -960,49 +960,60 @@ void TestMain::navigationNeedsRowsAndShownGrid()
         addGoods(QStringLiteral("收货人%1").arg(i));
     if (open)
         openGoods();
-    useStandIn();
-    m_query->grid->setVisible(gridShown);
+    openQuery(gridShown);
     const int before = m_dm->SmpDsGoodsInfo->currentRow();
 
     m_main->bsSkinSpbtnLast->click();
     m_main->bsSkinSpbtnLocate->click();
     QCOMPARE(m_dm->SmpDsGoodsInfo->currentRow(), before);
-    QVERIFY(m_query->panel->isHidden());
+    QVERIFY(m_query->PaLocateDel->isHidden());
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
 void TestMain::locateAndDeletePanel()
 {
+    showMain();
     addGoods(QStringLiteral("甲"));
     openGoods();
-    useStandIn();
+    TNavigation *q = openQuery();
     DataSet *ds = m_dm->SmpDsGoodsInfo;
     ds->setValue(QStringLiteral("ConsigneeInfo"), QStringLiteral("改过"));
-    m_query->memDelete->setPlainText(QStringLiteral("上次的原因"));
+    q->MemDelete->setPlainText(QStringLiteral("上次的原因"));
+    QWidget *panel = q->PaLocateDel;
+    QWidget *grid = q->dbgrdgoodsinfo;
+    // Centred on the grid by both sizes, halves rounded toward zero.
+    auto centred = [&] {
+        return QPoint((grid->width() - panel->width()) / 2, (grid->height() - panel->height()) / 2);
+    };
 
     m_main->bsSkinSpbtnLocate->click();
     QCOMPARE(ds->state(), DataSet::Browse);
-    QVERIFY(!m_query->panel->isHidden());
-    QCOMPARE(m_query->panel->pos(), QPoint((400 - 200) / 2, (300 - 100) / 2));
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_query->laInfo), static_cast<QWidget *>(m_query->laId),
-          static_cast<QWidget *>(m_query->edtId), static_cast<QWidget *>(m_query->edtInfo)})
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->pos(), centred());
+    for (QWidget *w : {static_cast<QWidget *>(q->LaInfo), static_cast<QWidget *>(q->LaID),
+                       static_cast<QWidget *>(q->EdtId), static_cast<QWidget *>(q->EdtInfo)})
         QVERIFY(!w->isHidden());
-    QVERIFY(m_query->laDelete->isHidden());
-    QVERIFY(m_query->memDelete->isHidden());
-    QCOMPARE(m_query->focusWidget(), m_query->edtId);
+    QVERIFY(q->LaDelete->isHidden());
+    QVERIFY(q->MemDelete->isHidden());
+    QCOMPARE(q->focusWidget(), q->EdtId);
 
+    // Another size of the main window: the panel is centred on the grid as it now is.
+    const QSize gridBefore = grid->size();
+    m_main->showNormal();
+    m_main->resize(gridBefore.width() / 2 + 300, gridBefore.height() / 2 + 300);
+    QTRY_VERIFY(grid->size() != gridBefore);
     m_main->applyRights(allRights());
     m_main->bsSkinSpbtnDelete->click();
-    QVERIFY(!m_query->panel->isHidden());
-    QVERIFY(m_query->edtId->isHidden());
-    QVERIFY(m_query->edtInfo->isHidden());
-    QVERIFY(m_query->laId->isHidden());
-    QVERIFY(m_query->laInfo->isHidden());
-    QVERIFY(!m_query->laDelete->isHidden());
-    QVERIFY(!m_query->memDelete->isHidden());
-    QCOMPARE(m_query->focusWidget(), m_query->memDelete);
-    QCOMPARE(m_query->memDelete->toPlainText(), QStringLiteral("上次的原因"));
+    QVERIFY(!panel->isHidden());
+    QCOMPARE(panel->pos(), centred());
+    QVERIFY(q->EdtId->isHidden());
+    QVERIFY(q->EdtInfo->isHidden());
+    QVERIFY(q->LaID->isHidden());
+    QVERIFY(q->LaInfo->isHidden());
+    QVERIFY(!q->LaDelete->isHidden());
+    QVERIFY(!q->MemDelete->isHidden());
+    QCOMPARE(q->focusWidget(), q->MemDelete);
+    QCOMPARE(q->MemDelete->toPlainText(), QStringLiteral("上次的原因"));
     QCOMPARE(ds->rowCount(), 1); // the deletion itself waits for the panel's OK
     QVERIFY(m_dialogs->messages().isEmpty());
 }
@@ -1036,8 +1047,7 @@ void TestMain::refresh()
     const int current = addGoods(QStringLiteral("乙"));
     addGoods(QStringLiteral("丙"));
     openGoods();
-    useStandIn();
-    m_query->grid->setVisible(!gridHiddenBefore);
+    openQuery(!gridHiddenBefore);
     DataSet *ds = m_dm->SmpDsGoodsInfo;
     QVERIFY(ds->locate(QStringLiteral("NumID"), current));
     ds->setValue(QStringLiteral("ConsigneeInfo"), QStringLiteral("改过"));
@@ -1051,35 +1061,37 @@ void TestMain::refresh()
     QCOMPARE(currentNumId() == current, keepsCurrent);
     if (rowsAfter > 0 && keepsCurrent)
         QCOMPARE(ds->text(QStringLiteral("ConsigneeInfo")), QStringLiteral("乙"));
-    QCOMPARE(!m_query->grid->isHidden(), gridShownAfter);
+    QCOMPARE(m_query->isGridShown(), gridShownAfter);
 }
 
 void TestMain::exportAsksForFile()
 {
     addGoods(QStringLiteral("甲"));
-    useStandIn();
-    QStringList exported;
-    m_main->setExportHook([&exported](const QString &path) {
-        exported << path;
-        return true;
-    });
+    openQuery();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("结果.xls"));
 
     // Closed result set: nothing at all.
     m_main->bsSkinSpbtnExport->click();
     QVERIFY(m_dialogs->saves().isEmpty());
 
     openGoods();
-    m_dialogs->queueSavePath(QStringLiteral("/tmp/结果.xls"));
+    m_dialogs->queueSavePath(path);
     m_main->bsSkinSpbtnExport->click();
     QCOMPARE(m_dialogs->saves().size(), 1);
     QCOMPARE(m_dialogs->saves().at(0).filter, QStringLiteral("Excel File(*.XLS)|*.xls"));
     QCOMPARE(m_dialogs->saves().at(0).defaultSuffix, QStringLiteral("xls"));
-    QCOMPARE(exported, QStringList{QStringLiteral("/tmp/结果.xls")});
+    // The query window's grid went into the file, as a worksheet.
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll().startsWith(QByteArray::fromHex("0908")));
+    file.close();
+    QVERIFY(QFile::remove(path));
 
     m_dialogs->queueSavePath(QString()); // cancelled
     m_main->bsSkinSpbtnExport->click();
     QCOMPARE(m_dialogs->saves().size(), 2);
-    QCOMPARE(exported.size(), 1);
+    QVERIFY(QDir(dir.path()).isEmpty());
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
@@ -1108,10 +1120,10 @@ void TestMain::reprint()
 
     const int id = addGoods(QStringLiteral("甲"), printCount, confirmMan);
     openGoods();
-    useStandIn();
+    openQuery();
     m_main->applyRights(allRights());
     int previews = 0;
-    m_main->setReprintPreviewHook([this, &previews] {
+    m_dialogs->setOnPreview([this, &previews](QWidget *) {
         // The note shows the row as it now stands.
         QCOMPARE(m_dm->SmpDsGoodsInfo->value(QStringLiteral("PrintCount")).toInt(), 4);
         ++previews;
@@ -1148,7 +1160,7 @@ void TestMain::printButtonObeysItsItem()
 {
     const int id = addGoods(QStringLiteral("甲"), 2);
     openGoods();
-    useStandIn();
+    openQuery();
     QHash<QString, bool> rights = allRights();
     rights.insert(QStringLiteral("PrintData"), false);
     m_main->applyRights(rights);
@@ -1158,6 +1170,164 @@ void TestMain::printButtonObeysItsItem()
                          QStringLiteral("select PrintCount from GoodsInfo where NumID = ?"), {id})
                  .toInt(),
              2);
+    QVERIFY(m_dialogs->messages().isEmpty());
+}
+
+// --- the main window with the real query window -----------------------------------------------
+
+// The path of a working day: the search fills the query window, whose panel
+// the main window then shows for locating and deleting, and whose current
+// row the record buttons move.
+void TestMain::realQueryWindowFromSearchToDelete()
+{
+    StartUp::registerCommands();
+    showMain();
+    m_main->applyRights(allRights());
+    const QString today = ServerTimeText().left(10) + QStringLiteral(" 09:00:00");
+    QList<int> ids;
+    for (const char *consignee : {"甲", "乙", "丙"})
+        ids << Fixtures::addConsignment(
+            {{QStringLiteral("Addr"), kAddr},
+             {QStringLiteral("InputDate"), today},
+             {QStringLiteral("GoodsCount"), 2},
+             {QStringLiteral("ConsigneeInfo"), QString::fromUtf8(consignee)}});
+
+    m_main->bsSkinSpbtnFind->click();
+    TNavigation *q = windowRef<TNavigation>().get();
+    TFind *find = windowRef<TFind>().get();
+    QVERIFY(q && find);
+    QCOMPARE(q->subWindow()->mdiArea(), m_main->mdiArea());
+    QVERIFY(!q->isGridShown());
+    find->bsSkinSpbtnFilter->click();
+    QVERIFY(m_dialogs->messages().isEmpty());
+    QVERIFY(!windowRef<TFind>().get());
+    DataSet *ds = m_dm->SmpDsGoodsInfo;
+    QCOMPARE(ds->rowCount(), 3);
+    QVERIFY(q->isGridShown());
+    QCOMPARE(q->totalsValue(0)->text(), QStringLiteral("3")); // 票数
+    QCOMPARE(q->totalsValue(1)->text(), QStringLiteral("6")); // 件数
+
+    // Locate: the panel over the grid, the number typed, "确定" moves the row.
+    m_main->bsSkinSpbtnLocate->click();
+    QVERIFY(q->PaLocateDel->isVisible());
+    QVERIFY(q->EdtId->isVisible());
+    QVERIFY(!q->MemDelete->isVisible());
+    QCOMPARE(q->PaLocateDel->pos(),
+             QPoint((q->dbgrdgoodsinfo->width() - q->PaLocateDel->width()) / 2,
+                    (q->dbgrdgoodsinfo->height() - q->PaLocateDel->height()) / 2));
+    QCOMPARE(q->focusWidget(), q->EdtId);
+    QTest::keyClicks(q->EdtId, QString::number(ids.at(1)));
+    q->SpbtnOk->click();
+    QVERIFY(!q->PaLocateDel->isVisible());
+    QCOMPARE(currentNumId(), ids.at(1));
+    QCOMPARE(q->dbgrdgoodsinfo->currentIndex().row(), ds->currentRow());
+
+    // The record buttons move the query window's row.
+    const int located = ds->currentRow();
+    m_main->bsSkinSpbtnNext->click();
+    QCOMPARE(ds->currentRow(), located + 1);
+    m_main->bsSkinSpbtnFirst->click();
+    QCOMPARE(ds->currentRow(), 0);
+    QCOMPARE(q->dbgrdgoodsinfo->currentIndex().row(), 0);
+    m_main->bsSkinSpbtnLast->click();
+    QCOMPARE(ds->currentRow(), 2);
+    m_main->bsSkinSpbtnPrior->click();
+    QCOMPARE(ds->currentRow(), 1);
+
+    // Delete: the same panel asks for the reason; its "确定" is the deletion's.
+    QSignalSpy deletions(q, &TNavigation::deleteRequested);
+    m_main->menuItem(QStringLiteral("MiDeleteRed"))->trigger();
+    QVERIFY(q->PaLocateDel->isVisible());
+    QVERIFY(q->MemDelete->isVisible());
+    QVERIFY(!q->EdtId->isVisible());
+    QCOMPARE(q->focusWidget(), q->MemDelete);
+    q->MemDelete->setPlainText(QStringLiteral("重复录入"));
+    q->SpbtnOk->click();
+    QCOMPARE(deletions.count(), 1);
+    QVERIFY(m_dialogs->messages().isEmpty());
+    // Locate again: the panel is back in its locate mode.
+    m_main->bsSkinSpbtnLocate->click();
+    QVERIFY(q->EdtId->isVisible());
+    QVERIFY(q->LaInfo->isVisible());
+    QVERIFY(!q->MemDelete->isVisible());
+    QVERIFY(!q->LaDelete->isVisible());
+    QCOMPARE(q->focusWidget(), q->EdtId);
+
+    // Once the query window is closed, the record commands ask for a query.
+    q->close();
+    QTRY_VERIFY(!windowRef<TNavigation>().get());
+    m_main->bsSkinSpbtnNext->click();
+    QCOMPARE(m_dialogs->texts(), QStringList{kNoQuery});
+}
+
+void TestMain::queryWindowKeysRunMainCommands_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("item");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("gridShown");
+    QTest::addColumn<bool>("opens");
+
+    QTest::newRow("F2 delivery desk") << int(Qt::Key_F2) << "MiDriver" << true << true << true;
+    QTest::newRow("F2 without the right")
+        << int(Qt::Key_F2) << "MiDriver" << false << true << false;
+    QTest::newRow("F2 over a hidden grid")
+        << int(Qt::Key_F2) << "MiDriver" << true << false << false;
+    QTest::newRow("F3 waybill entry") << int(Qt::Key_F3) << "MiFaxInPut" << true << true << true;
+    QTest::newRow("F3 without the right")
+        << int(Qt::Key_F3) << "MiFaxInPut" << false << true << false;
+    QTest::newRow("F8 full tracking") << int(Qt::Key_F8) << "MiFlowTrack" << true << false << true;
+    QTest::newRow("F8 without the right")
+        << int(Qt::Key_F8) << "MiFlowTrack" << false << true << false;
+    QTest::newRow("F1 search") << int(Qt::Key_F1) << "MiColligateSelect" << true << true << true;
+    QTest::newRow("F1 without the right")
+        << int(Qt::Key_F1) << "MiColligateSelect" << false << true << false;
+}
+
+// The query window's function keys are the main window's commands, with the
+// menu's rights and conditions.
+void TestMain::queryWindowKeysRunMainCommands()
+{
+    QFETCH(int, key);
+    QFETCH(QString, item);
+    QFETCH(bool, right);
+    QFETCH(bool, gridShown);
+    QFETCH(bool, opens);
+
+    showMain();
+    QHash<QString, bool> rights = allRights();
+    if (!right)
+        rights.insert(item.mid(2), false);
+    m_main->applyRights(rights);
+    TNavigation *q = openQuery(gridShown);
+    QTest::keyClick(gridShown ? static_cast<QWidget *>(q->dbgrdgoodsinfo) : q, Qt::Key(key));
+    QCOMPARE(Placeholders::window(item) != nullptr, opens);
+    QVERIFY(m_dialogs->messages().isEmpty());
+}
+
+void TestMain::queryWindowRefreshAndLockKeys()
+{
+    showMain();
+    addGoods(QStringLiteral("甲"));
+    const int current = addGoods(QStringLiteral("乙"));
+    openGoods();
+    TNavigation *q = openQuery();
+    DataSet *ds = m_dm->SmpDsGoodsInfo;
+    QVERIFY(ds->locate(QStringLiteral("NumID"), current));
+
+    // F5: another desk's new consignment comes in, the current one stays.
+    addGoods(QStringLiteral("丙"));
+    QTest::keyClick(q->dbgrdgoodsinfo, Qt::Key_F5);
+    QCOMPARE(ds->rowCount(), 3);
+    QCOMPARE(currentNumId(), current);
+    QVERIFY(q->isGridShown());
+
+    // F4: the lock screen, until the user gives his login again.
+    bool locked = false;
+    unlockWhenShown(&locked);
+    QTest::keyClick(q->dbgrdgoodsinfo, Qt::Key_F4);
+    QVERIFY(locked);
+    QTRY_VERIFY(!windowRef<TLock>().get());
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
@@ -1510,11 +1680,13 @@ void TestMain::toolbarsShownAgain()
 
 void TestMain::lockButton()
 {
-    m_main->bsSkinSpbtnLock->click(); // nothing to run yet
-    int locks = 0;
-    m_main->setLockHook([&locks] { ++locks; });
+    showMain();
+    bool locked = false;
+    unlockWhenShown(&locked);
     m_main->bsSkinSpbtnLock->click();
-    QCOMPARE(locks, 1);
+    // The click returns only once the user has unlocked.
+    QVERIFY(locked);
+    QTRY_VERIFY(!windowRef<TLock>().get());
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
