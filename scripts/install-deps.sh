@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-serialport-dev libqt6serialport6
   libsodium-dev libsane-dev sane-utils
-  postgresql postgresql-contrib
+  postgresql postgresql-contrib libpq-dev
   fonts-noto-cjk
   xvfb xauth
   poppler-utils
