@@ -77,10 +77,38 @@ bool serverConnectionLost(const QSqlDriver *driver)
     if (!driver)
         return false;
     const QVariant h = driver->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "PGconn*") != 0)
+    // The metatype may carry the typedef's name or the struct's.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    // Qt's driver lets go of a connection it finds broken: none at all after
+    // a failed statement means lost as well.
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    if (!conn)
+        return true;
+    // A server that shut down sent its last message and closed the socket;
+    // libpq notices the close only when it reads on, which it does here
+    // without waiting.
+    if (PQstatus(conn) == CONNECTION_OK)
+        PQconsumeInput(conn);
+    return PQstatus(conn) == CONNECTION_BAD;
+}
+
+// A connection libpq found broken on its own (a network cut noticed by the
+// keepalives, say) that the program has not closed: Qt's driver reports it as
+// not open, while a closed one has no libpq connection left at all.
+bool brokenNotClosed(const QSqlDriver *driver)
+{
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return false;
     PGconn *conn = *static_cast<PGconn *const *>(h.constData());
     return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+bool registered(const QString &name, const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().byName.value(name) == driver;
 }
 
 // How often and how long a lost connection is tried again at once; after
@@ -220,6 +248,7 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
 
 bool reconnectIfLost(const QSqlDriver *driver)
 {
+    // Called after a statement failed on a connection that was open when it started.
     if (!serverConnectionLost(driver))
         return false;
     const QString name = nameOf(driver);
@@ -238,6 +267,8 @@ bool reconnectIfLost(const QSqlDriver *driver)
         }
     }
     setDropped(name, true);
+    qWarning("connection %s could not be reopened: %s", qPrintable(name),
+             qPrintable(db.lastError().text()));
     return false;
 }
 
@@ -246,7 +277,10 @@ bool reopenIfDropped(QSqlDatabase db)
     if (db.isOpen())
         return true;
     // Only a connection the server dropped: one the program closed stays closed.
-    if (!db.isValid() || !wasDropped(db.connectionName()))
+    if (!db.isValid())
+        return false;
+    if (!wasDropped(db.connectionName())
+        && !(registered(db.connectionName(), db.driver()) && brokenNotClosed(db.driver())))
         return false;
     if (!db.open())
         return false;

@@ -59,7 +59,8 @@ QString sqlServerUnsupportedMessage(const QString &iniFile);
 QString noSchemaMessage(const QString &database);
 
 /**
- * After a failed statement: when the server connection behind \a driver is
+ * After a statement failed on a connection that was open when it started:
+ * when the server connection behind \a driver is
  * gone (server restarted, network cut), reopens it with a few bounded tries.
  * The failed statement itself is not run again; the caller reports it.
  * Returns true when the connection was reopened.

@@ -4,6 +4,7 @@
 #include "DbError.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 
 QString quoted(const QString &value)
@@ -30,6 +31,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
 
 void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    const bool wasOpen = q.driver() && q.driver()->isOpen();
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
@@ -45,7 +47,8 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         const QSqlError e = q.lastError();
         // A connection the server dropped is reopened for the next statement;
         // this one is reported, never run again behind the user's back.
-        Database::reconnectIfLost(q.driver());
+        if (wasOpen)
+            Database::reconnectIfLost(q.driver());
         throw DbError(e);
     }
 }
@@ -73,9 +76,11 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
     int &d = depth()[m_db.connectionName()];
     if (d == 0) {
         Database::reopenIfDropped(m_db);
+        const bool wasOpen = m_db.isOpen();
         if (!m_db.transaction()) {
             const QSqlError e = m_db.lastError();
-            Database::reconnectIfLost(m_db.driver());
+            if (wasOpen)
+                Database::reconnectIfLost(m_db.driver());
             throw DbError(e);
         }
         m_owner = true;
