@@ -86,8 +86,9 @@ bool available(QString *why)
             *why = QStringLiteral("no PostgreSQL server given (run the tests through scripts/test.sh)");
         // Printed once per program: ctest reports the program as skipped on
         // it (SKIP_REGULAR_EXPRESSION), not as passed.
+        // A promised server that is missing is a failure, not a skip.
         static bool told = false;
-        if (!told) {
+        if (!told && !serverPromised()) {
             told = true;
             std::fprintf(stdout, "%s\n", kUnavailableMarker);
             std::fflush(stdout);
