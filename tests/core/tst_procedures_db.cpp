@@ -450,6 +450,17 @@ void TestProcedures::appendsToLongRemarkAndLog()
     QVERIFY(remark.endsWith(QStringLiteral("；本人签收；本人签收；本人签收")));
     QCOMPARE(one("select FlowNote from GoodsInfo where NumID = ?", {id}).toString().size(),
              995 + 3 * 7 + 2000);
+    // A bounded column still refuses, in words the user can act on.
+    if (TestSupport::backend() == Backend::Postgres) {
+        Procedures::GoodsInfoInput tooLong = consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
+        tooLong.billId = QString(101, QLatin1Char('b'));
+        try {
+            Procedures::AddGoodsInfo(db(), tooLong);
+            QFAIL("a 101-character bill number was stored in a 100-character column");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("超过了该项允许的长度")), qPrintable(e.message()));
+        }
+    }
     // The deleted copy keeps the whole remark as well.
     Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
     QCOMPARE(one("select Remark from DeleteInfo where NumID = ?", {id}).toString(), remark);
