@@ -20,7 +20,7 @@ BUILD=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools
   qt6-serialport-dev
-  libsodium-dev libsane-dev
+  libsodium-dev libsane-dev libpq-dev
 )
 # Only for the tests: a throwaway PostgreSQL server, SANE's virtual scanner,
 # a virtual screen and the PDF text reader the report tests use.

@@ -9,4 +9,6 @@ BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
 cd "$BUILD_DIR"
 export QT_QPA_PLATFORM=offscreen
 PGVER=$(ls /usr/lib/postgresql | sort -n | tail -1)
+# The database tests fail instead of skipping when the server is missing.
+export QUAVIK_REQUIRE_POSTGRES=1
 exec pg_virtualenv -t -v "$PGVER" ctest --output-on-failure -j2 "$@"

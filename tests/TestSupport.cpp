@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
+#include <cstdio>
+
 namespace TestSupport {
 
 namespace {
@@ -82,9 +84,23 @@ bool available(QString *why)
     if (qEnvironmentVariableIsEmpty("PGHOST") && qEnvironmentVariableIsEmpty("PGPORT")) {
         if (why)
             *why = QStringLiteral("no PostgreSQL server given (run the tests through scripts/test.sh)");
+        // Printed once per program: ctest reports the program as skipped on
+        // it (SKIP_REGULAR_EXPRESSION), not as passed.
+        // A promised server that is missing is a failure, not a skip.
+        static bool told = false;
+        if (!told && !serverPromised()) {
+            told = true;
+            std::fprintf(stdout, "%s\n", kUnavailableMarker);
+            std::fflush(stdout);
+        }
         return false;
     }
     return true;
+}
+
+bool serverPromised()
+{
+    return qEnvironmentVariableIntValue("QUAVIK_REQUIRE_POSTGRES") != 0;
 }
 
 bool openFreshDatabase(const QString &name, QString *error)
@@ -107,13 +123,8 @@ bool openFreshDatabase(const QString &name, QString *error)
         s = pgServer(db);
     }
     const Database::Kind kind = name == Database::kImages ? Database::Kind::Images : Database::Kind::Main;
-    if (!Database::open(s, name, kind, error))
+    if (!Database::open(s, name, kind, error, Database::Mode::Prepare))
         return false;
-    if (s.backend == Backend::Postgres) {
-        if (!Schema::ensure(QSqlDatabase::database(name, false),
-                            kind == Database::Kind::Main ? Schema::Target::Main : Schema::Target::Images, error))
-            return false;
-    }
     opened().insert(name, s);
     return true;
 }

@@ -14,8 +14,21 @@ namespace TestSupport {
 
 /** Returns the backend the tests of this run use. */
 Backend backend();
-/** Returns true when the run can reach its backend (always for SQLite). */
+/** The line a program prints when its PostgreSQL run has no server to use. */
+inline constexpr const char *kUnavailableMarker = "QUAVIK-TEST: PostgreSQL server unavailable, skipped";
+
+/**
+ * Returns true when the run can reach its backend (always for SQLite). The
+ * first refusal prints kUnavailableMarker, which makes ctest report the
+ * program as skipped.
+ */
 bool available(QString *why = nullptr);
+
+/**
+ * Returns true when the test command promised a server (QUAVIK_REQUIRE_POSTGRES=1,
+ * set by scripts/test.sh): an unavailable server then fails the tests.
+ */
+bool serverPromised();
 
 /**
  * Creates a new empty database with the full schema and opens it as the
@@ -34,7 +47,10 @@ ConnectionSettings settingsOf(const QString &name);
 #define QUAVIK_FRESH_DB(name)                                                                      \
     do {                                                                                           \
         QString why_;                                                                              \
-        if (!TestSupport::available(&why_))                                                        \
+        if (!TestSupport::available(&why_)) {                                                      \
+            if (TestSupport::serverPromised())                                                     \
+                QFAIL(qPrintable(why_));                                                           \
             QSKIP(qPrintable(why_));                                                               \
+        }                                                                                          \
         QVERIFY2(TestSupport::openFreshDatabase(name, &why_), qPrintable(why_));                   \
     } while (0)

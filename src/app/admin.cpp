@@ -15,7 +15,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QSqlDriver>
 #include <QTextStream>
 
 #include <cstdio>
@@ -42,7 +46,57 @@ QTextStream &err()
     std::exit(1);
 }
 
-void openOrDie(const QString &folder, Database::Kind kind)
+// The database named in the settings does not exist yet: created here when
+// the role may create databases, otherwise the administrator is told what to run.
+void createServerDatabase(const ConnectionSettings &s, const QString &openError)
+{
+    const QString maint = QStringLiteral("quavik_admin_maintenance");
+    QString problem;
+    {
+        QSqlDatabase m = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), maint);
+        m.setHostName(s.hostName.trimmed());
+        m.setUserName(s.userName.trimmed());
+        m.setPassword(s.password);
+        if (s.port > 0)
+            m.setPort(s.port);
+        m.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        bool opened = false;
+        for (const char *dbName : {"postgres", "template1"}) {
+            m.setDatabaseName(QLatin1String(dbName));
+            if ((opened = m.open()))
+                break;
+        }
+        if (!opened)
+            die(openError);
+        try {
+            const QString name = s.dataBase.trimmed();
+            if (Sql::scalar(m, QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0)
+                die(openError); // it exists: the failure was something else
+            const bool mayCreate =
+                Sql::scalar(m, QStringLiteral("select rolcreatedb or rolsuper from pg_roles where rolname = current_user"))
+                    .toBool();
+            if (mayCreate) {
+                Sql::exec(m, QStringLiteral("create database %1")
+                                 .arg(m.driver()->escapeIdentifier(name, QSqlDriver::TableName)));
+                out() << "Database " << name << " created on " << s.hostName.trimmed() << "." << Qt::endl;
+            } else {
+                problem = QStringLiteral("database %1 does not exist on %2 and role %3 may not create databases.\n"
+                                         "Ask the server's administrator to run:\n"
+                                         "    sudo -u postgres createdb -O %3 %1\n"
+                                         "then run init again.")
+                              .arg(name, s.hostName.trimmed(), s.userName.trimmed());
+            }
+        } catch (const DbError &e) {
+            problem = e.message();
+        }
+        m.close();
+    }
+    QSqlDatabase::removeDatabase(maint);
+    if (!problem.isEmpty())
+        die(problem);
+}
+
+void openOrDie(const QString &folder, Database::Kind kind, Database::Mode mode = Database::Mode::Prepare)
 {
     const bool main = kind == Database::Kind::Main;
     const ConnectionSettings s = main ? readMainConnection(folder) : readImageConnection(folder);
@@ -51,31 +105,132 @@ void openOrDie(const QString &folder, Database::Kind kind)
         die(QStringLiteral("%1 in %2 lacks HostName, DataBase or User_Name").arg(ini, folder));
     QString error;
     const QString name = main ? Database::kMain : Database::kImages;
-    if (!Database::open(s, name, kind, &error))
+    if (Database::open(s, name, kind, &error, mode))
+        return;
+    if (s.backend != Backend::Postgres || mode != Database::Mode::Prepare)
         die(error);
-    // The embedded database is created on open; a server database is created here.
-    if (s.backend == Backend::Postgres
-        && !Schema::ensure(QSqlDatabase::database(name, false), main ? Schema::Target::Main : Schema::Target::Images,
-                           &error))
+    createServerDatabase(s, error);
+    if (!Database::open(s, name, kind, &error, mode))
         die(error);
 }
 
-/** Reads the password from the named environment variable or standard input. */
-QString readPassword(const QCommandLineParser &p)
+/**
+ * Reads a password from the named environment variable or standard input.
+ * A user's password must not be empty; a database password may be (a server
+ * that trusts local connections asks for none).
+ */
+QString readPassword(const QCommandLineParser &p, bool allowEmpty = false)
 {
+    QString pw;
     if (p.isSet(QStringLiteral("password-env"))) {
         const QString var = p.value(QStringLiteral("password-env"));
         if (!qEnvironmentVariableIsSet(var.toLocal8Bit().constData()))
             die(QStringLiteral("environment variable %1 is not set").arg(var));
-        return qEnvironmentVariable(var.toLocal8Bit().constData());
-    }
-    if (p.isSet(QStringLiteral("password-stdin"))) {
+        pw = qEnvironmentVariable(var.toLocal8Bit().constData());
+    } else if (p.isSet(QStringLiteral("password-stdin"))) {
         std::string line;
         std::getline(std::cin, line);
-        return QString::fromStdString(line);
+        pw = QString::fromStdString(line);
+        if (pw.endsWith(QLatin1Char('\r')))
+            pw.chop(1);
+    } else {
+        die(QStringLiteral("give the password with --password-env VAR or --password-stdin"));
     }
-    die(QStringLiteral("give the password with --password-env VAR or --password-stdin"));
+    if (pw.isEmpty() && !allowEmpty)
+        die(QStringLiteral("the password is empty; an empty password is refused"));
+    return pw;
 }
+
+/**
+ * Writes an ini file holding a database password: readable and writable by
+ * its owner only, from the first byte on, and replaced in one step.
+ */
+void writePrivateFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        die(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    f.write(content);
+    if (!f.commit())
+        die(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+    // QSaveFile may keep an existing file's mode; the password says otherwise.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+/** The text of Quavik.ini or LocalSvr.ini with the password in its padded form. */
+QByteArray connectionIni(const QString &comment, Backend backend, const QString &host, int port,
+                         const QString &database, const QString &user, const QString &password)
+{
+    // Random letters and digits around the password; [Len] says where it is.
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    auto padding = [](int n) {
+        QString t;
+        for (int i = 0; i < n; ++i)
+            t += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+        return t;
+    };
+    const QString before = padding(8 + QRandomGenerator::system()->bounded(12));
+    const QString after = padding(4 + QRandomGenerator::system()->bounded(8));
+    QString t = comment;
+    t += QStringLiteral("[LocalSvr]\nBackend=%1\nHostName=%2\n").arg(backendText(backend), host);
+    if (port > 0)
+        t += QStringLiteral("Port=%1\n").arg(port);
+    t += QStringLiteral("DataBase=%1\nUser_Name=%2\nPassword=%3\n[Len]\nStart=%4\nLen=%5\n")
+             .arg(database, user, before + password + after)
+             .arg(before.size() + 1)
+             .arg(password.size());
+    return t.toUtf8();
+}
+
+/** configure: writes both connection ini files of the folder. */
+int configure(const QCommandLineParser &p, const QString &folder)
+{
+    const Backend backend = backendFromText(p.value(QStringLiteral("backend")));
+    if (backend == Backend::SqlServer)
+        die(QStringLiteral("give --backend postgresql or --backend sqlite"));
+    QString host = p.value(QStringLiteral("host")).trimmed();
+    QString database = p.value(QStringLiteral("database")).trimmed();
+    QString user = p.value(QStringLiteral("user")).trimmed();
+    QString imageDatabase = p.value(QStringLiteral("image-database")).trimmed();
+    const int port = p.value(QStringLiteral("port")).toInt();
+    QString password;
+    if (backend == Backend::Postgres) {
+        if (host.isEmpty() || database.isEmpty() || user.isEmpty())
+            die(QStringLiteral("a PostgreSQL connection needs --host, --database and --user"));
+        password = readPassword(p, true);
+        // The image database defaults to the main one: the two schemas live
+        // side by side, so that every desk sees the same images.
+        if (imageDatabase.isEmpty())
+            imageDatabase = database;
+    } else {
+        if (host.isEmpty())
+            host = QStringLiteral("localhost");
+        if (user.isEmpty())
+            user = QStringLiteral("quavik");
+        if (database.isEmpty())
+            database = QStringLiteral("data/quavik.db");
+        if (imageDatabase.isEmpty())
+            imageDatabase = QStringLiteral("data/images.db");
+    }
+    for (const QString &v : {host, database, user, imageDatabase, password})
+        if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
+            die(QStringLiteral("a setting may not contain a line break"));
+    if (!QDir().mkpath(folder))
+        die(QStringLiteral("cannot create %1").arg(folder));
+    const QDir dir(folder);
+    writePrivateFile(dir.filePath(QStringLiteral("Quavik.ini")),
+                     connectionIni(QStringLiteral("; Main database, written by quavik-admin configure.\n"), backend,
+                                   host, port, database, user, password));
+    writePrivateFile(dir.filePath(QStringLiteral("LocalSvr.ini")),
+                     connectionIni(QStringLiteral("; Image database, written by quavik-admin configure.\n"), backend,
+                                   host, port, imageDatabase, user, password));
+    out() << "Connection settings written to " << dir.filePath(QStringLiteral("Quavik.ini")) << " and "
+          << dir.filePath(QStringLiteral("LocalSvr.ini")) << " (readable by their owner only)." << Qt::endl;
+    return 0;
+}
+
+void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level, const QStringList &rights);
 
 /** Adds a user with its rights row; Super users get every right. Returns the user number. */
 int addUser(const QSqlDatabase &db, const QString &login, const QString &name, const QString &addr,
@@ -84,14 +239,33 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
 {
     if (login.isEmpty() || name.isEmpty() || addr.isEmpty())
         die(QStringLiteral("a user needs --login, --name and --addr"));
-    if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo where LoginName = ?"), {login}).toInt() > 0)
-        die(QStringLiteral("a user with login %1 exists already").arg(login));
-    Transaction t(db);
-    Sql::exec(db,
-              QStringLiteral("insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
-                             "values (?, ?, ?, ?, ?, ?, ?)"),
-              {login, department, job, level, name, Password::hash(password), addr});
-    const int id = Sql::scalar(db, QStringLiteral("select NumID from UserInfo where LoginName = ?"), {login}).toInt();
+    if (password.isEmpty())
+        die(QStringLiteral("the password is empty; an empty password is refused"));
+    // The unique index on the login name decides between two runs at once:
+    // the number comes back from the insert itself, never from a look-up by
+    // name, and the run that loses is refused.
+    try {
+        Transaction t(db);
+        QSqlQuery q = Sql::exec(db,
+                                QStringLiteral("insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
+                                               "values (?, ?, ?, ?, ?, ?, ?) returning NumID"),
+                                {login, department, job, level, name, Password::hash(password), addr});
+        if (!q.next())
+            throw DbError(QStringLiteral("the database gave no number for the new user"));
+        const int id = q.value(0).toInt();
+        q.finish();
+        writeRights(db, id, name, level, rights);
+        t.commit();
+        return id;
+    } catch (const DbError &) {
+        if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo where LoginName = ?"), {login}).toInt() > 0)
+            die(QStringLiteral("a user with login %1 exists already").arg(login));
+        throw;
+    }
+}
+
+void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level, const QStringList &rights)
+{
     const QStringList all = Rights::names();
     QStringList cols = {QStringLiteral("NumID"), QStringLiteral("UserName")};
     QStringList marks = {QStringLiteral("?"), QStringLiteral("?")};
@@ -104,8 +278,6 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
     Sql::exec(db,
               QStringLiteral("insert into UserPower (%1) values (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               vals);
-    t.commit();
-    return id;
 }
 
 int demo(const QString &folder, const QString &password)
@@ -164,24 +336,39 @@ int main(int argc, char **argv)
     p.setApplicationDescription(QStringLiteral(
         "Administration of Quavik databases.\n\n"
         "Commands:\n"
-        "  init           create or migrate the main and image databases\n"
-        "  add-user       add a user with a rights row (level Super: every right)\n"
+        "  configure      write the connection settings (Quavik.ini, LocalSvr.ini) of the folder\n"
+        "  init           create or migrate the main and image databases (a missing server\n"
+        "                 database is created when the role may)\n"
+        "  add-user       add a user with a rights row (--level is required; Super: every right)\n"
         "  set-password   set a user's password\n"
+        "  check-login    check a login name and password the way the client's login does\n"
         "  demo           fill an empty database with a demo branch"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"), QStringLiteral("init | add-user | set-password | demo"));
+    p.addPositionalArgument(QStringLiteral("command"),
+                            QStringLiteral("configure | init | add-user | set-password | check-login | demo"));
     p.addOption({QStringLiteral("dir"), QStringLiteral("Folder holding the ini files (default: the program's folder)."),
                  QStringLiteral("folder")});
     p.addOption({QStringLiteral("login"), QStringLiteral("Login name."), QStringLiteral("name")});
     p.addOption({QStringLiteral("name"), QStringLiteral("The user's name as written into logs."), QStringLiteral("text")});
     p.addOption({QStringLiteral("addr"), QStringLiteral("Branch address."), QStringLiteral("text")});
-    p.addOption({QStringLiteral("level"), QStringLiteral("Super, Administrators, Users or Guest (default Super)."),
-                 QStringLiteral("level"), QStringLiteral("Super")});
+    p.addOption({QStringLiteral("level"), QStringLiteral("Super, Administrators, Users or Guest (required)."),
+                 QStringLiteral("level")});
     p.addOption({QStringLiteral("department"), QStringLiteral("Department."), QStringLiteral("text")});
     p.addOption({QStringLiteral("job"), QStringLiteral("Job title."), QStringLiteral("text")});
     p.addOption({QStringLiteral("password-env"), QStringLiteral("Read the password from this environment variable."),
                  QStringLiteral("var")});
     p.addOption({QStringLiteral("password-stdin"), QStringLiteral("Read the password from the first line of standard input.")});
+    p.addOption({QStringLiteral("backend"), QStringLiteral("configure: postgresql or sqlite."), QStringLiteral("backend")});
+    p.addOption({QStringLiteral("host"), QStringLiteral("configure: the database server's host name."), QStringLiteral("host")});
+    p.addOption({QStringLiteral("port"), QStringLiteral("configure: the server's port (default: the driver's)."),
+                 QStringLiteral("port")});
+    p.addOption({QStringLiteral("database"), QStringLiteral("configure: the main database (SQLite: its file)."),
+                 QStringLiteral("name")});
+    p.addOption({QStringLiteral("user"), QStringLiteral("configure: the database role."), QStringLiteral("role")});
+    p.addOption({QStringLiteral("image-database"),
+                 QStringLiteral("configure: the image database (default: the main database on a server, "
+                                "data/images.db on SQLite)."),
+                 QStringLiteral("name")});
     p.process(app);
 
     const QStringList args = p.positionalArguments();
@@ -190,6 +377,18 @@ int main(int argc, char **argv)
     const QString folder = p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : programFolder();
     const QString cmd = args.first();
     try {
+        if (cmd == QLatin1String("configure"))
+            return configure(p, folder);
+        if (cmd == QLatin1String("check-login")) {
+            openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+            const QString login = p.value(QStringLiteral("login"));
+            const Procedures::ValidUserResult r = UserAccounts::validUser(login, readPassword(p));
+            if (r.validValue == 0)
+                die(QStringLiteral("login %1 refused: unknown name or wrong password").arg(login));
+            out() << "Login " << login << " accepted: user " << r.userId << " (" << r.userName << "), level "
+                  << r.userLevel << ", branch " << r.addr << "." << Qt::endl;
+            return 0;
+        }
         if (cmd == QLatin1String("init")) {
             openOrDie(folder, Database::Kind::Main);
             if (readImageConnection(folder).complete())
@@ -200,6 +399,9 @@ int main(int argc, char **argv)
         openOrDie(folder, Database::Kind::Main);
         const QSqlDatabase db = Database::main();
         if (cmd == QLatin1String("add-user")) {
+            // A forgotten level must not make a user with every right.
+            if (!p.isSet(QStringLiteral("level")))
+                die(QStringLiteral("give the user's level with --level (Super, Administrators, Users or Guest)"));
             const QString level = p.value(QStringLiteral("level"));
             static const QStringList levels = {QStringLiteral("Super"), QStringLiteral("Administrators"),
                                                QStringLiteral("Users"), QStringLiteral("Guest")};

@@ -237,8 +237,7 @@ QString BuildCondition(const Conditions &c, const QString &addr)
     // and the outer statement keeps only this one piece.
     if (!c.flowNote.isEmpty()) {
         cond = QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = ") +
-               quoted(addr) + cond + QStringLiteral(" and FlowNote like ") +
-               quoted(QLatin1Char('%') + c.flowNote + QLatin1Char('%')) + QLatin1Char(')');
+               quoted(addr) + cond + ContainsCondition(c.flowNote, QStringLiteral("FlowNote")) + QLatin1Char(')');
     }
     return cond;
 }

@@ -60,7 +60,7 @@ bool isPlainIdentifier(const QString &name)
 QSqlDatabase connection(const QString &name)
 {
     QSqlDatabase db = QSqlDatabase::database(name, false);
-    if (!db.isValid() || !db.isOpen())
+    if (!db.isValid() || !Database::reopenIfDropped(db))
         throw DbError(db.isValid() && !db.lastError().text().trimmed().isEmpty()
                           ? db.lastError().text().trimmed()
                           : QStringLiteral("数据库未连接。"));
@@ -574,6 +574,20 @@ void DataSet::Private::takeReturned(QSqlQuery &query, Row &target)
     }
 }
 
+// A bounded text column refuses a longer value with the server's raw
+// message, after the statement; the user gets the field and its limit instead.
+static void checkLength(const DataField &field, const QVariant &value)
+{
+    if (field.type != QMetaType::QString || field.size <= 0 || value.isNull())
+        return;
+    const qsizetype n = value.toString().toUcs4().size(); // the server counts characters
+    if (n > field.size)
+        throw DbError(QStringLiteral("“%1”最多可填 %2 个字符，现有 %3 个，没有保存。")
+                          .arg(field.name)
+                          .arg(field.size)
+                          .arg(n));
+}
+
 void DataSet::Private::writeEdit()
 {
     const Row old = rows.rowValues(current, fields);
@@ -584,6 +598,7 @@ void DataSet::Private::writeEdit()
             continue;
         if (!isPlainIdentifier(fields.at(i).name))
             throw DbError(QStringLiteral("字段名 %1 不能写入数据库。").arg(fields.at(i).name));
+        checkLength(fields.at(i), buffer.at(i));
         sets << fields.at(i).name + QStringLiteral("=?");
         params << buffer.at(i);
     }
@@ -625,6 +640,7 @@ void DataSet::Private::writeInsert()
             continue;
         if (!isPlainIdentifier(fields.at(i).name))
             throw DbError(QStringLiteral("字段名 %1 不能写入数据库。").arg(fields.at(i).name));
+        checkLength(fields.at(i), buffer.at(i));
         cols << fields.at(i).name;
         marks << QStringLiteral("?");
         params << buffer.at(i);

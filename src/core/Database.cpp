@@ -4,10 +4,124 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSet>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QThread>
+
+#include <libpq-fe.h>
 
 namespace Database {
+
+namespace {
+
+// Server connections this program opened, by name, with the driver each
+// connection had then: a failed statement only knows its driver. A
+// connection belongs to one thread, but several threads may open their own.
+struct Opened {
+    QHash<QString, const QSqlDriver *> byName;
+    QSet<QString> dropped; ///< lost, and not yet reopened
+    QMutex mutex;
+};
+
+Opened &opened()
+{
+    static Opened o;
+    return o;
+}
+
+void remember(const QSqlDatabase &db)
+{
+    QMutexLocker lock(&opened().mutex);
+    opened().byName.insert(db.connectionName(), db.driver());
+}
+
+void forget(const QString &name)
+{
+    QMutexLocker lock(&opened().mutex);
+    opened().byName.remove(name);
+    opened().dropped.remove(name);
+}
+
+void setDropped(const QString &name, bool dropped)
+{
+    QMutexLocker lock(&opened().mutex);
+    if (dropped)
+        opened().dropped.insert(name);
+    else
+        opened().dropped.remove(name);
+}
+
+QString nameOf(const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    for (auto it = opened().byName.cbegin(); it != opened().byName.cend(); ++it)
+        if (it.value() == driver)
+            return it.key();
+    return {};
+}
+
+bool wasDropped(const QString &name)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().dropped.contains(name);
+}
+
+// libpq's own view of the connection: bad once the server closed it or the
+// network dropped it.
+bool serverConnectionLost(const QSqlDriver *driver)
+{
+    if (!driver)
+        return false;
+    const QVariant h = driver->handle();
+    // The metatype may carry the typedef's name or the struct's.
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    // Qt's driver lets go of a connection it finds broken: none at all after
+    // a failed statement means lost as well.
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    if (!conn)
+        return true;
+    // A server that shut down sent its last message and closed the socket;
+    // libpq notices the close only when it reads on, which it does here
+    // without waiting.
+    if (PQstatus(conn) == CONNECTION_OK)
+        PQconsumeInput(conn);
+    return PQstatus(conn) == CONNECTION_BAD;
+}
+
+// A connection libpq found broken on its own (a network cut noticed by the
+// keepalives, say) that the program has not closed: Qt's driver reports it as
+// not open, while a closed one has no libpq connection left at all.
+bool brokenNotClosed(const QSqlDriver *driver)
+{
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return false;
+    PGconn *conn = *static_cast<PGconn *const *>(h.constData());
+    return conn && PQstatus(conn) == CONNECTION_BAD;
+}
+
+bool registered(const QString &name, const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().byName.value(name) == driver;
+}
+
+// How often and how long a lost connection is tried again at once; after
+// that the next statement tries once more.
+constexpr int kReconnectTries = 3;
+constexpr int kReconnectPauseMs = 300;
+
+QString schemaTargetText(Kind kind)
+{
+    return kind == Kind::Main ? QStringLiteral("Quavik.ini") : QStringLiteral("LocalSvr.ini");
+}
+
+} // namespace
 
 QSqlDatabase main() { return QSqlDatabase::database(kMain, false); }
 QSqlDatabase images() { return QSqlDatabase::database(kImages, false); }
@@ -19,7 +133,14 @@ QString sqlServerUnsupportedMessage(const QString &iniFile)
         .arg(iniFile);
 }
 
-bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *error)
+QString noSchemaMessage(const QString &database)
+{
+    return QStringLiteral("数据库 %1 不存在、为空或没有本系统的表结构，客户端不会自行创建或修复数据库。\n"
+                          "请由管理员运行：quavik-admin --dir <程序目录> init")
+        .arg(database);
+}
+
+bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *error, Mode mode)
 {
     auto fail = [&](const QString &msg) {
         if (error)
@@ -27,21 +148,31 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         return false;
     };
     if (s.backend == Backend::SqlServer)
-        return fail(sqlServerUnsupportedMessage(kind == Kind::Main ? QStringLiteral("Quavik.ini")
-                                                                   : QStringLiteral("LocalSvr.ini")));
+        return fail(sqlServerUnsupportedMessage(schemaTargetText(kind)));
+    forget(name);
     if (QSqlDatabase::contains(name)) {
         QSqlDatabase old = QSqlDatabase::database(name, false);
         old.close();
     }
+    const Schema::Target target = kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images;
     QSqlDatabase db;
+    bool checkIntegrity = false;
     if (s.backend == Backend::Sqlite) {
         db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
                                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         const QString path = s.sqliteFilePath();
         if (path != QLatin1String(":memory:")) {
             const QFileInfo fi(path);
-            if (!QDir().mkpath(fi.absolutePath()))
-                return fail(QStringLiteral("无法创建数据库目录：%1").arg(fi.absolutePath()));
+            if (mode == Mode::Existing) {
+                // Opening a missing file would create it, and an empty file
+                // opens as an empty database: neither is the client's to make.
+                if (!fi.exists() || fi.size() == 0)
+                    return fail(noSchemaMessage(QDir::toNativeSeparators(path)));
+            } else {
+                if (!QDir().mkpath(fi.absolutePath()))
+                    return fail(QStringLiteral("无法创建数据库目录：%1").arg(fi.absolutePath()));
+                checkIntegrity = fi.exists() && fi.size() > 0;
+            }
         }
         db.setDatabaseName(path);
         // Several desk clients may share one file: wait for a writer instead of failing at once.
@@ -55,12 +186,43 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         db.setPassword(s.password);
         if (s.port > 0)
             db.setPort(s.port);
+        // Session settings travel in the connect options, so that a reopened
+        // connection has them as well. The quoting routine is safe only with
+        // standard conforming strings, whatever the server's default; a dead
+        // server or network becomes an error within seconds instead of a
+        // window that waits for ever.
+        QString sessionOptions = QStringLiteral("-c standard_conforming_strings=on");
         if (kind == Kind::Images)
-            db.setConnectOptions(QStringLiteral("connect_timeout=30"));
+            sessionOptions += QStringLiteral(" -c statement_timeout=60000");
+        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
+                                            "keepalives_interval=5;keepalives_count=3;options='%1'")
+                                 .arg(sessionOptions));
     }
     if (!db.open())
         return fail(db.lastError().text().trimmed());
+    // Before anything is written to it (the journal mode is a write).
+    if (mode == Mode::Existing && Schema::version(db, target) == 0) {
+        db.close();
+        return fail(noSchemaMessage(s.backend == Backend::Sqlite ? QDir::toNativeSeparators(s.sqliteFilePath())
+                                                                 : s.dataBase.trimmed()));
+    }
     if (s.backend == Backend::Sqlite) {
+        if (checkIntegrity) {
+            QSqlQuery check(db);
+            QStringList problems;
+            if (!check.exec(QStringLiteral("pragma integrity_check")))
+                problems << check.lastError().text().trimmed();
+            while (check.next() && problems.size() < 5)
+                problems << check.value(0).toString();
+            check.finish();
+            if (problems.size() != 1 || problems.first() != QLatin1String("ok")) {
+                db.close();
+                return fail(QStringLiteral("数据库文件 %1 已损坏（SQLite 完整性检查：%2）。请从备份恢复，"
+                                           "本程序不修复数据库。")
+                                .arg(QDir::toNativeSeparators(s.sqliteFilePath()),
+                                     problems.join(QLatin1String("; "))));
+            }
+        }
         QSqlQuery q(db);
         q.exec(QStringLiteral("pragma journal_mode=wal"));
         q.exec(QStringLiteral("pragma synchronous=normal"));
@@ -69,14 +231,60 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         q.exec(QStringLiteral("pragma cache_size=-65536"));
         q.exec(QStringLiteral("pragma mmap_size=268435456"));
         q.exec(QStringLiteral("pragma temp_store=memory"));
-        QString err;
-        if (!Schema::ensure(db, kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images, &err))
-            return fail(err);
-    } else {
-        db.exec(QStringLiteral("set client_encoding to 'UTF8'"));
-        if (kind == Kind::Images)
-            db.exec(QStringLiteral("set statement_timeout = 60000"));
     }
+    // The server's schema is prepared by the administration command only; an
+    // older embedded file on a desk is brought up to date where it is.
+    if (mode == Mode::Prepare || s.backend == Backend::Sqlite) {
+        QString err;
+        if (!Schema::ensure(db, target, &err)) {
+            db.close();
+            return fail(err);
+        }
+    }
+    if (s.backend == Backend::Postgres)
+        remember(db);
+    return true;
+}
+
+bool reconnectIfLost(const QSqlDriver *driver)
+{
+    // Called after a statement failed on a connection that was open when it started.
+    if (!serverConnectionLost(driver))
+        return false;
+    const QString name = nameOf(driver);
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return false;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.driver() != driver)
+        return false;
+    db.close();
+    for (int i = 0; i < kReconnectTries; ++i) {
+        if (i > 0)
+            QThread::msleep(kReconnectPauseMs);
+        if (db.open()) {
+            setDropped(name, false);
+            return true;
+        }
+    }
+    setDropped(name, true);
+    qWarning("connection %s could not be reopened: %s", qPrintable(name),
+             qPrintable(db.lastError().text()));
+    return false;
+}
+
+bool reopenIfDropped(QSqlDatabase db)
+{
+    if (db.isOpen())
+        return true;
+    // Only a connection the server dropped: one the program closed stays closed.
+    if (!db.isValid())
+        return false;
+    if (!wasDropped(db.connectionName())
+        && !(registered(db.connectionName(), db.driver()) && brokenNotClosed(db.driver())))
+        return false;
+    if (!db.open())
+        return false;
+    setDropped(db.connectionName(), false);
     return true;
 }
 

@@ -5,7 +5,9 @@
 #include <QSqlDatabase>
 #include <QString>
 
-/** Opening the client's two named connections. */
+class QSqlDriver;
+
+/** Opening the client's two named connections, and keeping them open. */
 namespace Database {
 
 /** Name of the main connection. */
@@ -16,14 +18,34 @@ inline const QString kImages = QStringLiteral("Con_Img");
 /** What the schema holds: the main database or the image database. */
 enum class Kind { Main, Images };
 
+/** What opening may do to the database. */
+enum class Mode {
+    /**
+     * The desk client: the database must hold the schema already. A missing,
+     * empty or schema-less database is refused with a message naming the
+     * administration command; an older embedded schema is migrated.
+     */
+    Existing,
+    /**
+     * The administration command (and tests): creates the schema in an empty
+     * database or migrates an older one; an existing embedded file is first
+     * checked with SQLite's own integrity check.
+     */
+    Prepare,
+};
+
 /**
- * Opens (or reopens) the connection \a name from \a settings. An embedded
- * database file that does not exist yet is created with the full schema;
- * an older embedded schema is migrated. Returns false with the provider's
- * message in \a error when the connection cannot be made, and for backends
- * this build does not support.
+ * Opens (or reopens) the connection \a name from \a settings. Returns false
+ * with the provider's message in \a error when the connection cannot be made,
+ * when the schema is missing (Mode::Existing) or cannot be made, and for
+ * backends this build does not support.
+ *
+ * A PostgreSQL connection gets a connect timeout, TCP keepalives and
+ * standard_conforming_strings = on (the quoting routine relies on it) as part
+ * of its connect options, so that every reconnection has them too.
  */
-bool open(const ConnectionSettings &settings, const QString &name, Kind kind, QString *error);
+bool open(const ConnectionSettings &settings, const QString &name, Kind kind, QString *error,
+          Mode mode = Mode::Existing);
 
 /** Returns the main connection (may be closed). */
 QSqlDatabase main();
@@ -32,5 +54,24 @@ QSqlDatabase images();
 
 /** Returns the message shown when an ini file still points at SQL Server. */
 QString sqlServerUnsupportedMessage(const QString &iniFile);
+
+/** Returns the message for a database that does not hold the client's schema. */
+QString noSchemaMessage(const QString &database);
+
+/**
+ * After a statement failed on a connection that was open when it started:
+ * when the server connection behind \a driver is
+ * gone (server restarted, network cut), reopens it with a few bounded tries.
+ * The failed statement itself is not run again; the caller reports it.
+ * Returns true when the connection was reopened.
+ */
+bool reconnectIfLost(const QSqlDriver *driver);
+
+/**
+ * Before a statement: a server connection that was open once and could not
+ * be reopened after a loss is tried once more, so that the next statement
+ * works again as soon as the server is back. Returns true when \a db is open.
+ */
+bool reopenIfDropped(QSqlDatabase db);
 
 } // namespace Database

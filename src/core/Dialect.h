@@ -44,6 +44,16 @@ public:
     /** Returns an expression counting month boundaries (Datediff(month, from, to)). */
     virtual QString monthDiff(const QString &fromExpr, const QString &toExpr) const;
 
+    /**
+     * Returns a condition that holds when the text \a column contains the
+     * typed \a value: "%" and "_" in it keep their pattern meaning, every other
+     * character stands for itself (a backslash too), and the letters A-Z match
+     * either case. Other letters match as typed on every backend, as SQLite's
+     * own comparison does. The value reaches the statement only through the
+     * quoting routine.
+     */
+    virtual QString containsMatch(const QString &column, const QString &value) const = 0;
+
     /** Returns the string concatenation of \a parts. */
     virtual QString concat(const QStringList &parts) const;
 

@@ -57,4 +57,23 @@ bool verify(const QString &stored, const QString &typed)
     return crypto_pwhash_str_verify(buf, t.constData(), quint64(t.size())) == 0;
 }
 
+bool verifyUnknownUser(const QString &typed)
+{
+    // A hash of random bytes made with the same costs as every stored hash:
+    // no typed text matches it, and checking it costs what a real check costs.
+    static const QString dummy = [] {
+        if (!sodiumReady())
+            return QString();
+        unsigned char seed[16];
+        randombytes_buf(seed, sizeof seed);
+        try {
+            return hash(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(seed), sizeof seed).toHex()));
+        } catch (const std::exception &) {
+            return QString();
+        }
+    }();
+    verify(dummy, typed);
+    return false;
+}
+
 } // namespace Password

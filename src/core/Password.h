@@ -22,6 +22,13 @@ QString hash(const QString &plain);
  */
 bool verify(const QString &stored, const QString &typed);
 
+/**
+ * Spends on \a typed the work of one verify() against a real hash and
+ * returns false: the login calls it for a name that does not exist, so that
+ * the time a failed login takes does not tell whether the name exists.
+ */
+bool verifyUnknownUser(const QString &typed);
+
 /** Returns true when \a stored looks like a hash string this module writes or reads. */
 bool isHash(const QString &stored);
 

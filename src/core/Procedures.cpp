@@ -190,7 +190,9 @@ ValidUserResult ValidUser(const QSqlDatabase &db, const QString &loginName, cons
                                  "from UserInfo where LoginName = ? order by NumID"),
                   {text(loginName)});
     ValidUserResult r;
+    bool known = false;
     while (q.next()) {
+        known = true;
         if (!Password::verify(q.value(5).toString(), pw))
             continue;
         r.validValue = 1;
@@ -202,6 +204,9 @@ ValidUserResult ValidUser(const QSqlDatabase &db, const QString &loginName, cons
         break;
     }
     q.finish();
+    // An unknown name costs the same hash check as a wrong password.
+    if (!known)
+        Password::verifyUnknownUser(pw);
     t.commit();
     return r;
 }

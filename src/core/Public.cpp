@@ -201,8 +201,14 @@ QString TextCondition(const QString &value, const QString &column, bool exact)
                + QStringLiteral(" <> ") + quoted(QString()) + QLatin1Char(')');
     if (exact)
         return QStringLiteral(" and ") + column + QStringLiteral(" = ") + quoted(value);
-    return QStringLiteral(" and ") + column + QStringLiteral(" like ")
-           + quoted(QLatin1Char('%') + value + QLatin1Char('%'));
+    return ContainsCondition(value, column);
+}
+
+QString ContainsCondition(const QString &value, const QString &column)
+{
+    if (value.isEmpty())
+        return {};
+    return QStringLiteral(" and ") + Dialect::of(Database::main()).containsMatch(column, value);
 }
 
 QString DateRangeCondition(const QString &from, const QString &to, const QString &column)

@@ -56,10 +56,17 @@ bool HasRight(int userId, const QString &column);
  * - empty \a value: no condition;
  * - "=": the column is null or empty;
  * - "?" or the full-width "？": the column is not null;
- * - otherwise equality (\a exact) or "contains" (like '%value%').
+ * - otherwise equality (\a exact) or ContainsCondition().
  * Every non-empty fragment begins with " and". The value is used as given.
  */
 QString TextCondition(const QString &value, const QString &column, bool exact);
+
+/**
+ * Returns " and" followed by the main connection's contains condition of
+ * \a column (Dialect::containsMatch), empty for an empty \a value. Both
+ * backends give the same rows for the same value.
+ */
+QString ContainsCondition(const QString &value, const QString &column);
 
 /**
  * Returns the condition fragment comparing the date part (first 10

@@ -6,6 +6,7 @@
 #include "Sql.h"
 
 #include <QSqlError>
+#include <QMap>
 #include <QSqlQuery>
 
 #include <functional>
@@ -465,9 +466,54 @@ QStringList mainV2(Backend)
     return {QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr, substring(InputDate,1,10))")};
 }
 
+// Version 3: the columns the program appends log lines to take any length,
+// so that an append is never refused, and login names are unique.
+// PostgreSQL fixes a view's column types when the view is made, so the views
+// over the consignments are made again around the change. SQLite never
+// enforces a declared length: there the type change has nothing to do.
+QStringList mainV3(Backend b)
+{
+    QStringList s;
+    if (b == Backend::Postgres) {
+        s << QStringLiteral("drop view if exists SignatoryInfo") << QStringLiteral("drop view if exists GoodsInfoView")
+          << QStringLiteral("drop view if exists GoodsInfoSubView");
+        for (const char *table : {"GoodsInfo", "DeleteInfo"})
+            s << QStringLiteral("alter table %1 alter column Remark type text").arg(QLatin1String(table));
+        s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
+        s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
+        s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
+                 .arg(signatoryInfoColumns().join(QLatin1String(", ")));
+    }
+    s << QStringLiteral("create unique index if not exists ux_UserInfo_LoginName on UserInfo (LoginName)");
+    return s;
+}
+constexpr int kUniqueLoginsVersion = 3;
+
+// Two users with one login name cannot be told apart at the login; which of
+// them to rename or remove is the administrator's decision, so the migration
+// names them and stops instead of dropping one.
+void checkUniqueLogins(const QSqlDatabase &db)
+{
+    QSqlQuery q = Sql::exec(db, QStringLiteral("select LoginName, NumID from UserInfo where LoginName in "
+                                               "(select LoginName from UserInfo group by LoginName "
+                                               "having count(*) > 1) order by LoginName, NumID"));
+    QMap<QString, QStringList> dup;
+    while (q.next())
+        dup[q.value(0).toString()] << q.value(1).toString();
+    if (dup.isEmpty())
+        return;
+    QStringList lines;
+    for (auto it = dup.cbegin(); it != dup.cend(); ++it)
+        lines << QStringLiteral("%1（用户编号 %2）").arg(it.key(), it.value().join(QLatin1String(", ")));
+    throw DbError(QStringLiteral("登录名重复，无法升级数据库结构：%1。\n"
+                                 "请先为重复的用户改名或删除多余的用户，再运行 quavik-admin init；"
+                                 "本程序不会自行删除用户。")
+                      .arg(lines.join(QLatin1String("; "))));
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }
@@ -559,6 +605,15 @@ int currentVersion(Target target)
     return int(steps(target).size());
 }
 
+int version(const QSqlDatabase &db, Target target)
+{
+    try {
+        return versionOf(db, target);
+    } catch (const DbError &) {
+        return 0; // not a database at all, or not one of ours
+    }
+}
+
 int version(const QSqlDatabase &db)
 {
     const int main = versionOf(db, Target::Main);
@@ -597,6 +652,8 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
                     .arg(current));
         const Backend backend = Dialect::of(db).backend();
         for (int v = found; v < current; ++v) {
+            if (target == Target::Main && v + 1 == kUniqueLoginsVersion)
+                checkUniqueLogins(db);
             for (const QString &sql : steps(target).at(v)(backend))
                 Sql::exec(db, sql);
         }

@@ -17,6 +17,8 @@ int currentVersion(Target target);
 
 /** Returns the version recorded in \a db, 0 for a database without the schema. */
 int version(const QSqlDatabase &db);
+/** Returns the version of the \a target schema recorded in \a db, 0 when it has none. */
+int version(const QSqlDatabase &db, Target target);
 
 /**
  * Creates the full schema in an empty database, or migrates an older one,

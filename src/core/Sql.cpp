@@ -1,8 +1,10 @@
 #include "Sql.h"
 
+#include "Database.h"
 #include "DbError.h"
 
 #include <QHash>
+#include <QSqlDriver>
 #include <QSqlError>
 
 QString quoted(const QString &value)
@@ -17,7 +19,7 @@ namespace Sql {
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
-    if (!db.isOpen())
+    if (!Database::reopenIfDropped(db))
         throw DbError(db.lastError().isValid() && !db.lastError().text().trimmed().isEmpty()
                           ? db.lastError().text()
                           : QStringLiteral("数据库未连接。"));
@@ -29,6 +31,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
 
 void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    const bool wasOpen = q.driver() && q.driver()->isOpen();
     bool ok;
     if (params.isEmpty()) {
         ok = q.exec(sql);
@@ -40,8 +43,14 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
             ok = q.exec();
         }
     }
-    if (!ok)
-        throw DbError(q.lastError());
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        // A connection the server dropped is reopened for the next statement;
+        // this one is reported, never run again behind the user's back.
+        if (wasOpen)
+            Database::reconnectIfLost(q.driver());
+        throw DbError(e);
+    }
 }
 
 QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
@@ -66,8 +75,14 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     int &d = depth()[m_db.connectionName()];
     if (d == 0) {
-        if (!m_db.transaction())
-            throw DbError(m_db.lastError());
+        Database::reopenIfDropped(m_db);
+        const bool wasOpen = m_db.isOpen();
+        if (!m_db.transaction()) {
+            const QSqlError e = m_db.lastError();
+            if (wasOpen)
+                Database::reconnectIfLost(m_db.driver());
+            throw DbError(e);
+        }
         m_owner = true;
     }
     ++d;
@@ -87,7 +102,8 @@ void Transaction::commit()
     m_done = true;
     if (m_owner && !m_db.commit()) {
         const QSqlError e = m_db.lastError();
-        m_db.rollback();
+        if (!Database::reconnectIfLost(m_db.driver()))
+            m_db.rollback();
         throw DbError(e);
     }
 }

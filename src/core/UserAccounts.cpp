@@ -103,6 +103,9 @@ QString arrivedInfoSql(const QString &addr)
 
 void changePassword(int userId, const QString &newPassword)
 {
+    // An empty password would let anyone in who knows the login name.
+    if (newPassword.isEmpty())
+        throw DbError(QStringLiteral("新密码不能为空，密码没有修改。"));
     QSqlDatabase db = openMain();
     QString stored;
     try {

@@ -541,9 +541,11 @@ void TestCombinedSearchDb::logMemoWrapsEverything()
     c.flowNote = QStringLiteral("打印");
     c.consigneeInfo = QStringLiteral("张三");
     // Every other condition moves into the sub-query; the memo text is used untrimmed.
+    const Dialect &d = Dialect::of(Database::main());
     QCOMPARE(BuildCondition(c, kAddr),
-             QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = '北京' and "
-                            "ConsigneeInfo like '%张三%' and FlowNote like '%打印%')"));
+             QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = '北京' and ")
+                 + d.containsMatch(QStringLiteral("ConsigneeInfo"), QStringLiteral("张三")) + QStringLiteral(" and ")
+                 + d.containsMatch(QStringLiteral("FlowNote"), QStringLiteral("打印")) + QStringLiteral(")"));
     QCOMPARE(plain(c), QStringList{"A"});
 
     c.consigneeInfo = QStringLiteral("李");

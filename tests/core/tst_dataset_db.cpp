@@ -51,6 +51,8 @@ private slots:
     void failedPostKeepsEdit_data();
     void failedPostKeepsEdit();
     void postToVanishedRowFails();
+    void tooLongTextRefusedBeforeTheStatement_data();
+    void tooLongTextRefusedBeforeTheStatement();
     void movingPostsPendingEdit();
 
     void locate_data();
@@ -407,6 +409,42 @@ void TestDataSet::postToVanishedRowFails()
     // Nothing was written: saying so is the only honest answer.
     QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
     QCOMPARE(ds.state(), DataSet::Edit);
+}
+
+void TestDataSet::tooLongTextRefusedBeforeTheStatement_data()
+{
+    QTest::addColumn<bool>("insert");
+    QTest::newRow("edit") << false;
+    QTest::newRow("insert") << true;
+}
+
+void TestDataSet::tooLongTextRefusedBeforeTheStatement()
+{
+    QFETCH(bool, insert);
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("SQLite never enforces a declared length");
+    addItem(QStringLiteral("甲"), 1, 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.open(kSelect);
+    if (insert) {
+        ds.append();
+        ds.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+    }
+    // 100 characters fit (of which some outside the basic plane), 101 do not.
+    ds.setValue(QStringLiteral("note"), QString(99, QChar(0x6ce8)) + QString::fromUcs4(U"\U00020000"));
+    ds.post();
+    ds.edit();
+    ds.setValue(QStringLiteral("note"), QString(101, QLatin1Char('n')));
+    try {
+        ds.post();
+        QFAIL("a value longer than the column was posted");
+    } catch (const DbError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("note")) && e.message().contains(QStringLiteral("100")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(ds.state(), DataSet::Edit);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where length(note) = 100")).toInt(), 1);
 }
 
 void TestDataSet::movingPostsPendingEdit()

@@ -9,6 +9,7 @@
 #include "Version.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -52,6 +53,7 @@ private slots:
     void createWithoutSettings();
     void createConnects();
     void createReportsFailure();
+    void createRefusesEmptyDatabaseFile();
     void imageModuleCreate();
 
     void datasetsAreNamedChildren();
@@ -175,6 +177,24 @@ void TestDmQuavik::createReportsFailure()
     QVERIFY(LoginInfo);
     QCOMPARE(LoginInfo->CompanyName, QString());
     QVERIFY_THROWS_EXCEPTION(DbError, dm.SmpDsGoodsInfo->open());
+}
+
+// The desk client never makes a database: an empty file stays empty and the
+// message names the administration command.
+void TestDmQuavik::createRefusesEmptyDatabaseFile()
+{
+    ConnectionSettings s = TestSupport::settingsOf(Database::kMain);
+    s.backend = Backend::Sqlite;
+    s.hostName = QStringLiteral("localhost");
+    s.userName = QStringLiteral("quavik");
+    s.dataBase = QStringLiteral("quavik.db");
+    writeFile(m_dir.filePath(QStringLiteral("Quavik.ini")), connectionIni(s));
+    writeFile(m_dir.filePath(QStringLiteral("quavik.db")), QString());
+    TDmQuavik dm;
+    const QString error = dm.DataModuleCreate(m_dir.path());
+    QVERIFY2(error.contains(QStringLiteral("quavik-admin")), qPrintable(error));
+    QVERIFY(!Database::main().isOpen());
+    QCOMPARE(QFileInfo(m_dir.filePath(QStringLiteral("quavik.db"))).size(), 0);
 }
 
 void TestDmQuavik::imageModuleCreate()

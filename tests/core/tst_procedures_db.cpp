@@ -108,6 +108,7 @@ private slots:
     void writeInfoAppends();
     void updateSignatory();
     void updateSignatoryOnMissingConsignment();
+    void appendsToLongRemarkAndLog();
     void notConfirmCount_data();
     void notConfirmCount();
     void messages();
@@ -332,9 +333,14 @@ void TestProcedures::validUser_data()
     QTest::newRow("plain text stored") << "old"
                                        << "plain"
                                        << "";
-    QTest::newRow("second of two same logins") << "twin"
-                                               << "two"
-                                               << "双二";
+    // A login name exists once: the second user with it was refused, so
+    // only the first one's password opens it.
+    QTest::newRow("second of two same logins refused") << "twin"
+                                                       << "two"
+                                                       << "";
+    QTest::newRow("first of two same logins") << "twin"
+                                              << "one"
+                                              << "双一";
 }
 
 void TestProcedures::validUser()
@@ -346,7 +352,7 @@ void TestProcedures::validUser()
     addUser("li", hashOf("s3cret'"), "李", "广州");
     addUser("old", "plain", "旧", "广州");
     addUser("twin", hashOf("one"), "双一", "佛山");
-    addUser("twin", hashOf("two"), "双二", "深圳");
+    QVERIFY_THROWS_EXCEPTION(DbError, addUser("twin", hashOf("two"), "双二", "深圳"));
 
     const Procedures::ValidUserResult r = Procedures::ValidUser(db(), login, typed);
     QCOMPARE(r.userName, userName);
@@ -425,6 +431,39 @@ void TestProcedures::updateSignatoryOnMissingConsignment()
     const QList<QStringList> before = rows(db(), all);
     QVERIFY(!Procedures::UpdateSignatory(db(), id + 1, "张三", "2024-05-03", "(@)王", "r"));
     QCOMPARE(rows(db(), all), before);
+}
+
+// A remark near a thousand characters once made every further sign-off fail
+// on PostgreSQL; the columns the program appends to take any length.
+void TestProcedures::appendsToLongRemarkAndLog()
+{
+    Procedures::GoodsInfoInput in = consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
+    in.remark = QString(995, QChar(0x5907)); // 备
+    in.flowNote = QString(995, QLatin1Char('x'));
+    const int id = Procedures::AddGoodsInfo(db(), in);
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(Procedures::UpdateSignatory(db(), id, "张三", "2024-05-03 10:00:00", "(@)王 签收",
+                                            QStringLiteral("；本人签收")));
+    Procedures::WriteInfo(db(), id, QString(2000, QLatin1Char('y')));
+    const QString remark = one("select Remark from GoodsInfo where NumID = ?", {id}).toString();
+    QCOMPARE(remark.size(), 995 + 3 * 5);
+    QVERIFY(remark.endsWith(QStringLiteral("；本人签收；本人签收；本人签收")));
+    QCOMPARE(one("select FlowNote from GoodsInfo where NumID = ?", {id}).toString().size(),
+             995 + 3 * 7 + 2000);
+    // A bounded column still refuses, in words the user can act on.
+    if (TestSupport::backend() == Backend::Postgres) {
+        Procedures::GoodsInfoInput tooLong = consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
+        tooLong.billId = QString(101, QLatin1Char('b'));
+        try {
+            Procedures::AddGoodsInfo(db(), tooLong);
+            QFAIL("a 101-character bill number was stored in a 100-character column");
+        } catch (const DbError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("超过了该项允许的长度")), qPrintable(e.message()));
+        }
+    }
+    // The deleted copy keeps the whole remark as well.
+    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
+    QCOMPARE(one("select Remark from DeleteInfo where NumID = ?", {id}).toString(), remark);
 }
 
 void TestProcedures::notConfirmCount_data()

@@ -73,19 +73,22 @@ void TestPublic::textCondition_data()
     QTest::newRow("exact") << QStringLiteral("北京航空") << "Consign" << true
                            << QStringLiteral(" and Consign = '北京航空'");
     QTest::newRow("contains") << QStringLiteral("航空") << "Consign" << false
-                              << QStringLiteral(" and Consign like '%航空%'");
+                              << QStringLiteral(" and Consign like '%航空%' escape '!'");
     QTest::newRow("quote doubled, exact")
         << "O'Brien" << "ConsigneeInfo" << true << " and ConsigneeInfo = 'O''Brien'";
     QTest::newRow("quote doubled, contains")
-        << "O'Brien" << "ConsigneeInfo" << false << " and ConsigneeInfo like '%O''Brien%'";
+        << "O'Brien" << "ConsigneeInfo" << false << " and ConsigneeInfo like '%O''Brien%' escape '!'";
     QTest::newRow("injection stays inside the literal")
         << "x' or '1'='1" << "BillID" << true << " and BillID = 'x'' or ''1''=''1'";
     QTest::newRow("blanks kept") << " 12 " << "BillID" << true << " and BillID = ' 12 '";
     QTest::newRow("pattern characters kept")
-        << "50%_" << "Remark" << false << " and Remark like '%50%_%'";
+        << "50%_" << "Remark" << false << " and Remark like '%50%_%' escape '!'";
     QTest::newRow("== is a plain value") << "==" << "BillID" << true << " and BillID = '=='";
     QTest::newRow("? with blank is a plain value")
-        << "? " << "BillID" << false << " and BillID like '%? %'";
+        << "? " << "BillID" << false << " and BillID like '%? %' escape '!'";
+    // The escape character finds itself; a backslash is an ordinary character.
+    QTest::newRow("escape character doubled")
+        << "a!b\\c" << "BillID" << false << " and BillID like '%a!!b\\c%' escape '!'";
 }
 
 void TestPublic::textCondition()

@@ -26,6 +26,9 @@ private slots:
 
     void textConditionSelects_data();
     void textConditionSelects();
+    void containsSearchSameRowsOnEveryBackend_data();
+    void containsSearchSameRowsOnEveryBackend();
+    void quotedValueStaysAValueWithoutStandardStrings();
     void dateRangeConditionSelects_data();
     void dateRangeConditionSelects();
     void rangeConditionSelects_data();
@@ -169,6 +172,88 @@ void TestPublicDb::textConditionSelects()
     addSignatoryFixture();
     QCOMPARE(billIds(QStringLiteral("北京"), TextCondition(value, QStringLiteral("Signatory"), exact)),
              expected);
+}
+
+// The expected rows are what SQLite gives; the PostgreSQL run must give the same.
+void TestPublicDb::containsSearchSameRowsOnEveryBackend_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("backslash") << "\\" << QStringList{"P", "Q"};
+    QTest::newRow("backslash then letter") << "\\t" << QStringList{"P"};
+    QTest::newRow("lower case finds mixed case") << "mixed" << QStringList{"M"};
+    QTest::newRow("upper case finds mixed case") << "MIXED CASE" << QStringList{"M"};
+    QTest::newRow("letters beyond A-Z match as typed") << QStringLiteral("äpfel") << QStringList{};
+    QTest::newRow("letters beyond A-Z, same case") << QStringLiteral("Äpfel") << QStringList{"U"};
+    QTest::newRow("_ keeps its pattern meaning, case folded") << "m_x" << QStringList{"M"};
+    QTest::newRow("escape character is plain text") << "!%" << QStringList{"E"};
+    QTest::newRow("% keeps its pattern meaning") << "C:%x" << QStringList{"P"};
+}
+
+void TestPublicDb::containsSearchSameRowsOnEveryBackend()
+{
+    QFETCH(QString, value);
+    QFETCH(QStringList, expected);
+    const QString bj = QStringLiteral("北京");
+    addGoods({{"Addr", bj}, {"BillID", "P"}, {"Signatory", "C:\\temp\\x"}});
+    addGoods({{"Addr", bj}, {"BillID", "Q"}, {"Signatory", "a\\b"}});
+    addGoods({{"Addr", bj}, {"BillID", "M"}, {"Signatory", "MiXeD Case"}});
+    addGoods({{"Addr", bj}, {"BillID", "U"}, {"Signatory", QStringLiteral("Äpfel")}});
+    addGoods({{"Addr", bj}, {"BillID", "E"}, {"Signatory", "50!% off"}});
+    addGoods({{"Addr", bj}, {"BillID", "N"}, {"Signatory", "plain"}});
+    QCOMPARE(billIds(bj, TextCondition(value, QStringLiteral("Signatory"), false)), expected);
+}
+
+// The quoting routine doubles quotes only; with standard_conforming_strings
+// off a backslash before a quote would end the literal early. Every
+// connection the program opens switches it on, whatever the role's setting.
+void TestPublicDb::quotedValueStaysAValueWithoutStandardStrings()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("a PostgreSQL setting");
+    const ConnectionSettings s = TestSupport::settingsOf(Database::kMain);
+    Sql::exec(db(), QStringLiteral("alter role current_user in database %1 set standard_conforming_strings = off")
+                        .arg(s.dataBase));
+    addGoods({{"Addr", QStringLiteral("北京")}, {"BillID", "A"}});
+
+    // A connection without the program's options now runs with the setting off.
+    {
+        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw"));
+        raw.setHostName(s.hostName);
+        if (s.port > 0)
+            raw.setPort(s.port);
+        raw.setUserName(s.userName);
+        raw.setPassword(s.password);
+        raw.setDatabaseName(s.dataBase);
+        QVERIFY(raw.open());
+        QCOMPARE(Sql::scalar(raw, QStringLiteral("show standard_conforming_strings")).toString(),
+                 QStringLiteral("off"));
+        raw.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+
+    const QString name = QStringLiteral("scs");
+    for (Database::Kind kind : {Database::Kind::Main, Database::Kind::Images}) {
+        QString error;
+        if (kind == Database::Kind::Images)
+            QVERIFY2(Database::open(s, name, kind, &error, Database::Mode::Prepare), qPrintable(error));
+        QVERIFY2(Database::open(s, name, kind, &error), qPrintable(error));
+        const QSqlDatabase own = QSqlDatabase::database(name, false);
+        QCOMPARE(Sql::scalar(own, QStringLiteral("show standard_conforming_strings")).toString(),
+                 QStringLiteral("on"));
+        const QString hostile = QStringLiteral("\\' or 1=1 --");
+        QCOMPARE(Sql::scalar(own, QStringLiteral("select ") + quoted(hostile)).toString(), hostile);
+        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where BillID = ") + quoted(hostile))
+                     .toInt(),
+                 0);
+        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where 1=1")
+                                      + ContainsCondition(hostile, QStringLiteral("BillID")))
+                     .toInt(),
+                 0);
+    }
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
 }
 
 void TestPublicDb::dateRangeConditionSelects_data()

@@ -5,7 +5,10 @@
 #include "Sql.h"
 #include "TestSupport.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QSqlRecord>
 #include <QTest>
 
@@ -125,6 +128,11 @@ private slots:
     void ensureIsIdempotent();
     void refusesNewerDatabase();
     void migratesVersionOne();
+    void migratesVersionTwo_data();
+    void migratesVersionTwo();
+    void clientRefusesDatabaseWithoutSchema_data();
+    void clientRefusesDatabaseWithoutSchema();
+    void administrationRefusesDamagedFile();
     void newConsignmentDefaults();
     void deleteKeepsFinalRow();
     void rightsRowFollowsUser();
@@ -290,6 +298,125 @@ void TestSchema::migratesVersionOne()
     // The index exists again (creating it twice fails) and the row survived.
     QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr)")));
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where substring(InputDate,1,10) = '2026-12-01'")).toInt(), 1);
+}
+
+void TestSchema::migratesVersionTwo_data()
+{
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("unique logins") << false;
+    QTest::newRow("a duplicate login is reported, not dropped") << true;
+}
+
+void TestSchema::migratesVersionTwo()
+{
+    QFETCH(bool, duplicate);
+    const bool pg = TestSupport::backend() == Backend::Postgres;
+    // A database of the second release: bounded remarks, login names not unique.
+    Sql::exec(db(), QStringLiteral("drop index ux_UserInfo_LoginName"));
+    if (pg) {
+        for (const char *v : {"SignatoryInfo", "GoodsInfoView", "GoodsInfoSubView"})
+            Sql::exec(db(), QStringLiteral("drop view %1").arg(QLatin1String(v)));
+        for (const char *t : {"GoodsInfo", "DeleteInfo"})
+            Sql::exec(db(), QStringLiteral("alter table %1 alter column Remark type varchar(1000)").arg(QLatin1String(t)));
+        Sql::exec(db(), QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo"));
+        Sql::exec(db(), QStringLiteral("create view GoodsInfoView as select * from GoodsInfo"));
+        Sql::exec(db(), QStringLiteral("create view SignatoryInfo as select NumID, Remark from GoodsInfo"));
+    }
+    Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 2 where Target = 'main'"));
+    const QString insertUser = QStringLiteral("insert into UserInfo (LoginName, UserName, Addr) values (?, ?, '广州')");
+    Sql::exec(db(), insertUser, {QStringLiteral("wang"), QStringLiteral("王一")});
+    Sql::exec(db(), insertUser, {QStringLiteral("li"), QStringLiteral("李")});
+    if (duplicate)
+        Sql::exec(db(), insertUser, {QStringLiteral("wang"), QStringLiteral("王二")});
+
+    QString error;
+    const bool migrated = Schema::ensure(db(), Schema::Target::Main, &error);
+    if (duplicate) {
+        QVERIFY(!migrated);
+        QVERIFY2(error.contains(QStringLiteral("wang")) && error.contains(QStringLiteral("quavik-admin")),
+                 qPrintable(error));
+        QCOMPARE(Schema::version(db()), 2);
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserInfo")).toInt(), 3);
+        return;
+    }
+    QVERIFY2(migrated, qPrintable(error));
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), insertUser, {QStringLiteral("li"), QStringLiteral("李二")}));
+    if (pg) {
+        QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from information_schema.columns where "
+                                                  "table_name in ('goodsinfo', 'deleteinfo', 'goodsinfoview', "
+                                                  "'signatoryinfo') and column_name = 'remark' and data_type = 'text'"))
+                     .toInt(),
+                 4);
+        QCOMPARE(columnsOf(QStringLiteral("SignatoryInfo")).size(), 28);
+    }
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Remark) values ('广州', ?)"), {QString(1500, QLatin1Char('r'))});
+}
+
+void TestSchema::clientRefusesDatabaseWithoutSchema_data()
+{
+    QTest::addColumn<QString>("kind"); // missing, empty, foreign
+    QTest::newRow("missing file") << "missing";
+    QTest::newRow("empty file") << "empty";
+    QTest::newRow("database without the schema") << "foreign";
+}
+
+void TestSchema::clientRefusesDatabaseWithoutSchema()
+{
+    QFETCH(QString, kind);
+    ConnectionSettings s = TestSupport::settingsOf(Database::kMain);
+    QTemporaryDir dir;
+    if (kind != QLatin1String("foreign")) {
+        if (s.backend != Backend::Sqlite)
+            QSKIP("a file of the embedded database");
+        s.dataBase = dir.filePath(QStringLiteral("quavik.db"));
+        if (kind == QLatin1String("empty")) {
+            QFile f(s.dataBase);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    } else {
+        Sql::exec(db(), QStringLiteral("drop table SchemaVersion"));
+    }
+    QString error;
+    QVERIFY(!Database::open(s, QStringLiteral("desk"), Database::Kind::Main, &error));
+    QVERIFY2(error.contains(QStringLiteral("quavik-admin")), qPrintable(error));
+    QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+    // Nothing was created or written.
+    if (kind == QLatin1String("missing"))
+        QVERIFY(!QFile::exists(s.dataBase));
+    if (kind == QLatin1String("empty"))
+        QCOMPARE(QFileInfo(s.dataBase).size(), 0);
+    if (kind == QLatin1String("foreign"))
+        QCOMPARE(db().tables().filter(QStringLiteral("schemaversion"), Qt::CaseInsensitive).size(), 0);
+}
+
+void TestSchema::administrationRefusesDamagedFile()
+{
+    ConnectionSettings s = TestSupport::settingsOf(Database::kMain);
+    if (s.backend != Backend::Sqlite)
+        QSKIP("a file of the embedded database");
+    for (int i = 0; i < 200; ++i)
+        Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Remark) values ('广州', ?)"),
+                  {QString(300, QLatin1Char('a' + i % 26))});
+    TestSupport::dropDatabase(Database::kImages);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("damaged.db"));
+    db().close();
+    QVERIFY(QFile::copy(s.dataBase, copy));
+    QVERIFY(db().open());
+    {
+        // Garbage over pages in the middle of the file.
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 16 * 4096);
+        f.seek(8 * 4096);
+        f.write(QByteArray(4 * 4096, char(0x5a)));
+    }
+    s.dataBase = copy;
+    QString error;
+    QVERIFY(!Database::open(s, QStringLiteral("admin"), Database::Kind::Main, &error, Database::Mode::Prepare));
+    QVERIFY2(error.contains(QStringLiteral("损坏")), qPrintable(error));
+    QSqlDatabase::removeDatabase(QStringLiteral("admin"));
 }
 
 void TestSchema::newConsignmentDefaults()

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void changePasswordStoresAVerifiableHash();
     void changePasswordOfOneUserOnly();
     void changePasswordUnknownUserThrows();
+    void changePasswordRefusesEmpty();
     void changePasswordWithoutConnectionThrows();
 
     void validUserWithoutConnectionThrows();
@@ -293,6 +294,16 @@ void TestUserAccounts::changePasswordUnknownUserThrows()
     const QString before = storedPw(id);
     QVERIFY_THROWS_EXCEPTION(DbError, UserAccounts::changePassword(id + 1000, QStringLiteral("x")));
     QCOMPARE(storedPw(id), before);
+}
+
+void TestUserAccounts::changePasswordRefusesEmpty()
+{
+    const int id = addUser(QStringLiteral("li"), QStringLiteral("old"), QStringLiteral("北京"));
+    const QString before = storedPw(id);
+    QVERIFY_THROWS_EXCEPTION(DbError, UserAccounts::changePassword(id, QString()));
+    QVERIFY_THROWS_EXCEPTION(DbError, UserAccounts::changePassword(id, QStringLiteral("")));
+    QCOMPARE(storedPw(id), before);
+    QCOMPARE(UserAccounts::validUser(QStringLiteral("li"), QString()).validValue, 0);
 }
 
 void TestUserAccounts::changePasswordWithoutConnectionThrows()
