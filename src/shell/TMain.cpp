@@ -772,8 +772,8 @@ void TMain::Private::openQuerySearch()
                 QMetaObject::invokeMethod(
                     q,
                     [this] {
-                        QWidget *qw = queryWindow ? queryWindow() : nullptr;
-                        if (qw && gridShown(qw))
+                        TNavigation *qw = windowRef<TNavigation>().get();
+                        if (qw && qw->isGridShown())
                             bringToFront(qw);
                     },
                     Qt::QueuedConnection);

@@ -789,12 +789,10 @@ void TestMain::finishedSearchLeavesTheQueryWindowInFront()
     intro->show();
     area->setActiveSubWindow(intro);
 
-    QPointer<StandInQuery> query = new StandInQuery;
-    m_main->setQueryWindowHook([query]() -> QWidget * { return query.data(); });
+    QPointer<TNavigation> query;
     QPointer<QMdiSubWindow> search;
-    m_main->setCommandHandler(QStringLiteral("MiColligateSelect"), [&] {
-        if (!query->parentWidget())
-            area->addSubWindow(query)->show();
+    Commands::add(QStringLiteral("MiColligateSelect"), [&] {
+        query = openQuery();
         search = area->addSubWindow(new QWidget);
         search->setAttribute(Qt::WA_DeleteOnClose);
         search->show();
@@ -805,7 +803,8 @@ void TestMain::finishedSearchLeavesTheQueryWindowInFront()
     QCOMPARE(area->activeSubWindow(), search.data());
     search->close();
     QTRY_VERIFY(!search);
-    QTRY_COMPARE(area->activeSubWindow(), qobject_cast<QMdiSubWindow *>(query->parentWidget()));
+    QTRY_COMPARE(area->activeSubWindow(), query->subWindow());
+    Commands::add(QStringLiteral("MiColligateSelect"), {});
 }
 
 void TestMain::tabsFollowChildWindows()
