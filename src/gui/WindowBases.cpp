@@ -1,6 +1,8 @@
 #include "WindowBases.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QMdiArea>
@@ -206,6 +208,55 @@ void FormBase::showForm()
         show();
     }
     bringToFront(this);
+}
+
+void FormBase::setFunctionKey(int key, std::function<void()> handler)
+{
+    if (handler)
+        m_functionKeys.insert(key, std::move(handler));
+    else
+        m_functionKeys.remove(key);
+    // The window previews the keys of all its fields, as one filter on the
+    // application: a filter per field would miss the fields added later.
+    if (!m_watchingKeys && !m_functionKeys.isEmpty()) {
+        qApp->installEventFilter(this);
+        m_watchingKeys = true;
+    }
+}
+
+bool FormBase::runFunctionKey(int key)
+{
+    const auto it = m_functionKeys.constFind(key);
+    if (it == m_functionKeys.constEnd())
+        return false;
+    const std::function<void()> handler = it.value(); // the handler may change the table
+    handler();
+    return true;
+}
+
+bool FormBase::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType() &&
+        !m_closed) {
+        auto *w = static_cast<QWidget *>(watched);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool mine = (w == this || isAncestorOf(w)) &&
+                          (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                          m_functionKeys.contains(key->key());
+        if (mine) {
+            if (type == QEvent::ShortcutOverride) {
+                // Claimed here, the key arrives as a press instead of
+                // triggering a main-window shortcut.
+                event->accept();
+                return true;
+            }
+            if (!key->isAutoRepeat())
+                runFunctionKey(key->key());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool FormBase::event(QEvent *event)

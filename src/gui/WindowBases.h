@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QEventLoop>
+#include <QHash>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
 #include <type_traits>
 #include <utility>
 
@@ -124,14 +126,27 @@ public:
     /** Returns true once a close was accepted; the window is about to be freed. */
     bool isClosed() const { return m_closed; }
 
+    /**
+     * Makes \a key, pressed without modifiers while the focus is anywhere in
+     * the window, run \a handler. The window sees the key before its fields
+     * do, and before any shortcut of the main window with the same key. An
+     * empty handler gives the key back.
+     */
+    void setFunctionKey(int key, std::function<void()> handler);
+    /** Runs the handler of \a key as a press would; returns false when the key has none. */
+    bool runFunctionKey(int key);
+
 Q_SIGNALS:
     /** Emitted once, when a close of the window has been accepted. */
     void closed();
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QHash<int, std::function<void()>> m_functionKeys;
+    bool m_watchingKeys = false;
     QWidget *m_panel = nullptr;
     bool m_closed = false;
     bool m_startMaximized = false;

@@ -45,11 +45,6 @@ QString currentAddr()
     return LoginInfo ? LoginInfo->Addr : QString();
 }
 
-bool isSearchKey(const QKeyEvent *e)
-{
-    return (e->key() == Qt::Key_F1 || e->key() == Qt::Key_F2) &&
-           (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
 
 } // namespace
 
@@ -95,8 +90,7 @@ void TFind::buildForm()
     };
     auto countEdit = [this, &edit](QLineEdit *&member, const char *name) {
         edit(member, name);
-        member->setAttribute(Qt::WA_InputMethodEnabled, false);
-        m_countEdits << member;
+        NumberFilter::install(member, NumberFilter::Kind::Digits);
         return member;
     };
     auto combo = [this, p](QComboBox *&member, const char *name, const QStringList &items,
@@ -169,7 +163,7 @@ void TFind::buildForm()
     cbxratetype->setCurrentIndex(0);
     // The rate value keeps its contents when the conditions are cleared.
     g1->addWidget(edit(edtrate, "edtrate", false), r, 2);
-    edtrate->setAttribute(Qt::WA_InputMethodEnabled, false);
+    NumberFilter::install(edtrate, NumberFilter::Kind::Price);
     ++r;
 
     auto comboRow = [&](const QString &caption, QComboBox *&member, const char *name,
@@ -329,11 +323,9 @@ void TFind::buildForm()
     Aim->hide();
     buttons->addWidget(Aim, column / 8, column % 8);
 
-    // F1 and F2 act whichever control has the focus: the window sees the keys
-    // before its controls.
-    installEventFilter(this);
-    for (QWidget *w : findChildren<QWidget *>())
-        w->installEventFilter(this);
+    // F1 and F2 act whichever control has the focus.
+    setFunctionKey(Qt::Key_F1, [this] { bsSkinSpbtnFilterClick(); });
+    setFunctionKey(Qt::Key_F2, [this] { bsSkinSpbtnClearClick(); });
 }
 
 void TFind::fillLists()
@@ -575,40 +567,6 @@ void TFind::bsSkinSpbtnClearClick()
 }
 
 // --- keys and showing ----------------------------------------------------------
-
-bool TFind::eventFilter(QObject *watched, QEvent *event)
-{
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
-        return TChildBasic0::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-
-    if (isSearchKey(key)) {
-        if (type == QEvent::ShortcutOverride) {
-            // Keep the key from any shortcut of the main window: it is ours.
-            event->accept();
-            return true;
-        }
-        if (!key->isAutoRepeat()) {
-            if (key->key() == Qt::Key_F1)
-                bsSkinSpbtnFilterClick();
-            else
-                bsSkinSpbtnClearClick();
-        }
-        return true;
-    }
-
-    if (type == QEvent::KeyPress) {
-        const bool count = std::any_of(m_countEdits.cbegin(), m_countEdits.cend(),
-                                       [watched](const QLineEdit *e) { return e == watched; });
-        const bool rate = watched == edtrate;
-        if ((count || rate) &&
-            !NumberFilter::admits(rate ? NumberFilter::Kind::Price : NumberFilter::Kind::Digits,
-                                  key->text()))
-            return true; // dropped
-    }
-    return TChildBasic0::eventFilter(watched, event);
-}
 
 void TFind::showEvent(QShowEvent *event)
 {

@@ -160,7 +160,6 @@ public:
     QToolButton *bsSkinSpbtnClose = nullptr;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -181,7 +180,6 @@ private:
     FieldEntry *m_entry = nullptr;
     QButtonGroup *m_matchGroup = nullptr;
     QList<QDateEdit *> m_pickers;
-    QList<QLineEdit *> m_countEdits;
 };
 
 /**

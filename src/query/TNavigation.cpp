@@ -185,7 +185,8 @@ TNavigation::TNavigation(MainHost *host, QWidget *parent) : TChildBasic1(host, p
     buildConsignPanel();
 
     // Function keys reach the window before any of its controls.
-    qApp->installEventFilter(this);
+    for (int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F8})
+        setFunctionKey(key, [this, key] { FormKeyDown(key); });
 
     auto *closeAction = new QAction(this);
     closeAction->setShortcut(QKeySequence::Close);
@@ -549,15 +550,7 @@ void TNavigation::info(const QString &text)
 
 bool TNavigation::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
-        auto *w = static_cast<QWidget *>(watched);
-        if ((w == this || isAncestorOf(w)) && !isClosed()) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            if (key->modifiers() == Qt::NoModifier && FormKeyDown(key->key()))
-                return true;
-        }
-    } else if (event->type() == QEvent::Resize && subWindow() &&
-               watched == subWindow()->mdiArea()) {
+    if (event->type() == QEvent::Resize && subWindow() && watched == subWindow()->mdiArea()) {
         followArea();
     }
     return TChildBasic1::eventFilter(watched, event);
