@@ -11,12 +11,15 @@
 #include "DialogService.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
+#include "AnalysisCommands.h"
 #include "IntakeCommands.h"
 #include "LoginInfo.h"
+#include "MessagingCommands.h"
 #include "QuavikApplication.h"
 #include "TLock.h"
 #include "TLogin.h"
 #include "TMain.h"
+#include "TMsg.h"
 #include "TReworkPw.h"
 #include "TSysSynopsis.h"
 #include "WindowBases.h"
@@ -52,6 +55,9 @@ void wireMainWindow(TMain *main)
     main->setLockHook(&showLockScreen);
     main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
     registerIntakeCommands();
+    registerMessagingCommands([m = QPointer<TMain>(main)] { if (m) { m->Timer->stop(); m->PaParent->hide(); } });
+    main->setMessageWindowHook(&refreshOpenMessageWindow);
+    registerAnalysisCommands();
     main->setReprintPreviewHook(&previewPickUpNote);
 
     // The query window, the combined search and the export of its grid.
