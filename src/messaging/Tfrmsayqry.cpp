@@ -6,6 +6,7 @@
 #include "DialogService.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
+#include "GridFindDialog.h"
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
@@ -72,6 +73,7 @@ Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
                                 {QStringLiteral("mgr"), QStringLiteral("经理处理意见"), 160},
                                 {QStringLiteral("principal"), QStringLiteral("负责人处理意见"), 160}});
     DBGridEhsayqry->setDataSet(qrysay);
+    GridFindDialog::attach(DBGridEhsayqry);
     outer->addWidget(DBGridEhsayqry, 1);
 
     auto *entry = new FieldEntry(this);

@@ -7,6 +7,7 @@
 #include "FieldEntry.h"
 #include "FindPanel.h"
 #include "FormRoutines.h"
+#include "GridFindDialog.h"
 #include "GridFooter.h"
 #include "Guard.h"
 #include "LoginInfo.h"
@@ -120,6 +121,7 @@ AnalysisWindow::AnalysisWindow(const Setup &setup, MainHost *host)
             DbgEhBasic->footer()->setCell(c, GridFooter::Kind::Sum);
     }
     DbgEhBasic->setFooterVisible(true);
+    GridFindDialog::attach(DbgEhBasic);
     right->addWidget(DbgEhBasic, 1);
 
     bsSkinPaLocate = new FindPanel(panel(),

@@ -7,6 +7,7 @@
 #include "DmQuavik.h"
 #include "FieldEntry.h"
 #include "FormRoutines.h"
+#include "GridFindDialog.h"
 #include "GridFooter.h"
 #include "Guard.h"
 #include "LoginInfo.h"
@@ -61,6 +62,7 @@ ProjectGrid *statGrid(QWidget *parent, const char *name, const QList<Col> &cols,
     p.setColor(QPalette::ButtonText, Qt::red);
     g->footer()->setPalette(p);
     g->setFooterVisible(true);
+    GridFindDialog::attach(g);
     return g;
 }
 

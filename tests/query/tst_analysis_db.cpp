@@ -4,7 +4,9 @@
 #include "DmQuavik.h"
 #include "Fixtures.h"
 #include "FindPanel.h"
+#include "GridFindDialog.h"
 #include "GridFooter.h"
+#include "Guard.h"
 #include "ProjectGrid.h"
 #include "Sql.h"
 #include "TClientTrack.h"
@@ -109,6 +111,7 @@ private slots:
     void limitKeepsTheFirstRowsInOrder();
     void locate_data();
     void locate();
+    void gridFindDialog();
     void exportProposesTheFile();
     void findFailureIsShown();
     void agentStatistics_data();
@@ -292,6 +295,32 @@ void TestAnalysis::locate()
         QCOMPARE(m_fx->dialogs().lastMessage().text, message);
         QCOMPARE(m_fx->dialogs().lastMessage().icon, DialogService::Icon::Information);
     }
+}
+
+void TestAnalysis::gridFindDialog()
+{
+    addConsignments();
+    TConsigneeInfo *w = openConsigneeInfo();
+    ProjectGrid *g = w->DbgEhBasic;
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("王五"), -1, false, -1), -1); // nothing found yet
+    w->dateEdit(QStringLiteral("EdtInPutDateFrom"))->setText(QStringLiteral("2026-01-01"));
+    w->dateEdit(QStringLiteral("EdtInPutDateTo"))->setText(QStringLiteral("2026-12-31"));
+    w->bsSkinSpbtnFind->click();
+    // Rows in input order: 张三, 张三丰, 李四, 赵六.
+    const int signatory = g->columnOfField(QStringLiteral("Signatory"));
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("王五"), -1, false, -1), 2);
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("张三"), -1, false, 0), 1);
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("张三"), -1, true, 0), 0); // wraps round
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("张三丰"), signatory, false, -1), -1);
+
+    GridFindDialog dialog(g);
+    dialog.EdtText->setText(QStringLiteral("赵"));
+    dialog.BtnNext->click();
+    QCOMPARE(g->dataSet()->currentRow(), 3);
+    dialog.EdtText->setText(QStringLiteral("无此人"));
+    dialog.BtnNext->click();
+    QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("找不到匹配记录！"));
+    QCOMPARE(g->dataSet()->currentRow(), 3);
 }
 
 void TestAnalysis::exportProposesTheFile()
