@@ -59,9 +59,9 @@ QString condition(const Spec &spec, const QStringList &texts, const QStringList 
 
 QString statement(const Spec &spec, const QString &condition, const QString &addr)
 {
-    const QString select = QStringLiteral("select %1 from %2 where Addr = %3%4 order by %5")
-                               .arg(spec.selectList, spec.source, quoted(addr), condition,
-                                    spec.order);
+    const QString select =
+        QStringLiteral("select %1 from %2 where Addr = %3%4 order by %5")
+            .arg(spec.selectList, spec.source, quoted(addr), condition, spec.order);
     return Dialect::of(Database::main()).limitRows(select, spec.limit);
 }
 

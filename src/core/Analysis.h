@@ -27,12 +27,12 @@ enum class LocateBy {
 
 /** One analysis. */
 struct Spec {
-    QString source;        ///< table or view read
-    QString selectList;    ///< the columns of the statement
+    QString source;     ///< table or view read
+    QString selectList; ///< the columns of the statement
     QStringList textColumns;
     QList<DateColumn> dateColumns;
-    QString order;         ///< column the rows are ordered by
-    int limit = 5000;      ///< at most this many rows
+    QString order;    ///< column the rows are ordered by
+    int limit = 5000; ///< at most this many rows
     QString locateColumn;
     LocateBy locateBy = LocateBy::Prefix;
 };

@@ -140,8 +140,8 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
         button(bsSkinPaBroadcast, "bsSkinSpbtnSignOut", QStringLiteral("<--"), {103, 60, 44, 24});
     bsSkinSpbtnMulitIn =
         button(bsSkinPaBroadcast, "bsSkinSpbtnMulitIn", QStringLiteral("-->>"), {103, 100, 44, 24});
-    bsSkinSpbtnMulitOut = button(bsSkinPaBroadcast, "bsSkinSpbtnMulitOut",
-                                 QStringLiteral("<<--"), {103, 140, 44, 24});
+    bsSkinSpbtnMulitOut = button(bsSkinPaBroadcast, "bsSkinSpbtnMulitOut", QStringLiteral("<<--"),
+                                 {103, 140, 44, 24});
     MemBMsg = new QPlainTextEdit(bsSkinPaBroadcast);
     MemBMsg->setObjectName(QStringLiteral("MemBMsg"));
     MemBMsg->setGeometry(4, 190, 242, 120);
@@ -196,8 +196,9 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
     DataSet *msgs = DmQuavik->SmpDsMsg;
     connect(msgs, &DataSet::afterScroll, this, [this, msgs] {
         if (bsSkinPaHistory->isVisible() || DBgMsgHistory->dataSet() == msgs)
-            DBMemo1->setPlainText(msgs->isOpen() && !msgs->isEmpty() ? msgs->text(QStringLiteral("Content"))
-                                                                     : QString());
+            DBMemo1->setPlainText(msgs->isOpen() && !msgs->isEmpty()
+                                      ? msgs->text(QStringLiteral("Content"))
+                                      : QString());
     });
     connect(this, &FormBase::closed, this, [this] {
         Timer->stop();
@@ -291,8 +292,8 @@ void TMsg::TimerTimer()
 void TMsg::ImgMsgClick()
 {
     DataSet *ds = DmQuavik->SmpDsMsg;
-    const bool found = ds->isOpen() && !DBgMsgHistory->dataSet() &&
-                       ds->locate(QStringLiteral("LookState"), 0);
+    const bool found =
+        ds->isOpen() && !DBgMsgHistory->dataSet() && ds->locate(QStringLiteral("LookState"), 0);
     if (found) {
         MemReceiveMsg->setPlainText(ds->text(QStringLiteral("Content")));
         EdtSender->setText(ds->text(QStringLiteral("Sender")));
@@ -348,7 +349,8 @@ bool TMsg::send(const QString &addressee, const QString &emptyMessage,
 void TMsg::bsSkinSpbtnSendClick()
 {
     send(CbxUser->currentText(), QStringLiteral("请填写 收信人 名称！"),
-         QStringLiteral("请填写正确的收信人名称！"), QStringLiteral("恭喜你，信息发送成功！"), true);
+         QStringLiteral("请填写正确的收信人名称！"), QStringLiteral("恭喜你，信息发送成功！"),
+         true);
 }
 
 void TMsg::bsSkinSpbtnWriteBackClick()
@@ -461,7 +463,8 @@ bool TMsg::eventFilter(QObject *watched, QEvent *event)
         bsSkinPaHistory->hide();
         return true;
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt) {
         auto *w = qobject_cast<QWidget *>(watched);
         if (w && w->window() == this && !static_cast<QKeyEvent *>(event)->isAutoRepeat()) {
             Guard::run(this, [this] { bsSkinSpbtnSendClick(); });

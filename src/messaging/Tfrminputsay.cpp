@@ -56,8 +56,10 @@ Tfrminputsay::Tfrminputsay(MainHost *host) : TChildBasic0(host)
     auto *entry = new FieldEntry(this);
     entry->install({Edit1, Edit2, Edit3, Memo1});
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, Guard::slot(this, [this] { RzBitBtn1Click(); }));
-    connect(RzBitBtn2, &QPushButton::clicked, this, Guard::slot(this, [this] { RzBitBtn2Click(); }));
+    connect(RzBitBtn1, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { RzBitBtn1Click(); }));
+    connect(RzBitBtn2, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { RzBitBtn2Click(); }));
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { close(); });
 
     // Centred on the screen.

@@ -144,8 +144,8 @@ void Tfrmsaymanage::btnfindClick()
                                             DialogService::applicationTitle(), this);
         return;
     }
-    const Procedures::Statement s = Complaints::unhandled(static_cast<Level>(level),
-                                                          LoginInfo ? LoginInfo->Addr : QString());
+    const Procedures::Statement s =
+        Complaints::unhandled(static_cast<Level>(level), LoginInfo ? LoginInfo->Addr : QString());
     BusyIndicator busy;
     qrysaymanage->close();
     qrysaymanage->open(s.sql, s.params);

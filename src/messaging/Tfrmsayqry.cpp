@@ -61,17 +61,18 @@ Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
 
     DBGridEhsayqry = new ProjectGrid(panel());
     DBGridEhsayqry->setObjectName(QStringLiteral("DBGridEhsayqry"));
-    DBGridEhsayqry->setColumns({{QStringLiteral("ID"), QStringLiteral("序号"), 50},
-                                {QStringLiteral("sayman"), QStringLiteral("投诉代理/公司"), 120},
-                                {QStringLiteral("saydate"), QStringLiteral("投诉时间"), 90},
-                                {QStringLiteral("sendstation"), QStringLiteral("货物始发站"), 90},
-                                {QStringLiteral("NUM"), QStringLiteral("货物单据号码"), 90},
-                                {QStringLiteral("inputman"), QStringLiteral("投诉录入人"), 80},
-                                {QStringLiteral("content"), QStringLiteral("投诉内容"), 160},
-                                {QStringLiteral("party"), QStringLiteral("当事人处理意见"), 160},
-                                {QStringLiteral("satrap"), QStringLiteral("主管处理意见"), 160},
-                                {QStringLiteral("mgr"), QStringLiteral("经理处理意见"), 160},
-                                {QStringLiteral("principal"), QStringLiteral("负责人处理意见"), 160}});
+    DBGridEhsayqry->setColumns(
+        {{QStringLiteral("ID"), QStringLiteral("序号"), 50},
+         {QStringLiteral("sayman"), QStringLiteral("投诉代理/公司"), 120},
+         {QStringLiteral("saydate"), QStringLiteral("投诉时间"), 90},
+         {QStringLiteral("sendstation"), QStringLiteral("货物始发站"), 90},
+         {QStringLiteral("NUM"), QStringLiteral("货物单据号码"), 90},
+         {QStringLiteral("inputman"), QStringLiteral("投诉录入人"), 80},
+         {QStringLiteral("content"), QStringLiteral("投诉内容"), 160},
+         {QStringLiteral("party"), QStringLiteral("当事人处理意见"), 160},
+         {QStringLiteral("satrap"), QStringLiteral("主管处理意见"), 160},
+         {QStringLiteral("mgr"), QStringLiteral("经理处理意见"), 160},
+         {QStringLiteral("principal"), QStringLiteral("负责人处理意见"), 160}});
     DBGridEhsayqry->setDataSet(qrysay);
     GridFindDialog::attach(DBGridEhsayqry);
     outer->addWidget(DBGridEhsayqry, 1);
@@ -79,8 +80,10 @@ Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
     auto *entry = new FieldEntry(this);
     entry->install({edtcom, edtsendaddr, Edtfrom, edtto, edtinputman});
 
-    connect(RzBitBtn1, &QPushButton::clicked, this, Guard::slot(this, [this] { RzBitBtn1Click(); }));
-    connect(RzBitBtn2, &QPushButton::clicked, this, Guard::slot(this, [this] { RzBitBtn2Click(); }));
+    connect(RzBitBtn1, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { RzBitBtn1Click(); }));
+    connect(RzBitBtn2, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { RzBitBtn2Click(); }));
     connect(RzBitBtn3, &QPushButton::clicked, this, [this] { close(); });
 }
 

@@ -124,10 +124,10 @@ AnalysisWindow::AnalysisWindow(const Setup &setup, MainHost *host)
     GridFindDialog::attach(DbgEhBasic);
     right->addWidget(DbgEhBasic, 1);
 
-    bsSkinPaLocate = new FindPanel(panel(),
-                                   {QStringLiteral("bsSkinPaLocate"), setup.locateName,
-                                    QStringLiteral("bsSkinSpbtnOK")},
-                                   setup.locateCaption);
+    bsSkinPaLocate = new FindPanel(
+        panel(),
+        {QStringLiteral("bsSkinPaLocate"), setup.locateName, QStringLiteral("bsSkinSpbtnOK")},
+        setup.locateCaption);
     bsSkinPaLocate->setWindowTitle(QStringLiteral("定位"));
     bsSkinPaLocate->hide();
 
@@ -209,8 +209,7 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
         tos.append(m_to.at(i)->text());
     }
     const Analysis::Spec &spec = *m_setup.spec;
-    const QString c =
-        Analysis::condition(spec, texts, froms, tos, bsSkinRgCondition1->isChecked());
+    const QString c = Analysis::condition(spec, texts, froms, tos, bsSkinRgCondition1->isChecked());
     if (c.isEmpty()) {
         info(QStringLiteral("请填写查找条件！"));
         m_texts.first()->setFocus();

@@ -53,8 +53,8 @@ public:
         QString caption;
         QString matchCaption;
         const Analysis::Spec *spec = nullptr;
-        QList<TextField> texts;  ///< in the order of spec->textColumns
-        QList<DateField> dates;  ///< in the order of spec->dateColumns
+        QList<TextField> texts; ///< in the order of spec->textColumns
+        QList<DateField> dates; ///< in the order of spec->dateColumns
         QList<ComboList> lists;
         DataSet *dataSet = nullptr;
         QList<GridColumn> columns;

@@ -164,7 +164,8 @@ TClientTrack::TClientTrack(MainHost *host) : TChildBasic0(host)
                                           {"应收款", "应收帐款", S},
                                           {"利润", "毛利润", S}},
                                          DmQuavik->SmpDsConsignArrearageList);
-    p1->addWidget(titled(bsSkinTabConsignCompany, QStringLiteral("按月汇总"), DbgEhConsignMonStat), 1);
+    p1->addWidget(titled(bsSkinTabConsignCompany, QStringLiteral("按月汇总"), DbgEhConsignMonStat),
+                  1);
     p1->addWidget(titled(bsSkinTabConsignCompany, QStringLiteral("往来款明细帐分析"),
                          DbgEhConsignArrearageList),
                   2);
@@ -188,10 +189,9 @@ TClientTrack::TClientTrack(MainHost *host) : TChildBasic0(host)
     row2->addWidget(bsSkinSpeedButton1);
     row2->addStretch();
     p2->addLayout(row2);
-    const QList<Col> sums = {{"件数", "", S},     {"重量", "", S},
-                                             {"提送费", "", S},   {"到付运费", "", S},
-                                             {"预付费", "", S},   {"中转成本", "", S},
-                                             {"利润", "", S}};
+    const QList<Col> sums = {{"件数", "", S},     {"重量", "", S},   {"提送费", "", S},
+                             {"到付运费", "", S}, {"预付费", "", S}, {"中转成本", "", S},
+                             {"利润", "", S}};
     QList<Col> byName = {{"收货人", "", C}};
     QList<Col> byAddr = {{"收货人", "", C}, {"实际去向", "", N}};
     for (const Col &c : sums) {
@@ -202,9 +202,10 @@ TClientTrack::TClientTrack(MainHost *host) : TChildBasic0(host)
         return statGrid(BsSkinTabConsignee, name, cols, ds);
     };
     DbgEhConsigneeInfo = gridOf("DbgEhConsigneeInfo", byName, DmQuavik->SmpDsConsigneeStatForName);
-    DbgEhConsigneeInfo_Addr = gridOf("DbgEhConsigneeInfo_Addr", byAddr,
-                                     DmQuavik->SmpDsConsigneeStatForFactDirection);
-    p2->addWidget(titled(BsSkinTabConsignee, QStringLiteral("按 名称 统计"), DbgEhConsigneeInfo), 1);
+    DbgEhConsigneeInfo_Addr =
+        gridOf("DbgEhConsigneeInfo_Addr", byAddr, DmQuavik->SmpDsConsigneeStatForFactDirection);
+    p2->addWidget(titled(BsSkinTabConsignee, QStringLiteral("按 名称 统计"), DbgEhConsigneeInfo),
+                  1);
     p2->addWidget(titled(BsSkinTabConsignee, QStringLiteral("按 名称+实际去向 分类统计"),
                          DbgEhConsigneeInfo_Addr),
                   1);

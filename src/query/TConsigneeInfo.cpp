@@ -78,16 +78,32 @@ AnalysisWindow::Setup TSignatoryInfo::setup()
     s.lists = {{QStringLiteral("CbxFactDirection"), destinationsSql()},
                {QStringLiteral("CbxConsign"), ReferenceData::agentNamesSql(addr())}};
     s.dataSet = DmQuavik->SmpDsSignatoryInfo;
-    const char *cols[][2] = {
-        {"NumID", "编号"},           {"Consign", "发货代理"},     {"ScheduledFlight", "航班车次"},
-        {"Waybill", "主单号"},       {"BillID", "分单号"},        {"Direction", "去向"},
-        {"ConsigneeInfo", "收货人"}, {"GoodsCount", "件数"},      {"GoodsWeight", "重量"},
-        {"ServiceCharge", "提送费"}, {"ArriveFreight", "到付运费"}, {"ForeordainFreight", "预付费"},
-        {"InputDate", "录入日期"},   {"LabelState", "签收单"},    {"FactDirection", "实际去向"},
-        {"DeliverRequest", "送货要求"}, {"ArrivedState", "到达状态"}, {"ArrivedCount", "到达件数"},
-        {"ComeInCount", "进库件数"}, {"ArrivedDate", "到达日期"}, {"DeliverDate", "送货日期"},
-        {"TransferCost", "中转成本"}, {"Signatory", "签收人"},    {"SignForDate", "签收日期"},
-        {"GetMoneyDate", "收银日期"}, {"Remark", "备注"}};
+    const char *cols[][2] = {{"NumID", "编号"},
+                             {"Consign", "发货代理"},
+                             {"ScheduledFlight", "航班车次"},
+                             {"Waybill", "主单号"},
+                             {"BillID", "分单号"},
+                             {"Direction", "去向"},
+                             {"ConsigneeInfo", "收货人"},
+                             {"GoodsCount", "件数"},
+                             {"GoodsWeight", "重量"},
+                             {"ServiceCharge", "提送费"},
+                             {"ArriveFreight", "到付运费"},
+                             {"ForeordainFreight", "预付费"},
+                             {"InputDate", "录入日期"},
+                             {"LabelState", "签收单"},
+                             {"FactDirection", "实际去向"},
+                             {"DeliverRequest", "送货要求"},
+                             {"ArrivedState", "到达状态"},
+                             {"ArrivedCount", "到达件数"},
+                             {"ComeInCount", "进库件数"},
+                             {"ArrivedDate", "到达日期"},
+                             {"DeliverDate", "送货日期"},
+                             {"TransferCost", "中转成本"},
+                             {"Signatory", "签收人"},
+                             {"SignForDate", "签收日期"},
+                             {"GetMoneyDate", "收银日期"},
+                             {"Remark", "备注"}};
     for (const auto &c : cols)
         s.columns.append({QLatin1String(c[0]), QString::fromUtf8(c[1]), 80});
     s.countColumns = {QStringLiteral("ConsigneeInfo")};

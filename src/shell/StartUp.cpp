@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -55,7 +56,13 @@ void wireMainWindow(TMain *main)
     main->setLockHook(&showLockScreen);
     main->setCommandHandler(QStringLiteral("MiReworkPw"), &openReworkPw);
     registerIntakeCommands();
-    registerMessagingCommands([m = QPointer<TMain>(main)] { if (m) { m->Timer->stop(); m->PaParent->hide(); } });
+    // Reading the last waiting message also stops the main window's blinking icon.
+    registerMessagingCommands([m = QPointer<TMain>(main)] {
+        if (m) {
+            m->Timer->stop();
+            m->PaParent->hide();
+        }
+    });
     main->setMessageWindowHook(&refreshOpenMessageWindow);
     registerAnalysisCommands();
     main->setReprintPreviewHook(&previewPickUpNote);

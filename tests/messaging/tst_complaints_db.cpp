@@ -94,11 +94,20 @@ void TestComplaints::entryChecks_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
-    QTest::newRow("blanks only") << "   " << "" << "晚到" << "投诉公司/代理不能为空！" << "Edit1";
-    QTest::newRow("no text") << "顺丰" << "" << " \n " << "投诉内容不能为空！" << "Memo1";
+    QTest::newRow("blanks only") << "   "
+                                 << ""
+                                 << "晚到"
+                                 << "投诉公司/代理不能为空！"
+                                 << "Edit1";
+    QTest::newRow("no text") << "顺丰"
+                             << ""
+                             << " \n "
+                             << "投诉内容不能为空！"
+                             << "Memo1";
     // The number column keeps 50 characters; the database would cut or refuse more.
     QTest::newRow("number too long") << "顺丰" << QString(51, QLatin1Char('9')) << "晚到"
-                                     << "货物单号不能超过50个字！" << "Edit3";
+                                     << "货物单号不能超过50个字！"
+                                     << "Edit3";
 }
 
 void TestComplaints::entryChecks()
@@ -162,8 +171,10 @@ void TestComplaints::handlingListsByLevelAlone()
     const int b = addComplaint(QStringLiteral("乙"));
     addComplaint(QStringLiteral("丙"));
     addComplaint(QStringLiteral("丁"), QStringLiteral("上海"));
-    Sql::exec(db(), QStringLiteral("update querimony set mgr = 'ok', party = 'ok' where ID = ?"), {a});
-    Sql::exec(db(), QStringLiteral("update querimony set mgr = '', party = 'ok' where ID = ?"), {b});
+    Sql::exec(db(), QStringLiteral("update querimony set mgr = 'ok', party = 'ok' where ID = ?"),
+              {a});
+    Sql::exec(db(), QStringLiteral("update querimony set mgr = '', party = 'ok' where ID = ?"),
+              {b});
 
     Tfrmsaymanage *w = openSayManage();
     w->btnfind->click();
@@ -192,7 +203,8 @@ void TestComplaints::secondOpinionReplacesTheFirst()
         QVERIFY(w->RzMemo1->toPlainText().isEmpty());
     }
     const QString mgr =
-        Sql::scalar(db(), QStringLiteral("select mgr from querimony where ID = ?"), {id}).toString();
+        Sql::scalar(db(), QStringLiteral("select mgr from querimony where ID = ?"), {id})
+            .toString();
     QVERIFY2(mgr.startsWith(QStringLiteral("(@)测试员 ")), qPrintable(mgr));
     QVERIFY2(mgr.endsWith(QStringLiteral("处理意见如下：不赔")), qPrintable(mgr));
     QCOMPARE(count("select count(*) from querimony where party is null and satrap is null "
@@ -245,14 +257,46 @@ void TestComplaints::queryConditions_data()
     QTest::addColumn<QString>("inputman");
     QTest::addColumn<QStringList>("found");
 
-    QTest::newRow("all of the branch") << "" << "" << "" << "" << "" << QStringList{"顺丰快运", "申通", "顺丰"};
-    QTest::newRow("part of the name") << " 顺丰 " << "" << "" << "" << "" << QStringList{"顺丰快运", "顺丰"};
-    QTest::newRow("station") << "" << "上海" << "" << "" << "" << QStringList{"申通"};
-    QTest::newRow("end date only") << "" << "" << "" << "2026-03-02" << "" << QStringList{"申通"};
-    QTest::newRow("start date only") << "" << "" << "2026-03-01" << "" << "" << QStringList{"顺丰快运"};
-    QTest::newRow("range") << "" << "" << "2026-03-02" << "2026-03-05" << "" << QStringList{"申通", "顺丰"};
-    QTest::newRow("clerk") << "" << "" << "" << "" << "李四" << QStringList{"顺丰"};
-    QTest::newRow("quote is a value") << "' or '1'='1" << "" << "" << "" << "" << QStringList{};
+    QTest::newRow("all of the branch") << ""
+                                       << ""
+                                       << ""
+                                       << ""
+                                       << "" << QStringList{"顺丰快运", "申通", "顺丰"};
+    QTest::newRow("part of the name") << " 顺丰 "
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{"顺丰快运", "顺丰"};
+    QTest::newRow("station") << ""
+                             << "上海"
+                             << ""
+                             << ""
+                             << "" << QStringList{"申通"};
+    QTest::newRow("end date only") << ""
+                                   << ""
+                                   << ""
+                                   << "2026-03-02"
+                                   << "" << QStringList{"申通"};
+    QTest::newRow("start date only") << ""
+                                     << ""
+                                     << "2026-03-01"
+                                     << ""
+                                     << "" << QStringList{"顺丰快运"};
+    QTest::newRow("range") << ""
+                           << ""
+                           << "2026-03-02"
+                           << "2026-03-05"
+                           << "" << QStringList{"申通", "顺丰"};
+    QTest::newRow("clerk") << ""
+                           << ""
+                           << ""
+                           << ""
+                           << "李四" << QStringList{"顺丰"};
+    QTest::newRow("quote is a value") << "' or '1'='1"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{};
 }
 
 void TestComplaints::queryConditions()

@@ -96,7 +96,8 @@ void TestMsg::readsUnreadOldestFirst()
                             QStringLiteral("别人的"));
 
     TMsg *w = openMsg();
-    QCOMPARE(m_fx->dialogs().texts(), QStringList{QStringLiteral("你好！你有3 条新信息，请及时查看。")});
+    QCOMPARE(m_fx->dialogs().texts(),
+             QStringList{QStringLiteral("你好！你有3 条新信息，请及时查看。")});
     QCOMPARE(m_fx->dialogs().lastMessage().caption, DialogService::applicationTitle());
     QVERIFY(!w->PaMsg->isHidden());
     QVERIFY(w->Timer->isActive());
@@ -125,7 +126,8 @@ void TestMsg::readsUnreadOldestFirst()
     QStringList order;
     for (int r = 0; r < ds->rowCount(); ++r)
         order.append(ds->value(r, ds->fieldIndex(QStringLiteral("Content"))).toString());
-    QCOMPARE(order, (QStringList{QStringLiteral("二"), QStringLiteral("一"), QStringLiteral("三")}));
+    QCOMPARE(order,
+             (QStringList{QStringLiteral("二"), QStringLiteral("一"), QStringLiteral("三")}));
     QCOMPARE(w->DBMemo1->toPlainText(), QStringLiteral("二"));
 }
 
@@ -167,14 +169,35 @@ void TestMsg::sendChecks_data()
     QTest::addColumn<QString>("storedAddressee"); // empty: nothing written
     QTest::addColumn<QString>("addresseeAfter");
 
-    QTest::newRow("no addressee") << "" << "hi" << "请填写 收信人 名称！" << "" << "";
-    QTest::newRow("unknown addressee") << "nobody" << "hi" << "请填写正确的收信人名称！" << ""
+    QTest::newRow("no addressee") << ""
+                                  << "hi"
+                                  << "请填写 收信人 名称！"
+                                  << ""
+                                  << "";
+    QTest::newRow("unknown addressee") << "nobody"
+                                       << "hi"
+                                       << "请填写正确的收信人名称！"
+                                       << ""
                                        << "";
-    QTest::newRow("no text") << "Li" << "" << "请填写 发送内容！" << "" << "Li";
-    QTest::newRow("case ignored") << "li" << "hi" << "恭喜你，信息发送成功！" << "li" << "li";
-    QTest::newRow("to oneself") << "测试员" << "备忘" << "恭喜你，信息发送成功！" << "测试员"
+    QTest::newRow("no text") << "Li"
+                             << ""
+                             << "请填写 发送内容！"
+                             << ""
+                             << "Li";
+    QTest::newRow("case ignored") << "li"
+                                  << "hi"
+                                  << "恭喜你，信息发送成功！"
+                                  << "li"
+                                  << "li";
+    QTest::newRow("to oneself") << "测试员"
+                                << "备忘"
+                                << "恭喜你，信息发送成功！"
+                                << "测试员"
                                 << "测试员";
-    QTest::newRow("quote kept") << "王五" << "it's" << "恭喜你，信息发送成功！" << "王五"
+    QTest::newRow("quote kept") << "王五"
+                                << "it's"
+                                << "恭喜你，信息发送成功！"
+                                << "王五"
                                 << "王五";
 }
 

@@ -2,8 +2,8 @@
 #include "Database.h"
 #include "DatePicker.h"
 #include "DmQuavik.h"
-#include "Fixtures.h"
 #include "FindPanel.h"
+#include "Fixtures.h"
 #include "GridFindDialog.h"
 #include "GridFooter.h"
 #include "Guard.h"
@@ -21,8 +21,8 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTime>
 #include <QTest>
+#include <QTime>
 
 #include <memory>
 
@@ -141,20 +141,27 @@ void TestAnalysis::consigneeConditions_data()
     QTest::addColumn<QString>("count");
     QTest::addColumn<QString>("weight");
 
-    QTest::newRow("contains") << "EdtConsigneeInfo" << "张三" << false
-                              << QStringList{"张三", "张三丰"} << "2" << "0.3";
-    QTest::newRow("exact") << "EdtConsigneeInfo" << "张三" << true << QStringList{"张三"} << "1"
+    QTest::newRow("contains") << "EdtConsigneeInfo"
+                              << "张三" << false << QStringList{"张三", "张三丰"} << "2"
+                              << "0.3";
+    QTest::newRow("exact") << "EdtConsigneeInfo"
+                           << "张三" << true << QStringList{"张三"} << "1"
                            << "0.1";
-    QTest::newRow("no signatory") << "EdtSignatory" << "=" << false << QStringList{"张三丰", "赵六"}
-                                  << "2" << "7.2";
-    QTest::newRow("with signatory") << "EdtSignatory" << "?" << false << QStringList{"张三", "李四"}
-                                    << "2" << "1.6";
-    QTest::newRow("full-width question mark") << "EdtSignatory" << "？" << false
-                                              << QStringList{"张三", "李四"} << "2" << "1.6";
-    QTest::newRow("one input day") << "EdtInPutDateFrom" << "2026-01-05" << false
-                                   << QStringList{"张三", "张三丰"} << "2" << "0.3";
-    QTest::newRow("input range") << "EdtInPutDateTo" << "2026-02-10" << false
-                                 << QStringList{"李四"} << "1" << "1.5";
+    QTest::newRow("no signatory") << "EdtSignatory"
+                                  << "=" << false << QStringList{"张三丰", "赵六"} << "2"
+                                  << "7.2";
+    QTest::newRow("with signatory") << "EdtSignatory"
+                                    << "?" << false << QStringList{"张三", "李四"} << "2"
+                                    << "1.6";
+    QTest::newRow("full-width question mark") << "EdtSignatory"
+                                              << "？" << false << QStringList{"张三", "李四"} << "2"
+                                              << "1.6";
+    QTest::newRow("one input day") << "EdtInPutDateFrom"
+                                   << "2026-01-05" << false << QStringList{"张三", "张三丰"} << "2"
+                                   << "0.3";
+    QTest::newRow("input range") << "EdtInPutDateTo"
+                                 << "2026-02-10" << false << QStringList{"李四"} << "1"
+                                 << "1.5";
 }
 
 void TestAnalysis::consigneeConditions()
@@ -183,7 +190,8 @@ void TestAnalysis::consigneeConditions()
     QCOMPARE(footer(w->DbgEhBasic, QStringLiteral("GoodsWeight")), weight);
 
     w->bsSkinSpbtnClear->click();
-    QVERIFY(static_cast<QLineEdit *>(w->field(QStringLiteral("EdtConsigneeInfo")))->text().isEmpty());
+    QVERIFY(
+        static_cast<QLineEdit *>(w->field(QStringLiteral("EdtConsigneeInfo")))->text().isEmpty());
     QVERIFY(w->dateEdit(QStringLiteral("EdtInPutDateFrom"))->text().isEmpty());
 }
 
@@ -223,8 +231,10 @@ void TestAnalysis::limitKeepsTheFirstRowsInOrder()
         q.prepare(QStringLiteral("insert into GoodsInfo (Addr, ConsigneeInfo, InputDate, "
                                  "GoodsWeight) values ('北京', '大客户', ?, 1)"));
         for (int i = 0; i < 5001; ++i) {
-            q.addBindValue(QStringLiteral("2026-01-01 00:00:00").replace(11, 8,
-                QTime(0, 0).addSecs(5000 - i).toString(QStringLiteral("HH:mm:ss"))));
+            q.addBindValue(
+                QStringLiteral("2026-01-01 00:00:00")
+                    .replace(11, 8,
+                             QTime(0, 0).addSecs(5000 - i).toString(QStringLiteral("HH:mm:ss"))));
             QVERIFY(q.exec());
         }
         t.commit();
@@ -250,14 +260,30 @@ void TestAnalysis::locate_data()
     QTest::addColumn<QString>("message"); // empty: found
     QTest::addColumn<QString>("consignee");
 
-    QTest::newRow("prefix found") << false << true << "李" << "" << "李四";
-    QTest::newRow("prefix not found") << false << true << "四" << "找不到匹配记录！" << "";
-    QTest::newRow("before any find") << false << false << "李" << "找不到匹配记录！" << "";
-    QTest::newRow("empty") << false << true << "" << "请填写收货人！" << "";
-    QTest::newRow("number found") << true << true << "3" << "" << "李四";
-    QTest::newRow("not a number") << true << true << "3x" << "找不到匹配记录！" << "";
-    QTest::newRow("number not listed") << true << true << "999" << "找不到匹配记录！" << "";
-    QTest::newRow("number before find") << true << false << "3" << "找不到匹配记录！" << "";
+    QTest::newRow("prefix found") << false << true << "李"
+                                  << ""
+                                  << "李四";
+    QTest::newRow("prefix not found") << false << true << "四"
+                                      << "找不到匹配记录！"
+                                      << "";
+    QTest::newRow("before any find") << false << false << "李"
+                                     << "找不到匹配记录！"
+                                     << "";
+    QTest::newRow("empty") << false << true << ""
+                           << "请填写收货人！"
+                           << "";
+    QTest::newRow("number found") << true << true << "3"
+                                  << ""
+                                  << "李四";
+    QTest::newRow("not a number") << true << true << "3x"
+                                  << "找不到匹配记录！"
+                                  << "";
+    QTest::newRow("number not listed") << true << true << "999"
+                                       << "找不到匹配记录！"
+                                       << "";
+    QTest::newRow("number before find") << true << false << "3"
+                                        << "找不到匹配记录！"
+                                        << "";
 }
 
 void TestAnalysis::locate()
@@ -269,7 +295,8 @@ void TestAnalysis::locate()
     QFETCH(QString, consignee);
     addConsignments();
     const int third = Sql::scalar(db(), QStringLiteral("select NumID from GoodsInfo where "
-                                                       "ConsigneeInfo = '李四'")).toInt();
+                                                       "ConsigneeInfo = '李四'"))
+                          .toInt();
     if (text == QLatin1String("3"))
         text = QString::number(third);
 
@@ -302,7 +329,8 @@ void TestAnalysis::gridFindDialog()
     addConsignments();
     TConsigneeInfo *w = openConsigneeInfo();
     ProjectGrid *g = w->DbgEhBasic;
-    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("王五"), -1, false, -1), -1); // nothing found yet
+    QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("王五"), -1, false, -1),
+             -1); // nothing found yet
     w->dateEdit(QStringLiteral("EdtInPutDateFrom"))->setText(QStringLiteral("2026-01-01"));
     w->dateEdit(QStringLiteral("EdtInPutDateTo"))->setText(QStringLiteral("2026-12-31"));
     w->bsSkinSpbtnFind->click();
@@ -360,9 +388,10 @@ void TestAnalysis::agentStatistics_data()
     QTest::addColumn<QString>("weight");
     QTest::addColumn<int>("consignments");
 
-    QTest::newRow("one month") << "2026-01" << "2026-01" << QStringList{"2026-01"} << "0.3" << 2;
-    QTest::newRow("two months") << "2026-01" << "2026-02" << QStringList{"2026-01", "2026-02"}
-                                << "1.8" << 3;
+    QTest::newRow("one month") << "2026-01"
+                               << "2026-01" << QStringList{"2026-01"} << "0.3" << 2;
+    QTest::newRow("two months") << "2026-01"
+                                << "2026-02" << QStringList{"2026-01", "2026-02"} << "1.8" << 3;
 }
 
 void TestAnalysis::agentStatistics()
@@ -373,7 +402,8 @@ void TestAnalysis::agentStatistics()
     QFETCH(QString, weight);
     QFETCH(int, consignments);
     addConsignments();
-    Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values ('顺丰', '上海')"));
+    Sql::exec(db(),
+              QStringLiteral("insert into ConsignInfo (Company, Addr) values ('顺丰', '上海')"));
 
     TClientTrack *w = openClientTrack();
     QCOMPARE(w->CbxConsign->count(), 1); // the agents of every branch
@@ -390,14 +420,18 @@ void TestAnalysis::agentStatistics()
     QCOMPARE(column(mon, QStringLiteral("统计月份")), months);
     ProjectGrid *g = w->DbgEhConsignMonStat;
     QCOMPARE(g->columnTitle(g->columnOfField(QStringLiteral("利润"))), QStringLiteral("毛利润"));
-    QCOMPARE(g->columnTitle(g->columnOfField(QStringLiteral("预付费"))), QStringLiteral("预付费用"));
+    QCOMPARE(g->columnTitle(g->columnOfField(QStringLiteral("预付费"))),
+             QStringLiteral("预付费用"));
     QCOMPARE(footer(g, QStringLiteral("统计月份")), QString::number(months.size()));
     QCOMPARE(footer(g, QStringLiteral("重量")), weight); // the other branch's 100 is not counted
 
     ProjectGrid *list = w->DbgEhConsignArrearageList;
-    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("分单号"))), QStringLiteral("子单号"));
-    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("提送费"))), QStringLiteral("配送费"));
-    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("应收款"))), QStringLiteral("应收帐款"));
+    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("分单号"))),
+             QStringLiteral("子单号"));
+    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("提送费"))),
+             QStringLiteral("配送费"));
+    QCOMPARE(list->columnTitle(list->columnOfField(QStringLiteral("应收款"))),
+             QStringLiteral("应收帐款"));
     QCOMPARE(footer(list, QStringLiteral("编号")), QString::number(consignments));
     QCOMPARE(footer(list, QStringLiteral("重量")), weight);
     QCOMPARE(list->footer()->palette().color(QPalette::WindowText), QColor(Qt::red));
