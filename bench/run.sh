@@ -9,3 +9,4 @@ DB="${QUAVIK_BENCH_DB:-bench/data/big.db}"
 mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
+"$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"

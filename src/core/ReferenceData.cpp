@@ -54,6 +54,17 @@ QString agentsOfClerkSql(const QString &addr, const QString &principal)
         .arg(quoted(addr), quoted(principal.trimmed()));
 }
 
+QString allAgentNamesSql()
+{
+    return QStringLiteral("select Company from ConsignInfo");
+}
+
+QString destinationNamesSql(const QString &addr)
+{
+    return QStringLiteral("select DeliverName from DeliverMode where Addr = %1 order by OrderID")
+        .arg(quoted(addr));
+}
+
 QString agentNamesSql(const QString &addr)
 {
     return QStringLiteral("select Company from ConsignInfo where Addr = %1 order by Company")

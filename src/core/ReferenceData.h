@@ -20,6 +20,10 @@ QString pageSql(Page page, const QString &addr);
 QString agentsOfClerkSql(const QString &addr, const QString &principal);
 /** Returns the names of the agents of \a addr, for the agent lists. */
 QString agentNamesSql(const QString &addr);
+/** Returns the statement of the agent names of every branch. */
+QString allAgentNamesSql();
+/** Returns the statement of the destination names of \a addr in their own order. */
+QString destinationNamesSql(const QString &addr);
 /** Returns the special-price agreements of \a addr. */
 QString specialPricesSql(const QString &addr);
 /** Returns the suspended agents of \a addr. */

@@ -5,12 +5,15 @@
 #include "DialogService.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
+#include "AnalysisCommands.h"
 #include "IntakeCommands.h"
 #include "LoginInfo.h"
+#include "MessagingCommands.h"
 #include "QuavikApplication.h"
 #include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
+#include "TMsg.h"
 #include "TNavigation.h"
 #include "TReworkPw.h"
 #include "TSysSynopsis.h"
@@ -19,6 +22,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 
 #include <memory>
 
@@ -48,6 +52,22 @@ void registerCommands()
     });
     Commands::add(QStringLiteral("MiReworkPw"), &openReworkPw);
     registerIntakeCommands();
+    registerAnalysisCommands();
+}
+
+void wireMainWindow(TMain *main)
+{
+    registerCommands();
+    if (!main)
+        return;
+    // Reading the last waiting message also stops the main window's blinking icon.
+    registerMessagingCommands([m = QPointer<TMain>(main)] {
+        if (m) {
+            m->Timer->stop();
+            m->PaParent->hide();
+        }
+    });
+    main->setMessageWindowHook(&refreshOpenMessageWindow);
 }
 
 bool runLogin(TMain *main)
@@ -88,8 +108,8 @@ int runQuavik(QuavikApplication &app)
     QObject modules;
     StartUp::createDataModules(folder, &modules);
 
-    StartUp::registerCommands();
     QPointer<TMain> main = new TMain;
+    StartUp::wireMainWindow(main);
     auto freeMain = [&main] {
         if (main)
             delete main.data();

@@ -32,6 +32,11 @@ void createDataModules(const QString &folder, QObject *parent = nullptr);
  * change and the reference-data windows. Registering again is harmless.
  */
 void registerCommands();
+/**
+ * Registers the commands and wires what belongs to \a main: the message
+ * window's refresh by the main window's poll and the end of its icon blink.
+ */
+void wireMainWindow(TMain *main);
 
 /**
  * Runs the login for \a main modally. Returns true when the user is logged

@@ -1,0 +1,149 @@
+// The analyses and the message poll on the big database: each analysis with
+// its widest date range (every input day) opened into its dataset, against
+// iterating the same statement with a bare forward-only QSqlQuery in the
+// same run; the agent and consignee statistics over the whole range; and
+// HasMessage per call.
+//
+//   bench_analysis <file.db> [repeats=5]
+
+#include "Analysis.h"
+#include "BenchSupport.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "DmQuavik.h"
+#include "LoginInfo.h"
+#include "Procedures.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timed(const std::function<void()> &f, int repeats)
+{
+    std::vector<double> v;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        v.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(v);
+}
+
+int bare(const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q(Database::main());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    q.exec();
+    const int cols = q.record().count();
+    int n = 0;
+    qint64 sink = 0;
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            sink += q.value(c).toString().size();
+        ++n;
+    }
+    return n + int(sink & 0);
+}
+
+void compare(const char *name, DataSet *ds, const QString &sql, const QVariantList &params,
+             int repeats)
+{
+    int rows = 0;
+    const double set = timed(
+        [&] {
+            ds->close();
+            ds->open(sql, params);
+            rows = ds->rowCount();
+        },
+        repeats);
+    ds->close();
+    const double plain = timed([&] { bare(sql, params); }, repeats);
+    std::printf("%-40s rows %7d  dataset %9.1f ms  bare %9.1f ms  ratio %.2f\n", name, rows, set,
+                plain, plain > 0 ? set / plain : 0.0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 2) {
+        std::fprintf(stderr, "usage: bench_analysis <file.db> [repeats=5]\n");
+        return 2;
+    }
+    const int repeats = qMax(1, a.size() > 2 ? a.at(2).toInt() : 5);
+    if (!openBenchDatabase(a.at(1)))
+        return 1;
+    TDmQuavik dm;
+    if (!LoginInfo)
+        LoginInfo = new TLoginInfo;
+    const QString addr = QStringLiteral("总部");
+    LoginInfo->Addr = addr;
+    const QSqlDatabase db = Database::main();
+    const QString first =
+        Sql::scalar(db, QStringLiteral("select min(substring(InputDate,1,10)) from GoodsInfo"))
+            .toString();
+    const QString last =
+        Sql::scalar(db, QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo"))
+            .toString();
+    std::printf("input days %s .. %s\n", qPrintable(first), qPrintable(last));
+
+    for (const auto &[name, spec, ds] :
+         {std::tuple{"consignee analysis, every day", &Analysis::consignee(),
+                     DmQuavik->SmpDsConsigneeInfo},
+          std::tuple{"signatory analysis, every day", &Analysis::signatory(),
+                     DmQuavik->SmpDsSignatoryInfo}}) {
+        const QString c = Analysis::condition(*spec, {}, {first}, {last}, false);
+        compare(name, ds, Analysis::statement(*spec, c, addr), {}, repeats);
+    }
+
+    const QString agent = Sql::scalar(db,
+                                      QStringLiteral("select Consign from GoodsInfo where Addr = ? "
+                                                     "group by Consign order by count(*) desc"),
+                                      {addr})
+                              .toString();
+    const QString m1 = first.left(7), m2 = last.left(7);
+    auto stat = [&](const char *name, DataSet *ds, const Procedures::Statement &s) {
+        compare(name, ds, s.sql, s.params, repeats);
+    };
+    stat("ConsignMonStat, every month", DmQuavik->SmpDsConsignMonStat,
+         Procedures::ConsignMonStat(db, agent, m1, m2, addr));
+    stat("ConsignArrearageList, every month", DmQuavik->SmpDsConsignArrearageList,
+         Procedures::ConsignArrearageList(db, agent, m1, m2, addr));
+    stat("ConsigneeStatForName, every day", DmQuavik->SmpDsConsigneeStatForName,
+         Procedures::ConsigneeStatForName(db, first, last, addr));
+    stat("ConsigneeStatForFactDirection, every day", DmQuavik->SmpDsConsigneeStatForFactDirection,
+         Procedures::ConsigneeStatForFactDirection(db, first, last, addr));
+
+    // The poll of every main window, every five seconds.
+    const int calls = 200;
+    const double poll = timed(
+        [&] {
+            for (int i = 0; i < calls; ++i)
+                Procedures::HasMessage(db, QStringLiteral("测试员"));
+        },
+        repeats);
+    std::printf("%-40s %9.3f ms per call\n", "HasMessage", poll / calls);
+    return 0;
+}
