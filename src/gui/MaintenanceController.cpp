@@ -82,7 +82,7 @@ bool MaintenanceController::trigger(Action action)
 
 bool MaintenanceController::hasPending() const
 {
-    return isPending(m_setup.dataSet);
+    return isPending(m_setup.dataSet) || (m_setup.extraPending && m_setup.extraPending());
 }
 
 void MaintenanceController::lockGrid()
@@ -147,8 +147,18 @@ bool MaintenanceController::save()
             return false;
         }
     }
+    if (m_setup.check) {
+        const QString problem = m_setup.check();
+        if (!problem.isEmpty()) {
+            inform(problem, m_setup.requiredCaption, m_setup.requiredIcon);
+            focusFirst();
+            return false;
+        }
+    }
     if (!hasPending())
         return true;
+    if (ds->state() == DataSet::Browse)
+        ds->edit(); // only something outside the row changed
     if (m_setup.binder) {
         QString message;
         QWidget *bad = nullptr;

@@ -1,6 +1,9 @@
 #include "IntakeCommands.h"
 
 #include "Commands.h"
+#include "TFaxInPut.h"
+#include "TPowerSetting.h"
+#include "TUserManage.h"
 #include "TUsefulData.h"
 #include "Tfrmcurscode.h"
 #include "Tfrmsetother.h"
@@ -8,6 +11,9 @@
 
 void registerIntakeCommands()
 {
+    Commands::add(QStringLiteral("MiFaxInPut"), [] { openFaxInPut(); });
+    Commands::add(QStringLiteral("MiUserManage"), [] { openUserManage(); });
+    Commands::add(QStringLiteral("MiPowerSetting"), [] { openPowerSetting(); });
     Commands::add(QStringLiteral("MiUsefulData"), [] { openUsefulData(); });
     Commands::add(QStringLiteral("Misetother"), [] { openSetOther(); });
     Commands::add(QStringLiteral("Mistop"), [] { openStop(); });
