@@ -74,15 +74,8 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
             > 1)
             throw DbError(QStringLiteral("登陆名称已经有人使用，请换一个！"));
         const QString pw = typedPassword ? typedPassword() : QString();
-        if (!pw.isEmpty()) {
+        if (!pw.isEmpty())
             UserAccounts::changePassword(key.toInt(), pw);
-        } else if (Sql::scalar(db, QStringLiteral("select coalesce(Pw, '') from UserInfo "
-                                                  "where NumID = ?"),
-                               {key})
-                       .toString()
-                       .isEmpty()) {
-            throw DbError(QStringLiteral("请填写完整信息！"));
-        }
     });
     if (actor.super)
         users.open();

@@ -37,8 +37,7 @@ QStringList branches(const Actor &actor);
  * password column, keyed by NumID, and limits its writes to what \a actor
  * may write. \a typedPassword returns the password typed for the current
  * row (empty: keep the stored one); the write stores it as a hash in the same
- * transaction, refuses a new user without one and refuses a login name
- * another user has.
+ * transaction, and refuses a login name another user has.
  */
 void openUsers(DataSet &users, const Actor &actor, std::function<QString()> typedPassword);
 /**

@@ -2,6 +2,7 @@
 
 #include "ReportPreview.h"
 #include "TFind.h"
+#include "QueryDeletion.h"
 #include "TNavigation.h"
 #include "ProjectGrid.h"
 
@@ -57,6 +58,7 @@ void wireMainWindow(TMain *main)
     // The query window, the combined search and the export of its grid.
     main->setQueryWindowHook(&navigationWindow);
     main->setExportHook(&exportQueryGrid);
+    TNavigation::setDeleteHook(&confirmQueryDeletion);
     main->setCommandHandler(QStringLiteral("MiColligateSelect"), [] {
         openNavigation();
         openFind();
