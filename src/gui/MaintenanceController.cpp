@@ -148,10 +148,14 @@ bool MaintenanceController::save()
         }
     }
     if (m_setup.check) {
-        const QString problem = m_setup.check();
+        QWidget *focus = nullptr;
+        const QString problem = m_setup.check(&focus);
         if (!problem.isEmpty()) {
             inform(problem, m_setup.requiredCaption, m_setup.requiredIcon);
-            focusFirst();
+            if (focus)
+                focus->setFocus();
+            else
+                focusFirst();
             return false;
         }
     }
@@ -175,6 +179,8 @@ bool MaintenanceController::save()
          (m_setup.branch == MaintenanceSetup::Branch::NewRows && ds->state() == DataSet::Insert));
     if (writeBranch)
         ds->setValue(m_setup.branchColumn, LoginInfo ? LoginInfo->Addr : QString());
+    if (m_setup.beforePost)
+        m_setup.beforePost();
     ds->post();
     emit saved();
     if (!m_setup.savedMessage.isEmpty())

@@ -58,9 +58,12 @@ struct MaintenanceSetup {
     /**
      * A check of the row run before it is written, after the required
      * fields: a non-empty message stops the save, shown like the required
-     * message, and the first field gets the focus. Empty: none.
+     * message; the control it sets in \a focus (else the first field) gets
+     * the focus. Empty: none.
      */
-    std::function<QString()> check;
+    std::function<QString(QWidget **focus)> check;
+    /** Sets the columns the window fills itself (who, when) just before a row is written. */
+    std::function<void()> beforePost;
     /**
      * Tells whether something the window keeps outside the bound fields (an
      * unbound field typed into) waits to be saved: it counts as a pending

@@ -1,6 +1,7 @@
 #include "IntakeCommands.h"
 
 #include "Commands.h"
+#include "TDataChange.h"
 #include "TFaxInPut.h"
 #include "TPowerSetting.h"
 #include "TUserManage.h"
@@ -14,6 +15,7 @@ void registerIntakeCommands()
     Commands::add(QStringLiteral("MiFaxInPut"), [] { openFaxInPut(); });
     Commands::add(QStringLiteral("MiUserManage"), [] { openUserManage(); });
     Commands::add(QStringLiteral("MiPowerSetting"), [] { openPowerSetting(); });
+    Commands::add(QStringLiteral("MiDataChange"), [] { openDataChange(); });
     Commands::add(QStringLiteral("MiUsefulData"), [] { openUsefulData(); });
     Commands::add(QStringLiteral("Misetother"), [] { openSetOther(); });
     Commands::add(QStringLiteral("Mistop"), [] { openStop(); });

@@ -83,7 +83,7 @@ TUserManage::TUserManage(MainHost *host, QWidget *parent)
     setup.required = {DBEdtLoginName, DBCbxAddr, DBEdtDepartment, DBEdtJob, DBEdtUserName};
     setup.requiredMessage = QStringLiteral("请填写完整信息！");
     setup.savedMessage = QStringLiteral("保存成功!");
-    setup.check = [this, ds] { return UserManagement::rowProblem(*ds, m_actor, DBEdtPw->text()); };
+    setup.check = [this, ds](QWidget **) { return UserManagement::rowProblem(*ds, m_actor, DBEdtPw->text()); };
     setup.extraPending = [this] { return !DBEdtPw->text().isEmpty(); };
     page->finish(setup);
     page->entry()->install(DBEdtPw);
