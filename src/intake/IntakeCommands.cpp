@@ -2,6 +2,7 @@
 
 #include "Commands.h"
 #include "TDataChange.h"
+#include "TDeleteSelect.h"
 #include "TFaxInPut.h"
 #include "TPowerSetting.h"
 #include "TUserManage.h"
@@ -16,6 +17,7 @@ void registerIntakeCommands()
     Commands::add(QStringLiteral("MiUserManage"), [] { openUserManage(); });
     Commands::add(QStringLiteral("MiPowerSetting"), [] { openPowerSetting(); });
     Commands::add(QStringLiteral("MiDataChange"), [] { openDataChange(); });
+    Commands::add(QStringLiteral("MiDeleteSelect"), [] { openDeleteSelect(); });
     Commands::add(QStringLiteral("MiUsefulData"), [] { openUsefulData(); });
     Commands::add(QStringLiteral("Misetother"), [] { openSetOther(); });
     Commands::add(QStringLiteral("Mistop"), [] { openStop(); });
