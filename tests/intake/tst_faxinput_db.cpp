@@ -466,7 +466,7 @@ void TestFaxInPut::failedSaveLeavesNoNewAgent()
     // The consignment cannot be written: the table is out of the way.
     Sql::exec(db(), QStringLiteral("alter table GoodsInfo rename to GoodsInfoAway"));
     f->dialogs().clear();
-    QTest::mouseClick(w->bsSkinSpbtnSave, Qt::LeftButton);
+    w->bsSkinSpbtnSave->click();
     Sql::exec(db(), QStringLiteral("alter table GoodsInfoAway rename to GoodsInfo"));
     QCOMPARE(f->dialogs().messages().size(), 1);
     QCOMPARE(f->dialogs().lastMessage().icon, Icon::Critical);
@@ -537,7 +537,7 @@ void TestFaxInPut::suspendedAgentWarns()
 void TestFaxInPut::listedAgentsOnlyBranchRefusesUnknownAgent()
 {
     f.reset();
-    QUAVIK_WINDOW_FIXTURE(f, {}, WaybillEntry::kListedAgentsOnlyAddr);
+    QUAVIK_WINDOW_FIXTURE(f, QStringList(), WaybillEntry::kListedAgentsOnlyAddr);
     addDestination(QStringLiteral("市区"), QStringLiteral("0.5"), QStringLiteral("10"), 1,
                    WaybillEntry::kListedAgentsOnlyAddr);
     addAgent(QStringLiteral("顺丰"), QStringLiteral("139"), QStringLiteral("李四"),
@@ -557,7 +557,7 @@ void TestFaxInPut::listedAgentsOnlyBranchRefusesUnknownAgent()
     fillComplete(w);
     w->CbxConsign->setEditText(QStringLiteral("无名"));
     f->dialogs().clear();
-    QTest::mouseClick(w->bsSkinSpbtnSave, Qt::LeftButton);
+    w->bsSkinSpbtnSave->click();
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("此代理的资料没有，不能录入！"));
     QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo")), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from ConsignInfo")), 1);

@@ -85,7 +85,7 @@ private:
 
 void TestUserManage::init()
 {
-    QUAVIK_WINDOW_FIXTURE(f, {QStringLiteral("UserManage"), QStringLiteral("PowerSetting")});
+    QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("UserManage"), QStringLiteral("PowerSetting")});
     Sql::exec(db(), QStringLiteral("insert into depart (depname) values ('北京')"));
     Sql::exec(db(), QStringLiteral("insert into depart (depname) values ('上海')"));
     superId = Fixtures::addUser(QStringLiteral("boss"), QStringLiteral("老板"),
@@ -196,7 +196,7 @@ void TestUserManage::newUserPasswordIsStoredAsHash()
 {
     TUserManage *w = openUserManage();
     QVERIFY(w);
-    QTest::mouseClick(w->page->button(MaintenanceController::Action::Add), Qt::LeftButton);
+    w->page->button(MaintenanceController::Action::Add)->click();
     DataSet *ds = f->dm().SmpDsUserInfo;
     ds->setValue(QStringLiteral("LoginName"), QStringLiteral("newbie"));
     ds->setValue(QStringLiteral("UserName"), QStringLiteral("新人"));
@@ -246,7 +246,7 @@ void TestUserManage::passwordChangesOnlyWhenTyped()
                                         {superId}).toString();
     w->DBEdtPw->setText(QStringLiteral("taken"));
     f->dialogs().clear();
-    QTest::mouseClick(w->page->button(MaintenanceController::Action::Save), Qt::LeftButton);
+    w->page->button(MaintenanceController::Action::Save)->click();
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Critical);
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select Pw from UserInfo where NumID = ?"), {superId})
                  .toString(),
@@ -306,7 +306,7 @@ void TestUserManage::duplicateLoginIsRefused()
     ds->setValue(QStringLiteral("Job"), QStringLiteral("文员"));
     w->DBEdtPw->setText(QStringLiteral("pw"));
     f->dialogs().clear();
-    QTest::mouseClick(w->page->button(MaintenanceController::Action::Save), Qt::LeftButton);
+    w->page->button(MaintenanceController::Action::Save)->click();
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("登陆名称已经有人使用，请换一个！"));
     QCOMPARE(count(QStringLiteral("select count(*) from UserInfo where LoginName = 'mate'")), 1);
     // The row stays for the clerk to correct.
@@ -320,7 +320,7 @@ void TestUserManage::deletingUserRemovesRights()
     DataSet *ds = f->dm().SmpDsUserInfo;
     QVERIFY(ds->locate(QStringLiteral("NumID"), colleagueId));
     f->dialogs().queueAnswer(Answer::Yes);
-    QTest::mouseClick(w->page->button(MaintenanceController::Action::Delete), Qt::LeftButton);
+    w->page->button(MaintenanceController::Action::Delete)->click();
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("真的要删除这条记录吗？"));
     QCOMPARE(count(QStringLiteral("select count(*) from UserInfo where NumID = ?"), {colleagueId}), 0);
     QCOMPARE(count(QStringLiteral("select count(*) from UserPower where NumID = ?"), {colleagueId}), 0);
@@ -360,7 +360,7 @@ void TestUserManage::rightsWindowShowsBranchAndSavesRights()
     QVERIFY(ds->locate(QStringLiteral("NumID"), superId));
     w->checks.value(QStringLiteral("FaxInPut"))->setChecked(true);
     f->dialogs().clear();
-    QTest::mouseClick(w->page->button(MaintenanceController::Action::Save), Qt::LeftButton);
+    w->page->button(MaintenanceController::Action::Save)->click();
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Critical);
     QVERIFY(!HasRight(superId, QStringLiteral("FaxInPut")));
 }
