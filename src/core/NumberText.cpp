@@ -34,13 +34,13 @@ QVariant decimal(const QString &text, const QString &label, int precision, int s
     if (t.isEmpty())
         return {};
     static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-    bool ok = plain.match(t).hasMatch();
-    const Decimal d = ok ? Decimal::fromText(t, &ok) : Decimal();
-    if (!ok) {
+    if (!plain.match(t).hasMatch()) {
         if (error)
             *error = label + QStringLiteral("必须填写数字！");
         return {};
     }
+    // The size is checked on the digits first: a number too large for the
+    // column is too large, whatever the arithmetic below can hold.
     if (precision > 0) {
         const int dot = int(t.indexOf(QLatin1Char('.')));
         QString whole = dot < 0 ? t : t.left(dot);
@@ -59,6 +59,13 @@ QVariant decimal(const QString &text, const QString &label, int precision, int s
                                    : label + QStringLiteral("必须填写整数！");
             return {};
         }
+    }
+    bool ok = false;
+    const Decimal d = Decimal::fromText(t, &ok);
+    if (!ok) {
+        if (error)
+            *error = label + QStringLiteral("的数值太大！");
+        return {};
     }
     return d.toString();
 }

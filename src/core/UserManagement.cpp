@@ -60,7 +60,9 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
         users.setSql(columns + QStringLiteral(" order by NumID"));
         users.setWriteGuard(QString());
     } else {
-        users.setSql(columns + QStringLiteral(" where Addr = ? order by NumID"));
+        // The statement is re-run by a refresh without parameters: the
+        // branch goes in as a quoted literal.
+        users.setSql(columns + QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
         users.setWriteGuard(kUserGuard, {actor.addr});
     }
     users.setWriteCheck([typedPassword](const QVariant &key) {
@@ -77,10 +79,7 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
         if (!pw.isEmpty())
             UserAccounts::changePassword(key.toInt(), pw);
     });
-    if (actor.super)
-        users.open();
-    else
-        users.open({actor.addr});
+    users.open();
 }
 
 QString rowProblem(const DataSet &users, const Actor &actor, const QString &typedPassword)
@@ -119,11 +118,12 @@ void openRights(DataSet &rights, const Actor &actor)
         rights.open();
     } else {
         rights.setSql(QStringLiteral("select * from UserPower where NumID in "
-                                     "(select NumID from UserInfo where Addr = ?) order by NumID"));
+                                     "(select NumID from UserInfo where Addr = %1) order by NumID")
+                          .arg(quoted(actor.addr)));
         rights.setWriteGuard(QStringLiteral("NumID in (select NumID from UserInfo where ")
                                  + kUserGuard + QLatin1Char(')'),
                              {actor.addr});
-        rights.open({actor.addr});
+        rights.open();
     }
 }
 

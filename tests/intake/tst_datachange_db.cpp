@@ -7,6 +7,7 @@
 #include "WindowFixture.h"
 
 #include <QLineEdit>
+#include <QSqlQuery>
 #include <QPushButton>
 #include <QTest>
 

@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "DatePicker.h"
 #include "Database.h"
 #include "DbError.h"
 #include "Deletion.h"

@@ -106,6 +106,7 @@ void TestUserManage::branchUserSeesOwnBranchBelowSuper()
     TUserManage *w = openUserManage();
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
+    QVERIFY2(f->dialogs().messages().isEmpty(), qPrintable(f->dialogs().texts().join(QLatin1Char('|'))));
     QCOMPARE(column(ds, QStringLiteral("LoginName")),
              QStringList({QStringLiteral("tester"), QStringLiteral("boss"), QStringLiteral("mate")}));
     QCOMPARE(items(w->DBCbxAddr), QStringList{QStringLiteral("北京")});
@@ -235,6 +236,7 @@ void TestUserManage::passwordChangesOnlyWhenTyped()
 
     // Only the password typed: it alone is saved.
     w->DBEdtPw->setText(QStringLiteral("new"));
+    QCOMPARE(w->DBEdtPw->text(), QStringLiteral("new"));
     QVERIFY(w->page->controller()->hasPending());
     QVERIFY(w->page->controller()->save());
     QCOMPARE(UserAccounts::validUser(QStringLiteral("mate"), QStringLiteral("new")).validValue, 1);
@@ -247,7 +249,11 @@ void TestUserManage::passwordChangesOnlyWhenTyped()
     w->DBEdtPw->setText(QStringLiteral("taken"));
     f->dialogs().clear();
     w->page->button(MaintenanceController::Action::Save)->click();
-    QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Critical);
+    QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("您不能设置这个用户级别！"));
+    // Past the window's check, the database write refuses it as well.
+    w->DBEdtPw->setText(QStringLiteral("taken"));
+    ds->edit();
+    QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select Pw from UserInfo where NumID = ?"), {superId})
                  .toString(),
              superPw);
@@ -266,7 +272,8 @@ void TestUserManage::incompleteOrBadUserIsRefused_data()
     QTest::newRow("name too long") << "UserName" << QString(101, QChar(0x540D)) << "pw"
                                    << "姓名最多100个字符！";
     QTest::newRow("level Super") << "UserLevel" << "Super" << "pw" << "您不能设置这个用户级别！";
-    QTest::newRow("other branch") << "Addr" << "上海" << "pw" << "您只能设置本部门的用户！";
+    // The branch list offers no other branch: the row is incomplete.
+    QTest::newRow("other branch") << "Addr" << "上海" << "pw" << "请填写完整信息！";
 }
 
 void TestUserManage::incompleteOrBadUserIsRefused()
