@@ -59,7 +59,12 @@ TPowerSetting::TPowerSetting(MainHost *host, QWidget *parent) : TChildBasic0(hos
     resize(760, 560);
 }
 
-TPowerSetting::~TPowerSetting() = default;
+TPowerSetting::~TPowerSetting()
+{
+    // The shared dataset forgets this window's limits with it.
+    if (DmQuavik && DmQuavik->SmpDsUserPower)
+        DmQuavik->SmpDsUserPower->setWriteGuard(QString());
+}
 
 void TPowerSetting::closeEvent(QCloseEvent *event)
 {

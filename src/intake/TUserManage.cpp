@@ -107,7 +107,9 @@ TUserManage::TUserManage(MainHost *host, QWidget *parent)
 TUserManage::~TUserManage()
 {
     if (DmQuavik && DmQuavik->SmpDsUserInfo) {
+        // The shared dataset forgets this window's limits with it.
         DmQuavik->SmpDsUserInfo->setWriteCheck(nullptr);
+        DmQuavik->SmpDsUserInfo->setWriteGuard(QString());
         DmQuavik->SmpDsUserInfo->close();
     }
 }
