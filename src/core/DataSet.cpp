@@ -377,6 +377,9 @@ struct DataSet::Private {
     QString connectionName = Database::kMain;
     QString baseTable;
     QString keyField;
+    QString guard;               // see setWriteGuard()
+    QVariantList guardParams;
+    std::function<void(const QVariant &)> writeCheck;
     QList<DataField> declaredCalc;
     CalcFieldsHandler calc;
     QString sql;
@@ -549,7 +552,25 @@ struct DataSet::Private {
     void writeInsert();
     void takeReturned(QSqlQuery &query, Row &target);
     int keyIndex() const;
+    void checkWritten(QSqlDatabase &db, const QVariant &key);
 };
+
+// The row just written must still be one this dataset may write, and pass
+// the window's own check; both inside the write's transaction.
+void DataSet::Private::checkWritten(QSqlDatabase &db, const QVariant &key)
+{
+    if (!guard.isEmpty()) {
+        QSqlQuery check(db);
+        run(check,
+            QStringLiteral("select count(*) from %1 where %2 = ? and (%3)")
+                .arg(baseTable, keyField, guard),
+            QVariantList{key} + guardParams);
+        if (!check.next() || check.value(0).toInt() == 0)
+            throw DbError(QStringLiteral("您无权这样保存这条记录。"));
+    }
+    if (writeCheck)
+        writeCheck(key);
+}
 
 int DataSet::Private::keyIndex() const
 {
@@ -602,27 +623,42 @@ void DataSet::Private::writeEdit()
         sets << fields.at(i).name + QStringLiteral("=?");
         params << buffer.at(i);
     }
-    if (sets.isEmpty())
+    if (sets.isEmpty() && guard.isEmpty() && !writeCheck)
         return;
     const int k = keyIndex();
+    if (sets.isEmpty()) {
+        // Nothing of the row changed, but what the check guards (a value kept
+        // outside the row) may have: it runs all the same.
+        QSqlDatabase db = connection(connectionName);
+        Transaction t(db);
+        checkWritten(db, old.at(k));
+        t.commit();
+        return;
+    }
     const QVariant key = old.at(k);
     if (key.isNull())
         throw DbError(QStringLiteral("当前记录没有关键字段 %1 的值，不能保存。").arg(keyField));
     params << key;
+    if (!guard.isEmpty())
+        params += guardParams;
     QSqlDatabase db = connection(connectionName);
     QSqlQuery query(db);
     Transaction t(db);
     Row updated = buffer;
     run(query,
-        QStringLiteral("update %1 set %2 where %3 = ? returning *")
-            .arg(baseTable, sets.join(QLatin1Char(',')), keyField),
+        QStringLiteral("update %1 set %2 where %3 = ?%4 returning *")
+            .arg(baseTable, sets.join(QLatin1Char(',')), keyField,
+                 guard.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(guard)),
         params);
-    // No row back: another client deleted it (or changed its key) since it was read.
+    // No row back: another client deleted it (or changed its key) since it
+    // was read, or it is not a row this dataset may write.
     if (!query.next())
-        throw DbError(
-            QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
+        throw DbError(guard.isEmpty()
+                          ? QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。")
+                          : QStringLiteral("要保存的记录已不存在，或您无权修改它。"));
     takeReturned(query, updated);
     query.finish();
+    checkWritten(db, updated.at(k));
     t.commit();
     buffer = std::move(updated);
 }
@@ -658,6 +694,8 @@ void DataSet::Private::writeInsert()
     if (query.next())
         takeReturned(query, inserted);
     query.finish();
+    if (!guard.isEmpty() || writeCheck)
+        checkWritten(db, inserted.at(keyIndex()));
     t.commit();
     buffer = std::move(inserted);
 }
@@ -1158,8 +1196,18 @@ void DataSet::remove()
         QSqlDatabase db = connection(d->connectionName);
         QSqlQuery query(db);
         Transaction t(db);
-        run(query, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField),
-            {key});
+        if (d->guard.isEmpty()) {
+            run(query,
+                QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField),
+                {key});
+        } else {
+            run(query,
+                QStringLiteral("delete from %1 where %2 = ? and (%3)")
+                    .arg(d->baseTable, d->keyField, d->guard),
+                QVariantList{key} + d->guardParams);
+            if (query.numRowsAffected() == 0)
+                throw DbError(QStringLiteral("要删除的记录已不存在，或您无权删除它。"));
+        }
         query.finish();
         t.commit();
     }
@@ -1170,6 +1218,17 @@ void DataSet::remove()
     d->markReloaded();
     d->emitRowRemoved(row);
     d->emitScroll();
+}
+
+void DataSet::setWriteGuard(const QString &condition, const QVariantList &params)
+{
+    d->guard = condition;
+    d->guardParams = condition.isEmpty() ? QVariantList() : params;
+}
+
+void DataSet::setWriteCheck(std::function<void(const QVariant &key)> check)
+{
+    d->writeCheck = std::move(check);
 }
 
 bool DataSet::isModified() const

@@ -132,6 +132,21 @@ public:
     void append();
     /** Sets a field of the current row; puts a browsing dataset into Edit first. */
     void setValue(const QString &name, const QVariant &value);
+    /**
+     * Limits the rows this dataset may write to those meeting \a condition
+     * (an SQL fragment over the base table's columns, written by the program,
+     * with positional \a params): an update or delete reaches only a stored
+     * row that meets it, and an inserted or updated row must still meet it
+     * afterwards, in the same transaction. A row outside it is refused with
+     * DbError and nothing is written. An empty condition removes the limit.
+     */
+    void setWriteGuard(const QString &condition, const QVariantList &params = {});
+    /**
+     * Sets a check run inside the transaction of every insert and update,
+     * after the row is written, with the row's key; throwing (DbError)
+     * undoes the write and leaves the row pending. Null removes it.
+     */
+    void setWriteCheck(std::function<void(const QVariant &key)> check);
     /** Writes pending changes (only changed columns) and returns to Browse. */
     void post();
     /** Drops pending changes and returns to Browse. */

@@ -1,5 +1,7 @@
 #include "FieldBinder.h"
 
+#include "NumberText.h"
+
 #include "DataSet.h"
 #include "DatePicker.h"
 #include "Decimal.h"
@@ -124,56 +126,13 @@ QVariant Binding::valueFor(const QString &text, QString *error) const
 {
     if (error)
         error->clear();
-    const QString t = text.trimmed();
     switch (m_kind) {
     case Kind::Text:
         return text;
-    case Kind::Integer: {
-        if (t.isEmpty())
-            return {};
-        static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-        bool ok = whole.match(t).hasMatch();
-        const int n = ok ? t.toInt(&ok) : 0;
-        if (!ok) {
-            if (error)
-                *error = m_label + QStringLiteral("必须填写整数！");
-            return {};
-        }
-        return n;
-    }
-    case Kind::Number: {
-        if (t.isEmpty())
-            return {};
-        static const QRegularExpression plain(
-            QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
-        bool ok = plain.match(t).hasMatch();
-        const Decimal d = ok ? Decimal::fromText(t, &ok) : Decimal();
-        if (!ok) {
-            if (error)
-                *error = m_label + QStringLiteral("必须填写数字！");
-            return {};
-        }
-        if (m_precision > 0) {
-            const int dot = int(t.indexOf(QLatin1Char('.')));
-            QString whole = dot < 0 ? t : t.left(dot);
-            whole.remove(QRegularExpression(QStringLiteral("^[+-]?0*")));
-            QString places = dot < 0 ? QString() : t.mid(dot + 1);
-            while (places.endsWith(QLatin1Char('0')))
-                places.chop(1);
-            if (whole.size() > m_precision - m_scale) {
-                if (error)
-                    *error = m_label + QStringLiteral("的数值太大！");
-                return {};
-            }
-            if (places.size() > m_scale) {
-                if (error)
-                    *error = m_scale > 0 ? m_label + QStringLiteral("最多%1位小数！").arg(m_scale)
-                                         : m_label + QStringLiteral("必须填写整数！");
-                return {};
-            }
-        }
-        return d.toString();
-    }
+    case Kind::Integer:
+        return NumberText::integer(text, m_label, error);
+    case Kind::Number:
+        return NumberText::decimal(text, m_label, m_precision, m_scale, error);
     }
     return text;
 }

@@ -36,6 +36,14 @@ void FieldEntry::install(QWidget *field, Handling handling)
     m_fields[field].handling = handling;
 }
 
+void FieldEntry::setFocusAction(QWidget *field, std::function<void()> action)
+{
+    if (!field)
+        return;
+    install(field, m_fields.value(field).handling);
+    m_fields[field].focusAction = std::move(action);
+}
+
 void FieldEntry::install(std::initializer_list<QWidget *> fields, Handling handling)
 {
     for (QWidget *f : fields)
@@ -162,9 +170,17 @@ bool FieldEntry::eventFilter(QObject *watched, QEvent *event)
     auto *field = static_cast<QWidget *>(watched);
 
     switch (event->type()) {
-    case QEvent::FocusIn:
+    case QEvent::FocusIn: {
         entered(field);
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (it->focusAction && reason != Qt::PopupFocusReason
+            && reason != Qt::ActiveWindowFocusReason) {
+            // A copy: the action may close the window and so this filter's entry.
+            const std::function<void()> action = it->focusAction;
+            action();
+        }
         break;
+    }
     case QEvent::FocusOut: {
         // A list dropping down or another window coming to the front does not
         // leave the field: it keeps its colour until the focus really moves.

@@ -57,6 +57,12 @@ public:
     /** Makes Enter in \a field run \a action instead of moving on (Up and Down still move). */
     void setEnterAction(QWidget *field, std::function<void()> action);
 
+    /**
+     * Makes \a field run \a action each time the focus moves into it (not when
+     * its own list closes or the window comes back to the front); the action
+     * may move the focus on. Wrap it in Guard when it can fail.
+     */
+    void setFocusAction(QWidget *field, std::function<void()> action);
     /** Returns the options given at construction. */
     Options options() const { return m_options; }
 
@@ -90,6 +96,7 @@ private:
     struct Field {
         Handling handling = Handling::ColourAndKeys;
         std::function<void()> enterAction;
+        std::function<void()> focusAction;
     };
 
     QWidget *step(QWidget *from, bool forward) const;

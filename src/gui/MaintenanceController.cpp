@@ -82,7 +82,7 @@ bool MaintenanceController::trigger(Action action)
 
 bool MaintenanceController::hasPending() const
 {
-    return isPending(m_setup.dataSet);
+    return isPending(m_setup.dataSet) || (m_setup.extraPending && m_setup.extraPending());
 }
 
 void MaintenanceController::lockGrid()
@@ -147,8 +147,22 @@ bool MaintenanceController::save()
             return false;
         }
     }
+    if (m_setup.check) {
+        QWidget *focus = nullptr;
+        const QString problem = m_setup.check(&focus);
+        if (!problem.isEmpty()) {
+            inform(problem, m_setup.requiredCaption, m_setup.requiredIcon);
+            if (focus)
+                focus->setFocus();
+            else
+                focusFirst();
+            return false;
+        }
+    }
     if (!hasPending())
         return true;
+    if (ds->state() == DataSet::Browse)
+        ds->edit(); // only something outside the row changed
     if (m_setup.binder) {
         QString message;
         QWidget *bad = nullptr;
@@ -165,6 +179,8 @@ bool MaintenanceController::save()
          (m_setup.branch == MaintenanceSetup::Branch::NewRows && ds->state() == DataSet::Insert));
     if (writeBranch)
         ds->setValue(m_setup.branchColumn, LoginInfo ? LoginInfo->Addr : QString());
+    if (m_setup.beforePost)
+        m_setup.beforePost();
     ds->post();
     emit saved();
     if (!m_setup.savedMessage.isEmpty())

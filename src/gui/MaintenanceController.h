@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class DataSet;
 class FieldBinder;
 class FindPanel;
@@ -53,6 +55,22 @@ struct MaintenanceSetup {
     /** A right the user must hold to delete (checked with HasRight); empty: none. */
     QString deleteRight;
 
+    /**
+     * A check of the row run before it is written, after the required
+     * fields: a non-empty message stops the save, shown like the required
+     * message; the control it sets in \a focus (else the first field) gets
+     * the focus. Empty: none.
+     */
+    std::function<QString(QWidget **focus)> check;
+    /** Sets the columns the window fills itself (who, when) just before a row is written. */
+    std::function<void()> beforePost;
+    /**
+     * Tells whether something the window keeps outside the bound fields (an
+     * unbound field typed into) waits to be saved: it counts as a pending
+     * change, and a save then posts the row even when no bound field changed,
+     * so the dataset's write check runs. Empty: nothing outside.
+     */
+    std::function<bool()> extraPending;
     FindPanel *findPanel = nullptr;
     QString findField;
     /** Prefix match (else the whole text must match). */

@@ -1,6 +1,7 @@
 #include "TNavigation.h"
 
 #include "NumberFilter.h"
+#include "QueryDeletion.h"
 
 #include "DS2Excel.h"
 #include "DataSet.h"
@@ -183,6 +184,9 @@ TNavigation::TNavigation(MainHost *host, QWidget *parent) : TChildBasic1(host, p
     buildLocatePanel();
     buildSignatoryPanel();
     buildConsignPanel();
+
+    // "确定" of the panel in its delete mode deletes the current consignment.
+    connect(this, &TNavigation::deleteRequested, this, [this] { confirmQueryDeletion(this); });
 
     // Function keys reach the window before any of its controls.
     for (int key : {Qt::Key_F1, Qt::Key_F2, Qt::Key_F3, Qt::Key_F4, Qt::Key_F5, Qt::Key_F8})

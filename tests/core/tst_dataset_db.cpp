@@ -48,6 +48,9 @@ private slots:
     void cancelRestores_data();
     void cancelRestores();
     void removeDeletesByKey();
+    void writeGuardLimitsEveryWrite_data();
+    void writeGuardLimitsEveryWrite();
+    void failedWriteCheckUndoesWrite();
     void failedPostKeepsEdit_data();
     void failedPostKeepsEdit();
     void postToVanishedRowFails();
@@ -332,6 +335,91 @@ void TestDataSet::cancelRestores()
         scalar(QStringLiteral("select count(*) from dsitem where name = ?"), {QStringLiteral("改")})
             .toInt(),
         0);
+}
+
+// Only rows meeting the guard are written, before and after the change.
+void TestDataSet::writeGuardLimitsEveryWrite_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("edit a guarded row") << "editOwn" << true;
+    QTest::newRow("edit a row outside") << "editOther" << false;
+    QTest::newRow("move a row outside") << "moveOut" << false;
+    QTest::newRow("insert outside") << "insertOther" << false;
+    QTest::newRow("insert inside") << "insertOwn" << true;
+    QTest::newRow("delete outside") << "deleteOther" << false;
+    QTest::newRow("delete inside") << "deleteOwn" << true;
+}
+
+void TestDataSet::writeGuardLimitsEveryWrite()
+{
+    QFETCH(QString, action);
+    QFETCH(bool, allowed);
+    addItem(QStringLiteral("甲"), 1, 1);
+    addItem(QStringLiteral("乙"), 2, 2);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.setWriteGuard(QStringLiteral("name <> ?"), {QStringLiteral("乙")});
+    ds.open(kSelect);
+    const QString before =
+        scalar(QStringLiteral("select count(*) || max(name) || sum(qty) from dsitem")).toString();
+    auto run = [&] {
+        if (action.startsWith(QLatin1String("edit")) || action == "moveOut") {
+            ds.moveTo(action == "editOther" ? 1 : 0);
+            if (action == "moveOut")
+                ds.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+            else
+                ds.setValue(QStringLiteral("qty"), 9);
+            ds.post();
+        } else if (action.startsWith(QLatin1String("insert"))) {
+            ds.append();
+            ds.setValue(QStringLiteral("name"), action == "insertOther" ? QStringLiteral("乙")
+                                                                       : QStringLiteral("丙"));
+            ds.post();
+        } else {
+            ds.moveTo(action == "deleteOther" ? 1 : 0);
+            ds.remove();
+        }
+    };
+    if (allowed) {
+        run();
+        QVERIFY(scalar(QStringLiteral("select count(*) || max(name) || sum(qty) from dsitem"))
+                    .toString()
+                != before);
+    } else {
+        QVERIFY_THROWS_EXCEPTION(DbError, run());
+        QCOMPARE(scalar(QStringLiteral("select count(*) || max(name) || sum(qty) from dsitem"))
+                     .toString(),
+                 before);
+    }
+}
+
+void TestDataSet::failedWriteCheckUndoesWrite()
+{
+    addItem(QStringLiteral("甲"), 1, 1);
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    QVariant seen;
+    ds.setWriteCheck([&seen](const QVariant &key) {
+        seen = key;
+        throw DbError(QStringLiteral("不行"));
+    });
+    ds.open(kSelect);
+    ds.setValue(QStringLiteral("qty"), 5);
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+    QCOMPARE(seen.toInt(), ds.value(QStringLiteral("id")).toInt());
+    QCOMPARE(ds.state(), DataSet::Edit);
+    QCOMPARE(scalar(QStringLiteral("select qty from dsitem")).toInt(), 1);
+    ds.cancel();
+    ds.append();
+    ds.setValue(QStringLiteral("name"), QStringLiteral("乙"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ds.post());
+    QCOMPARE(ds.state(), DataSet::Insert);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 1);
+    // Without the check the row goes in.
+    ds.setWriteCheck(nullptr);
+    ds.post();
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 2);
 }
 
 void TestDataSet::removeDeletesByKey()

@@ -5,7 +5,12 @@
 #include "Rights.h"
 #include "Sql.h"
 #include "TMain.h"
+#include "TDataChange.h"
+#include "TDeleteSelect.h"
+#include "TFaxInPut.h"
+#include "TPowerSetting.h"
 #include "TUsefulData.h"
+#include "TUserManage.h"
 #include "TestSupport.h"
 #include "Tfrmcurscode.h"
 #include "Tfrmsetother.h"
@@ -28,6 +33,7 @@ private slots:
     void init();
     void cleanup();
     void commandsOpenTheirWindows();
+    void laterCommandsOpenTheirWindows();
 
 private:
     std::unique_ptr<WindowFixture> m_fx;
@@ -37,11 +43,15 @@ private:
 void TestIntakeCommands::init()
 {
     QUAVIK_WINDOW_FIXTURE(m_fx, QStringList{QStringLiteral("UsefulData"), QStringLiteral("setother"),
-                                            QStringLiteral("stop"), QStringLiteral("curscode")});
+                                            QStringLiteral("stop"), QStringLiteral("curscode"),
+                                            QStringLiteral("FaxInPut"), QStringLiteral("UserManage"),
+                                            QStringLiteral("PowerSetting"), QStringLiteral("DataChange"),
+                                            QStringLiteral("DeleteSelect")});
     m_main = new TMain;
     registerIntakeCommands();
     QHash<QString, bool> rights;
-    for (const QString &r : {"UsefulData", "setother", "stop", "curscode"})
+    for (const QString &r : {"UsefulData", "setother", "stop", "curscode", "FaxInPut", "UserManage",
+                             "PowerSetting", "DataChange", "DeleteSelect"})
         rights.insert(r, true);
     m_main->applyRights(rights);
     m_main->resize(1100, 760);
@@ -92,6 +102,28 @@ void TestIntakeCommands::commandsOpenTheirWindows()
     QHash<QString, bool> none;
     m_main->applyRights(none);
     QVERIFY(!m_main->runCommand(QStringLiteral("Micurscode")));
+}
+
+// Waybill entry, users, rights, change notices and the deletion log: each
+// command opens its one window (a child of the main window or a window of
+// its own, as the window is).
+void TestIntakeCommands::laterCommandsOpenTheirWindows()
+{
+    QVERIFY(m_main->runCommand(QStringLiteral("MiFaxInPut")));
+    TFaxInPut *fax = windowRef<TFaxInPut>().get();
+    QVERIFY(fax && fax->subWindow());
+    QCOMPARE(fax->windowTitle(), QStringLiteral("传真录入"));
+    QVERIFY(m_main->runCommand(QStringLiteral("MiFaxInPut")));
+    QCOMPARE(windowRef<TFaxInPut>().get(), fax);
+
+    QVERIFY(m_main->runCommand(QStringLiteral("MiUserManage")));
+    QVERIFY(windowRef<TUserManage>().get() && windowRef<TUserManage>().get()->subWindow());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiPowerSetting")));
+    QVERIFY(windowRef<TPowerSetting>().get() && windowRef<TPowerSetting>().get()->subWindow());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiDataChange")));
+    QVERIFY(windowRef<TDataChange>().get() && !windowRef<TDataChange>().get()->subWindow());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiDeleteSelect")));
+    QVERIFY(windowRef<TDeleteSelect>().get() && !windowRef<TDeleteSelect>().get()->subWindow());
 }
 
 QTEST_MAIN(TestIntakeCommands)

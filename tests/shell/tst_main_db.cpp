@@ -1241,9 +1241,14 @@ void TestMain::realQueryWindowFromSearchToDelete()
     QVERIFY(!q->EdtId->isVisible());
     QCOMPARE(q->focusWidget(), q->MemDelete);
     q->MemDelete->setPlainText(QStringLiteral("重复录入"));
+    const int before = ds->rowCount();
+    m_dialogs->queueAnswer(DialogService::Answer::Yes);
     q->SpbtnOk->click();
     QCOMPARE(deletions.count(), 1);
-    QVERIFY(m_dialogs->messages().isEmpty());
+    QCOMPARE(m_dialogs->texts(),
+             QStringList({QStringLiteral("真的要删除这条记录吗？"), QStringLiteral("记录删除成功！")}));
+    QCOMPARE(ds->rowCount(), before - 1);
+    m_dialogs->clear();
     // Locate again: the panel is back in its locate mode.
     m_main->bsSkinSpbtnLocate->click();
     QVERIFY(q->EdtId->isVisible());

@@ -1,0 +1,130 @@
+#include "UserManagement.h"
+
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "LoginInfo.h"
+#include "Sql.h"
+#include "UserAccounts.h"
+
+namespace UserManagement
+{
+
+namespace
+{
+
+// The users a non-Super administrator may write: his branch, below Super.
+const QString kUserGuard = QStringLiteral("Addr = ? and coalesce(UserLevel, '') <> 'Super'");
+
+} // namespace
+
+Actor currentActor()
+{
+    Actor a;
+    if (LoginInfo) {
+        a.addr = LoginInfo->Addr;
+        a.super = LoginInfo->UserLevel == kSuper;
+    }
+    return a;
+}
+
+QStringList levels(const Actor &actor)
+{
+    QStringList l = {kSuper, QStringLiteral("Administrators"), QStringLiteral("Users"),
+                     QStringLiteral("Guest")};
+    if (!actor.super)
+        l.removeAll(kSuper);
+    return l;
+}
+
+QStringList branches(const Actor &actor)
+{
+    if (!actor.super)
+        return {actor.addr};
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select depname from depart order by ID"));
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+void openUsers(DataSet &users, const Actor &actor, std::function<QString()> typedPassword)
+{
+    users.close();
+    users.setBaseTable(QStringLiteral("UserInfo"), QStringLiteral("NumID"));
+    // The password column stays in the database: the window never sees it.
+    const QString columns = QStringLiteral(
+        "select NumID, LoginName, Department, Addr, Job, UserName, UserLevel from UserInfo");
+    if (actor.super) {
+        users.setSql(columns + QStringLiteral(" order by NumID"));
+        users.setWriteGuard(QString());
+    } else {
+        // The statement is re-run by a refresh without parameters: the
+        // branch goes in as a quoted literal.
+        users.setSql(columns + QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
+        users.setWriteGuard(kUserGuard, {actor.addr});
+    }
+    users.setWriteCheck([typedPassword](const QVariant &key) {
+        const QSqlDatabase db = Database::main();
+        // Two users of one login name would make the login ambiguous.
+        if (Sql::scalar(db,
+                        QStringLiteral("select count(*) from UserInfo where LoginName = "
+                                       "(select LoginName from UserInfo where NumID = ?)"),
+                        {key})
+                .toInt()
+            > 1)
+            throw DbError(QStringLiteral("登陆名称已经有人使用，请换一个！"));
+        const QString pw = typedPassword ? typedPassword() : QString();
+        if (!pw.isEmpty())
+            UserAccounts::changePassword(key.toInt(), pw);
+    });
+    users.open();
+}
+
+QString rowProblem(const DataSet &users, const Actor &actor, const QString &typedPassword)
+{
+    const bool isNew = users.state() == DataSet::Insert;
+    for (const char *f : {"LoginName", "Addr", "Department", "Job", "UserName"})
+        if (users.text(QLatin1String(f)).isEmpty())
+            return QStringLiteral("请填写完整信息！");
+    if (isNew && typedPassword.isEmpty())
+        return QStringLiteral("请填写完整信息！");
+    if (users.text(QStringLiteral("LoginName")).trimmed().isEmpty())
+        return QStringLiteral("登陆名称不能只有空格！");
+    const struct {
+        const char *field;
+        const char *label;
+    } texts[] = {{"LoginName", "登陆名称"}, {"Department", "部门"}, {"Job", "职位"},
+                 {"UserName", "姓名"},     {"Addr", "地址"}};
+    for (const auto &t : texts)
+        if (users.text(QLatin1String(t.field)).size() > 100)
+            return QStringLiteral("%1最多100个字符！").arg(QString::fromUtf8(t.label));
+    const QString level = users.text(QStringLiteral("UserLevel"));
+    if (!level.isEmpty() && !levels(actor).contains(level))
+        return QStringLiteral("您不能设置这个用户级别！");
+    if (!actor.super && users.text(QStringLiteral("Addr")) != actor.addr)
+        return QStringLiteral("您只能设置本部门的用户！");
+    return QString();
+}
+
+void openRights(DataSet &rights, const Actor &actor)
+{
+    rights.close();
+    rights.setBaseTable(QStringLiteral("UserPower"), QStringLiteral("NumID"));
+    if (actor.super) {
+        rights.setSql(QStringLiteral("select * from UserPower order by NumID"));
+        rights.setWriteGuard(QString());
+        rights.open();
+    } else {
+        rights.setSql(QStringLiteral("select * from UserPower where NumID in "
+                                     "(select NumID from UserInfo where Addr = %1) order by NumID")
+                          .arg(quoted(actor.addr)));
+        rights.setWriteGuard(QStringLiteral("NumID in (select NumID from UserInfo where ")
+                                 + kUserGuard + QLatin1Char(')'),
+                             {actor.addr});
+        rights.open();
+    }
+}
+
+} // namespace UserManagement

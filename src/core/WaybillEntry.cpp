@@ -1,0 +1,269 @@
+#include "WaybillEntry.h"
+
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Decimal.h"
+#include "NumberText.h"
+#include "OperationLog.h"
+#include "Procedures.h"
+#include "Public.h"
+#include "ReferenceData.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+namespace WaybillEntry
+{
+
+namespace
+{
+
+QStringList firstColumn(const QString &sql, const QVariantList &params)
+{
+    QSqlQuery q = Sql::exec(Database::main(), sql, params);
+    QStringList out;
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+Decimal numberOf(const QString &text)
+{
+    bool ok = false;
+    const Decimal d = Decimal::fromText(text, &ok);
+    return ok ? d : Decimal();
+}
+
+// A checked number field: its label in messages and the column it must fit.
+struct NumberField {
+    Field field;
+    QString Entry::*text;
+    const char *label;
+    int precision;
+    int scale;
+};
+
+struct TextField {
+    Field field;
+    QString Entry::*text;
+    const char *label;
+    int size;
+};
+
+const QList<NumberField> &numberFields()
+{
+    static const QList<NumberField> fields = {
+        {Field::GoodsWeight, &Entry::goodsWeight, "重量", 10, 1},
+        {Field::SPercentage, &Entry::sPercentage, "提送费率", 5, 2},
+        {Field::ServiceCharge, &Entry::serviceCharge, "提送费", 10, 1},
+        {Field::ArriveFreight, &Entry::arriveFreight, "到付运费", 10, 1},
+        {Field::FPercentage, &Entry::fPercentage, "预付费率", 5, 2},
+        {Field::ForeordainFreight, &Entry::foreordainFreight, "预付费用", 10, 1},
+        {Field::TPercentage, &Entry::tPercentage, "中转费率", 5, 2},
+        {Field::TransferCost, &Entry::transferCost, "中转成本", 10, 1},
+    };
+    return fields;
+}
+
+const QList<TextField> &textFields()
+{
+    static const QList<TextField> fields = {
+        {Field::Consign, &Entry::consign, "发货代理", 100},
+        {Field::Tel, &Entry::tel, "代理手机", 50},
+        {Field::ConsignPayFor, &Entry::consignPayFor, "付款方式", 100},
+        {Field::ConveyanceMode, &Entry::conveyanceMode, "运输方式", 100},
+        {Field::Transit, &Entry::transit, "运输公司", 100},
+        {Field::ScheduledFlight, &Entry::scheduledFlight, "航班车次", 100},
+        {Field::Waybill, &Entry::waybill, "主单号", 100},
+        {Field::BillID, &Entry::billId, "子单号", 100},
+        {Field::Direction, &Entry::direction, "预计去向", 100},
+        {Field::GoodsName, &Entry::goodsName, "货物名称", 100},
+        {Field::ConsigneeInfo, &Entry::consigneeInfo, "收货人信息", 1000},
+        {Field::Curstel, &Entry::curstel, "收货人手机", 50},
+        {Field::DeliverRequest, &Entry::deliverRequest, "派送要求", 100},
+        {Field::LabelState, &Entry::labelState, "签收单", 100},
+        {Field::Remark, &Entry::remark, "备注", 1000},
+    };
+    return fields;
+}
+
+// The fields stored trimmed.
+bool storedTrimmed(Field f)
+{
+    return f == Field::Tel || f == Field::ConsigneeInfo || f == Field::Curstel
+        || f == Field::Remark;
+}
+
+double exact(const QString &text)
+{
+    return numberOf(text).toDouble();
+}
+
+} // namespace
+
+QStringList agents(const QString &addr)
+{
+    return firstColumn(
+        QStringLiteral("select Company from ConsignInfo where Addr = ? order by Company"), {addr});
+}
+
+QStringList carriers(const QString &addr)
+{
+    return firstColumn(
+        QStringLiteral("select Company from TransitInfo where Addr = ? order by Company"), {addr});
+}
+
+QList<Destination> destinations(const QString &addr)
+{
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select DeliverName, Percentage, LowestPrice "
+                                           "from DeliverMode where Addr = ? order by OrderID, ID"),
+                            {addr});
+    QList<Destination> out;
+    while (q.next()) {
+        // The rate and minimum show as the numbers they are ("0.5", "10"),
+        // whatever form the backend hands decimals back in.
+        auto shown = [](const QVariant &v) {
+            return DataSet::isNullValue(v) ? QString() : Decimal::fromVariant(v).toString();
+        };
+        out.append({q.value(0).toString(), shown(q.value(1)), shown(q.value(2))});
+    }
+    return out;
+}
+
+std::optional<AgentContact> agentContact(const QString &name, const QString &addr)
+{
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select smstel, Principal from ConsignInfo "
+                                           "where Company = ? and Addr = ? order by ID"),
+                            {name.trimmed(), addr});
+    if (!q.next())
+        return std::nullopt;
+    return AgentContact{q.value(0).toString(), q.value(1).toString()};
+}
+
+QString proposedFee(const QString &weight, const QString &rate, const QString &minimum)
+{
+    if (rate.isEmpty())
+        return QString();
+    const Decimal w = numberOf(weight);
+    const Decimal r = numberOf(rate);
+    if (!minimum.isNull()) {
+        // minimum >= weight × rate, compared exactly at eight places.
+        const __int128 product = __int128(w.scaled()) * r.scaled();
+        const __int128 floor = __int128(numberOf(minimum).scaled()) * Decimal::kUnit;
+        if (floor >= product)
+            return minimum;
+    }
+    return QString::number(Decimal::ceilOfProduct(w, r));
+}
+
+std::optional<Problem> missingField(const Entry &e)
+{
+    const struct {
+        Field field;
+        const QString &text;
+        const char *message;
+    } required[] = {
+        {Field::Consign, e.consign, "请选择代理公司名称！"},
+        {Field::ConveyanceMode, e.conveyanceMode, "请选择货物的运输方式！"},
+        {Field::GoodsCount, e.goodsCount, "请填写货物件数！"},
+        {Field::Direction, e.direction, "请填写去向！"},
+        {Field::ConsigneeInfo, e.consigneeInfo, "请填写收货人信息！"},
+    };
+    for (const auto &r : required)
+        if (r.text.isEmpty())
+            return Problem{r.field, QString::fromUtf8(r.message)};
+    return std::nullopt;
+}
+
+std::optional<Problem> invalidField(const Entry &e)
+{
+    for (const TextField &t : textFields()) {
+        const QString v = storedTrimmed(t.field) ? (e.*t.text).trimmed() : e.*t.text;
+        if (v.size() > t.size)
+            return Problem{t.field, QStringLiteral("%1最多%2个字符！")
+                                        .arg(QString::fromUtf8(t.label))
+                                        .arg(t.size)};
+    }
+    QString error;
+    const QVariant count = NumberText::integer(e.goodsCount, QStringLiteral("件数"), &error);
+    if (!error.isEmpty())
+        return Problem{Field::GoodsCount, error};
+    if (count.toInt() < 0)
+        return Problem{Field::GoodsCount, QStringLiteral("件数不能为负数！")};
+    for (const NumberField &n : numberFields()) {
+        const QString label = QString::fromUtf8(n.label);
+        const QVariant v = NumberText::decimal(e.*n.text, label, n.precision, n.scale, &error);
+        if (!error.isEmpty())
+            return Problem{n.field, error};
+        if (numberOf(v.toString()) < Decimal())
+            return Problem{n.field, label + QStringLiteral("不能为负数！")};
+    }
+    return std::nullopt;
+}
+
+Saved save(const Entry &e, const QString &addr, const QString &userName, bool agentListed,
+           bool carrierListed)
+{
+    if (const auto p = missingField(e))
+        throw DbError(p->message);
+    if (const auto p = invalidField(e))
+        throw DbError(p->message);
+
+    // At such a branch the telephone lookup refuses an unknown agent; the
+    // save refuses it too, however the clerk got past the lookup.
+    if (addr == kListedAgentsOnlyAddr && !agentContact(e.consign, addr))
+        throw DbError(QStringLiteral("此代理的资料没有，不能录入！"));
+
+    const QSqlDatabase db = Database::main();
+    Saved saved;
+    Transaction t(db);
+    if (!agentListed) {
+        Procedures::AddConsign(db, addr, e.consign);
+        saved.agentAdded = true;
+    }
+    if (!carrierListed) {
+        Procedures::AddTransit(db, addr, e.transit);
+        saved.carrierAdded = !e.transit.trimmed().isEmpty();
+    }
+    const QString time = ServerTimeText();
+    saved.flowNote = OperationLog::line(userName, time, QStringLiteral(" 录入传真"));
+
+    Procedures::GoodsInfoInput in;
+    in.addr = addr;
+    in.consign = e.consign;
+    in.consignPayFor = e.consignPayFor;
+    in.conveyanceMode = e.conveyanceMode;
+    in.transit = e.transit;
+    in.scheduledFlight = e.scheduledFlight;
+    in.waybill = e.waybill;
+    in.billId = e.billId;
+    in.direction = e.direction;
+    in.consigneeInfo = e.consigneeInfo.trimmed();
+    in.goodsName = e.goodsName;
+    in.goodsCount = e.goodsCount.trimmed().isEmpty() ? 0 : e.goodsCount.trimmed().toInt();
+    in.goodsWeight = exact(e.goodsWeight);
+    in.sPercentage = exact(e.sPercentage);
+    in.serviceCharge = exact(e.serviceCharge);
+    in.arriveFreight = exact(e.arriveFreight);
+    in.fPercentage = exact(e.fPercentage);
+    in.foreordainFreight = exact(e.foreordainFreight);
+    in.tPercentage = exact(e.tPercentage);
+    in.transferCost = exact(e.transferCost);
+    in.inputDate = time;
+    in.labelState = e.labelState;
+    in.deliverRequest = e.deliverRequest;
+    in.flowNote = saved.flowNote;
+    in.remark = e.remark.trimmed();
+    in.goodno = e.goodno ? QStringLiteral("1") : QStringLiteral("0");
+    in.tel = e.tel.trimmed();
+    in.dutyman = e.dutyman;
+    in.curstel = e.curstel.trimmed();
+    saved.numId = Procedures::AddGoodsInfo(db, in);
+    t.commit();
+    return saved;
+}
+
+} // namespace WaybillEntry

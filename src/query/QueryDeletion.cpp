@@ -1,0 +1,36 @@
+#include "QueryDeletion.h"
+
+#include "DataSet.h"
+#include "Deletion.h"
+#include "DialogService.h"
+#include "DmQuavik.h"
+#include "Guard.h"
+#include "LoginInfo.h"
+#include "TNavigation.h"
+
+#include <QFrame>
+#include <QPlainTextEdit>
+
+void confirmQueryDeletion(TNavigation *w)
+{
+    Guard::run(w, [w] {
+        DialogService *dialogs = DialogService::instance();
+        const QString reason = w->MemDelete->toPlainText();
+        if (reason.isEmpty()) {
+            dialogs->information(QStringLiteral("请填写删除原因！"),
+                                 DialogService::applicationTitle(), w);
+            w->MemDelete->setFocus();
+            return;
+        }
+        if (!dialogs->askYesNo(QStringLiteral("真的要删除这条记录吗？"),
+                               DialogService::applicationTitle(), w))
+            return;
+        DataSet *goods = DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr;
+        if (!goods)
+            return;
+        Deletion::deleteCurrent(*goods, LoginInfo ? LoginInfo->UserID : 0,
+                                LoginInfo ? LoginInfo->UserName : QString(), reason);
+        w->PaLocateDel->hide();
+        dialogs->information(QStringLiteral("记录删除成功！"), DialogService::applicationTitle(), w);
+    });
+}
