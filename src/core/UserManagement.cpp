@@ -105,6 +105,14 @@ QString rowProblem(const DataSet &users, const Actor &actor, const QString &type
         return QStringLiteral("您不能设置这个用户级别！");
     if (!actor.super && users.text(QStringLiteral("Addr")) != actor.addr)
         return QStringLiteral("您只能设置本部门的用户！");
+    // Told before the write; the unique index on login names still decides
+    // between two desks saving the same name at once.
+    const QVariant key = users.value(QStringLiteral("NumID"));
+    if (Sql::scalar(Database::main(),
+                    QStringLiteral("select count(*) from UserInfo where LoginName = ? and NumID <> ?"),
+                    {users.text(QStringLiteral("LoginName")), isNew || DataSet::isNullValue(key) ? -1 : key})
+            .toInt() > 0)
+        return QStringLiteral("登陆名称已经有人使用，请换一个！");
     return QString();
 }
 

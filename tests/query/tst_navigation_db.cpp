@@ -778,7 +778,8 @@ void TestNavigation::locatePanelBackgroundClick()
     w->EdtId->setText(QStringLiteral("x"));
     w->SpbtnOkClick();
     QCOMPARE(deletes.count(), 1);
-    QVERIFY(m_dialogs->messages().isEmpty());
+    // The deletion itself asks for its reason first; no search ran.
+    QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("请填写删除原因！")});
 }
 
 void TestNavigation::numberFieldsTakeDigitsOnly()

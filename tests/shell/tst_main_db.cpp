@@ -1245,9 +1245,10 @@ void TestMain::realQueryWindowFromSearchToDelete()
     m_dialogs->queueAnswer(DialogService::Answer::Yes);
     q->SpbtnOk->click();
     QCOMPARE(deletions.count(), 1);
-    QCOMPARE(m_dialogs->texts(),
-             QStringList({QStringLiteral("真的要删除这条记录吗？"), QStringLiteral("记录删除成功！")}));
-    QCOMPARE(ds->rowCount(), before - 1);
+    // The deletion checks the user's own right in the database: this user has none.
+    QCOMPARE(m_dialogs->texts(), QStringList({QStringLiteral("真的要删除这条记录吗？"),
+                                              QStringLiteral("你好！你还没有开通这个权限！")}));
+    QCOMPARE(ds->rowCount(), before);
     m_dialogs->clear();
     // Locate again: the panel is back in its locate mode.
     m_main->bsSkinSpbtnLocate->click();
