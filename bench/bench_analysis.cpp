@@ -109,13 +109,13 @@ int main(int argc, char **argv)
             .toString();
     std::printf("input days %s .. %s\n", qPrintable(first), qPrintable(last));
 
-    for (const auto &[name, spec, ds] :
+    for (const auto &[name, layout, ds] :
          {std::tuple{"consignee analysis, every day", &Analysis::consignee(),
                      DmQuavik->SmpDsConsigneeInfo},
           std::tuple{"signatory analysis, every day", &Analysis::signatory(),
                      DmQuavik->SmpDsSignatoryInfo}}) {
-        const QString c = Analysis::condition(*spec, {}, {first}, {last}, false);
-        compare(name, ds, Analysis::statement(*spec, c, addr), {}, repeats);
+        const QString c = Analysis::condition(*layout, {}, {first}, {last}, false);
+        compare(name, ds, Analysis::statement(*layout, c, addr), {}, repeats);
     }
 
     const QString agent = Sql::scalar(db,

@@ -8,9 +8,9 @@
 namespace Analysis
 {
 
-const Spec &consignee()
+const Layout &consignee()
 {
-    static const Spec s{QStringLiteral("GoodsInfo"),
+    static const Layout s{QStringLiteral("GoodsInfo"),
                         QStringLiteral("InputDate, ConsigneeInfo, GoodsWeight, ArrivedDate, "
                                        "Signatory, Consign, BillID, FactDirection"),
                         {QStringLiteral("ConsigneeInfo"), QStringLiteral("FactDirection"),
@@ -27,9 +27,9 @@ const Spec &consignee()
     return s;
 }
 
-const Spec &signatory()
+const Layout &signatory()
 {
-    static const Spec s{QStringLiteral("SignatoryInfo"),
+    static const Layout s{QStringLiteral("SignatoryInfo"),
                         QStringLiteral("*"),
                         {QStringLiteral("ConsigneeInfo"), QStringLiteral("Consign"),
                          QStringLiteral("FactDirection"), QStringLiteral("Signatory"),
@@ -46,23 +46,23 @@ const Spec &signatory()
     return s;
 }
 
-QString condition(const Spec &spec, const QStringList &texts, const QStringList &froms,
+QString condition(const Layout &layout, const QStringList &texts, const QStringList &froms,
                   const QStringList &tos, bool exact)
 {
     QString c;
-    for (int i = 0; i < spec.textColumns.size() && i < texts.size(); ++i)
-        c += TextCondition(texts.at(i), spec.textColumns.at(i), exact);
-    for (int i = 0; i < spec.dateColumns.size(); ++i)
-        c += DateRangeCondition(froms.value(i), tos.value(i), spec.dateColumns.at(i).column);
+    for (int i = 0; i < layout.textColumns.size() && i < texts.size(); ++i)
+        c += TextCondition(texts.at(i), layout.textColumns.at(i), exact);
+    for (int i = 0; i < layout.dateColumns.size(); ++i)
+        c += DateRangeCondition(froms.value(i), tos.value(i), layout.dateColumns.at(i).column);
     return c;
 }
 
-QString statement(const Spec &spec, const QString &condition, const QString &addr)
+QString statement(const Layout &layout, const QString &condition, const QString &addr)
 {
     const QString select =
         QStringLiteral("select %1 from %2 where Addr = %3%4 order by %5")
-            .arg(spec.selectList, spec.source, quoted(addr), condition, spec.order);
-    return Dialect::of(Database::main()).limitRows(select, spec.limit);
+            .arg(layout.selectList, layout.source, quoted(addr), condition, layout.order);
+    return Dialect::of(Database::main()).limitRows(select, layout.limit);
 }
 
 } // namespace Analysis

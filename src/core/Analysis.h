@@ -7,9 +7,9 @@
 /**
  * The consignee and signatory analyses: which columns each searches, how
  * its statement is built and how it locates a row. Both are described by an
- * Analysis::Spec, so one window serves them. Typed values reach SQL through
+ * Analysis::Layout, so one window serves them. Typed values reach SQL through
  * the quoting routine of the search conditions; column names only from the
- * specs below.
+ * layouts below.
  */
 namespace Analysis
 {
@@ -26,7 +26,7 @@ enum class LocateBy {
 };
 
 /** One analysis. */
-struct Spec {
+struct Layout {
     QString source;     ///< table or view read
     QString selectList; ///< the columns of the statement
     QStringList textColumns;
@@ -38,23 +38,23 @@ struct Spec {
 };
 
 /** Returns the consignee analysis: GoodsInfo by input date. */
-const Spec &consignee();
+const Layout &consignee();
 /** Returns the signatory analysis: the view SignatoryInfo by number. */
-const Spec &signatory();
+const Layout &signatory();
 
 /**
- * Returns the condition of \a spec from the texts (in the order of its text
+ * Returns the condition of \a layout from the texts (in the order of its text
  * columns) and the date ranges (in the order of its date columns); empty
  * entries add nothing. \a exact: equality instead of "contains".
  */
-QString condition(const Spec &spec, const QStringList &texts, const QStringList &froms,
+QString condition(const Layout &layout, const QStringList &texts, const QStringList &froms,
                   const QStringList &tos, bool exact);
 
 /**
- * Returns the statement of \a spec for branch \a addr with \a condition:
- * the first spec.limit rows in the spec's order, in the dialect of the
+ * Returns the statement of \a layout for branch \a addr with \a condition:
+ * the first layout.limit rows in its order, in the dialect of the
  * main connection.
  */
-QString statement(const Spec &spec, const QString &condition, const QString &addr);
+QString statement(const Layout &layout, const QString &condition, const QString &addr);
 
 } // namespace Analysis

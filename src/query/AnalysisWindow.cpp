@@ -208,8 +208,8 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
         froms.append(m_from.at(i)->text());
         tos.append(m_to.at(i)->text());
     }
-    const Analysis::Spec &spec = *m_setup.spec;
-    const QString c = Analysis::condition(spec, texts, froms, tos, bsSkinRgCondition1->isChecked());
+    const Analysis::Layout &layout = *m_setup.layout;
+    const QString c = Analysis::condition(layout, texts, froms, tos, bsSkinRgCondition1->isChecked());
     if (c.isEmpty()) {
         info(QStringLiteral("请填写查找条件！"));
         m_texts.first()->setFocus();
@@ -219,7 +219,7 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
     // A failure shows its reason through the button's guard, which also hides the indicator.
     BusyIndicator busy;
     ds->close();
-    ds->open(Analysis::statement(spec, c, LoginInfo ? LoginInfo->Addr : QString()));
+    ds->open(Analysis::statement(layout, c, LoginInfo ? LoginInfo->Addr : QString()));
     if (ds->isEmpty()) {
         BusyIndicator::hideAll();
         info(QStringLiteral("找不到匹配记录！"));
@@ -269,17 +269,17 @@ void AnalysisWindow::bsSkinSpbtnOKClick()
         return;
     }
     DataSet *ds = m_setup.dataSet;
-    const Analysis::Spec &spec = *m_setup.spec;
+    const Analysis::Layout &layout = *m_setup.layout;
     bool found = false;
     // Before any find there is nothing to search, and a number that is not
     // one matches no row: both are simply not found.
     if (ds->isOpen()) {
-        if (spec.locateBy == Analysis::LocateBy::Number) {
+        if (layout.locateBy == Analysis::LocateBy::Number) {
             bool ok = false;
             const int n = text.trimmed().toInt(&ok);
-            found = ok && ds->locate(spec.locateColumn, n);
+            found = ok && ds->locate(layout.locateColumn, n);
         } else {
-            found = ds->locate(spec.locateColumn, text, DataSet::PartialKey);
+            found = ds->locate(layout.locateColumn, text, DataSet::PartialKey);
         }
     }
     if (found) {

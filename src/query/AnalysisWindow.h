@@ -52,9 +52,9 @@ public:
         QString objectName;
         QString caption;
         QString matchCaption;
-        const Analysis::Spec *spec = nullptr;
-        QList<TextField> texts; ///< in the order of spec->textColumns
-        QList<DateField> dates; ///< in the order of spec->dateColumns
+        const Analysis::Layout *layout = nullptr;
+        QList<TextField> texts; ///< in the order of layout->textColumns
+        QList<DateField> dates; ///< in the order of layout->dateColumns
         QList<ComboList> lists;
         DataSet *dataSet = nullptr;
         QList<GridColumn> columns;

@@ -34,7 +34,7 @@ AnalysisWindow::Setup TConsigneeInfo::setup()
     s.objectName = QStringLiteral("TConsigneeInfo");
     s.caption = QStringLiteral("收货人信息");
     s.matchCaption = QStringLiteral("查找条件");
-    s.spec = &Analysis::consignee();
+    s.layout = &Analysis::consignee();
     s.texts = {{QStringLiteral("EdtConsigneeInfo"), QStringLiteral("收货人"), false},
                {QStringLiteral("CbxFactDirection"), QStringLiteral("实际去向"), true},
                {QStringLiteral("EdtSignatory"), QStringLiteral("签收人"), false}};
@@ -64,7 +64,7 @@ AnalysisWindow::Setup TSignatoryInfo::setup()
     s.objectName = QStringLiteral("TSignatoryInfo");
     s.caption = QStringLiteral("签收人信息");
     s.matchCaption = QStringLiteral("筛选条件");
-    s.spec = &Analysis::signatory();
+    s.layout = &Analysis::signatory();
     s.texts = {{QStringLiteral("EdtConsigneeInfo"), QStringLiteral("收 货 人"), false},
                {QStringLiteral("CbxConsign"), QStringLiteral("发货代理"), true},
                {QStringLiteral("CbxFactDirection"), QStringLiteral("实际去向"), true},
