@@ -234,6 +234,21 @@ TClientTrack::TClientTrack(MainHost *host) : TChildBasic0(host)
     });
 }
 
+namespace
+{
+// Both statistics need a full date range; the first empty field gets the focus.
+bool datesFilled(QWidget *window, QLineEdit *from, QLineEdit *to)
+{
+    for (QLineEdit *e : {from, to})
+        if (e->text().isEmpty()) {
+            info(window, QStringLiteral("请填写录入日期！"));
+            e->setFocus();
+            return false;
+        }
+    return true;
+}
+} // namespace
+
 void TClientTrack::bsSkinSpbtnStatClick()
 {
     if (CbxConsign->currentText().isEmpty()) {
@@ -241,12 +256,8 @@ void TClientTrack::bsSkinSpbtnStatClick()
         CbxConsign->setFocus();
         return;
     }
-    for (QLineEdit *e : {EdtInputDateFrom, EdtInputDateTo})
-        if (e->text().isEmpty()) {
-            info(this, QStringLiteral("请填写录入日期！"));
-            e->setFocus();
-            return;
-        }
+    if (!datesFilled(this, EdtInputDateFrom, EdtInputDateTo))
+        return;
     const QString addr = LoginInfo ? LoginInfo->Addr : QString();
     BusyIndicator busy;
     const QSqlDatabase db = Database::main();
@@ -260,12 +271,8 @@ void TClientTrack::bsSkinSpbtnStatClick()
 
 void TClientTrack::bsSkinSpeedButton1Click()
 {
-    for (QLineEdit *e : {EdtDateFrom_C, EdtDateTo_C})
-        if (e->text().isEmpty()) {
-            info(this, QStringLiteral("请填写录入日期！"));
-            e->setFocus();
-            return;
-        }
+    if (!datesFilled(this, EdtDateFrom_C, EdtDateTo_C))
+        return;
     const QString addr = LoginInfo ? LoginInfo->Addr : QString();
     BusyIndicator busy;
     const QSqlDatabase db = Database::main();
