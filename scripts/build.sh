@@ -8,6 +8,8 @@ BUILD_DIR="${QUAVIK_BUILD_DIR:-build}"
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
   GEN=()
   command -v ninja >/dev/null 2>&1 && GEN=(-G Ninja)
+  # Developers' clones share compiled objects when ccache is installed.
+  command -v ccache >/dev/null 2>&1 && GEN+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   cmake -S . -B "$BUILD_DIR" "${GEN[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 fi
 TARGETS=()
