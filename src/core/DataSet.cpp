@@ -891,6 +891,30 @@ void DataSet::refresh()
     open(d->params);
 }
 
+bool DataSet::reloadCurrent()
+{
+    if (!d->open || d->current < 0 || !d->writesToDatabase())
+        return false;
+    if (d->editing())
+        cancel();
+    const int k = d->keyIndex();
+    const QVariant key = d->rows.rowValues(d->current, d->fields).at(k);
+    QSqlDatabase db = connection(d->connectionName);
+    QSqlQuery query(db);
+    run(query, QStringLiteral("select * from %1 where %2 = ?").arg(d->baseTable, d->keyField),
+        {key});
+    if (!query.next())
+        return false;
+    Row row = d->rows.rowValues(d->current, d->fields);
+    d->takeReturned(query, row);
+    query.finish();
+    d->runCalc(row);
+    d->rows.setRow(d->current, row);
+    d->emitRowChanged(d->current);
+    d->emitField(QString());
+    return true;
+}
+
 void DataSet::close()
 {
     // The field list stays, so that an in-memory list can be created again with it.

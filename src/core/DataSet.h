@@ -90,6 +90,13 @@ public:
     void createInMemory(const QList<DataField> &fields);
     /** Re-runs the statement; the current row is the first afterwards. */
     void refresh();
+    /**
+     * Reads the current row again from the base table by its key, after a
+     * statement of its own changed it in the database; pending changes are
+     * dropped first. Columns the table does not have keep their values.
+     * Returns false, leaving the row as it was, when the row is gone.
+     */
+    bool reloadCurrent();
     /** Closes and forgets the rows (the statement is kept). */
     void close();
     bool isOpen() const;

@@ -449,3 +449,16 @@ QString sortSpecFor(const QString &field, const QString &lastField)
            + (sortOrderFor(field, lastField) == Qt::DescendingOrder ? QStringLiteral(" DESC")
                                                                    : QStringLiteral(" ASC"));
 }
+
+void RefreshKeepingCurrent(DataSet &ds)
+{
+    if (!ds.isOpen() || ds.sql().trimmed().isEmpty())
+        return;
+    if (ds.state() == DataSet::Edit || ds.state() == DataSet::Insert)
+        ds.cancel();
+    const QString key = ds.keyField().isEmpty() ? QStringLiteral("NumID") : ds.keyField();
+    const QVariant current = ds.isEmpty() ? QVariant() : ds.value(key);
+    ds.refresh();
+    if (current.isValid() && !ds.isEmpty())
+        ds.locate(key, current);
+}

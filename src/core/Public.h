@@ -185,6 +185,14 @@ int TextToInt(const QString &text);
  */
 void EmptyClientDataSet(DataSet &table);
 
+/**
+ * Reads \a ds again after other statements changed its rows: pending changes
+ * are dropped, the statement runs again and the row with the key the current
+ * row had becomes current when it is still there (else the first row).
+ * Does nothing for a closed dataset.
+ */
+void RefreshKeepingCurrent(DataSet &ds);
+
 // --- program version ------------------------------------------------------------
 
 /**

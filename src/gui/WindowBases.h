@@ -71,7 +71,11 @@ public:
     virtual bool runCommand(const QString &item);
     /** Shows the lock screen. */
     virtual void lockScreen() {}
-    /** Reads the result list again, keeping the current consignment when it is still there. */
+    /**
+     * Reads the result list of the query window again, keeping the current
+     * consignment when it is still there; does nothing when the query window
+     * is not open. Windows call it after changing consignments.
+     */
     virtual void refreshResult() {}
     /** Opens the search: the query window, then the combined search over it. */
     virtual void openSearch() {}

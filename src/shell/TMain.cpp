@@ -664,7 +664,10 @@ void TMain::lockScreen()
 
 void TMain::refreshResult()
 {
-    bsSkinSpbtnRefurbishClick();
+    // Windows that changed consignments ask for this; without a query window
+    // there is no list to bring up to date and nothing to tell the user.
+    if (windowRef<TNavigation>())
+        bsSkinSpbtnRefurbishClick();
 }
 
 void TMain::openSearch()
@@ -867,22 +870,15 @@ void TMain::bsSkinSpbtnRefurbishClick()
     DataSet *ds = d->goods();
     if (!qw || !ds || !ds->isOpen() || ds->sql().trimmed().isEmpty())
         return;
-    const int numId = ds->isEmpty() ? 0 : ds->value(QStringLiteral("NumID")).toInt();
-    Private::cancelPending(ds);
+    // A consignment deleted meanwhile is simply not found; the position stays
+    // where reopening put it.
     try {
-        ds->refresh();
+        RefreshKeepingCurrent(*ds);
     } catch (const DbError &e) {
         DialogService::instance()->showError(errorText(e), this);
         return;
     }
-    if (ds->isEmpty()) {
-        qw->showGrid(false);
-        return;
-    }
-    qw->showGrid(true);
-    // A consignment deleted meanwhile is simply not found; the position stays
-    // where reopening put it.
-    ds->locate(QStringLiteral("NumID"), numId);
+    qw->showGrid(!ds->isEmpty());
 }
 
 void TMain::bsSkinSpbtnExportClick()

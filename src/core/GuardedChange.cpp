@@ -1,0 +1,133 @@
+#include "GuardedChange.h"
+
+#include "Database.h"
+#include "DbError.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <limits>
+
+namespace GuardedChange
+{
+
+namespace
+{
+
+QList<qint64> sortedUnique(QList<qint64> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
+QList<qint64> readIds(QSqlQuery &q)
+{
+    QList<qint64> ids;
+    while (q.next())
+        ids.append(q.value(0).toLongLong());
+    q.finish();
+    return sortedUnique(ids);
+}
+
+} // namespace
+
+QString inList(const QList<qint64> &ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (qint64 id : ids)
+        parts.append(QString::number(id));
+    return QLatin1Char('(') + parts.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+bool parseNumbers(const QStringList &entries, QList<qint64> &ids, QString *bad)
+{
+    ids.clear();
+    for (const QString &entry : entries) {
+        const QString text = entry.trimmed();
+        if (text.isEmpty())
+            continue;
+        bool ok = false;
+        const qint64 id = text.toLongLong(&ok);
+        // A sign or blanks inside are typing slips, not consignment numbers.
+        const bool digitsOnly =
+            std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+        if (!ok || !digitsOnly || id > std::numeric_limits<qint32>::max()) {
+            if (bad)
+                *bad = text;
+            ids.clear();
+            return false;
+        }
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return true;
+}
+
+Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = Database::main();
+    Outcome out;
+    const QList<qint64> wanted = sortedUnique(ids);
+    if (wanted.isEmpty())
+        return out;
+    const QString list = inList(wanted);
+
+    QStringList sets;
+    QVariantList params;
+    if (!change.assignments.trimmed().isEmpty()) {
+        sets.append(change.assignments);
+        params += change.assignmentParams;
+    }
+    if (!change.logLine.isEmpty()) {
+        sets.append(QStringLiteral("FlowNote = coalesce(FlowNote,'') || ?"));
+        params.append(change.logLine);
+    }
+    if (change.remark) {
+        sets.append(QStringLiteral("Remark = coalesce(Remark,'') || ?"));
+        params.append(*change.remark);
+    }
+    if (sets.isEmpty())
+        throw DbError(QStringLiteral("没有要修改的内容。"));
+    QString where = QStringLiteral("NumID in ") + list;
+    if (!change.condition.trimmed().isEmpty()) {
+        where += QStringLiteral(" and (") + change.condition + QLatin1Char(')');
+        params += change.conditionParams;
+    }
+
+    Transaction t(db);
+    // A savepoint lets a refusal undo this change alone when the caller's
+    // own transaction is joined.
+    Sql::exec(db, QStringLiteral("savepoint guarded_change"));
+    QSqlQuery update = Sql::exec(db,
+                                 QStringLiteral("update GoodsInfo set ") + sets.join(QStringLiteral(", ")) +
+                                     QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
+                                 params);
+    out.changed = readIds(update);
+    // Read inside the transaction: the changed rows are locked, so a row
+    // counted as refused is one that exists and did not qualify.
+    QSqlQuery existing =
+        Sql::exec(db, QStringLiteral("select NumID from GoodsInfo where NumID in ") + list);
+    const QList<qint64> present = readIds(existing);
+    for (qint64 id : wanted) {
+        if (!present.contains(id))
+            out.missing.append(id);
+        else if (!out.changed.contains(id))
+            out.refused.append(id);
+    }
+    if (change.allOrNothing && !out.refused.isEmpty()) {
+        out.changed.clear();
+        Sql::exec(db, QStringLiteral("rollback to savepoint guarded_change"));
+        Sql::exec(db, QStringLiteral("release savepoint guarded_change"));
+        t.commit(); // nothing of this change is left to commit
+        return out;
+    }
+    Sql::exec(db, QStringLiteral("release savepoint guarded_change"));
+    t.commit();
+    return out;
+}
+
+} // namespace GuardedChange
