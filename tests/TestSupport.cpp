@@ -149,4 +149,22 @@ ConnectionSettings settingsOf(const QString &name)
     return opened().value(name);
 }
 
+QSqlDatabase openSecond(const QString &name, const QString &of)
+{
+    QString error;
+    if (!Database::open(settingsOf(of), name, Database::Kind::Main, &error))
+        qWarning("second connection %s: %s", qPrintable(name), qPrintable(error));
+    return QSqlDatabase::database(name, false);
+}
+
+void closeSecond(const QString &name)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 } // namespace TestSupport

@@ -41,6 +41,15 @@ void dropDatabase(const QString &name);
 /** Returns settings describing the fresh database last opened as \a name. */
 ConnectionSettings settingsOf(const QString &name);
 
+/**
+ * Opens a second connection \a name to the database last opened as
+ * \a of (the main connection by default), as a second desk would have: for
+ * tests of two desks acting on the same rows. Closed by closeSecond().
+ */
+QSqlDatabase openSecond(const QString &name, const QString &of = QStringLiteral("SQLCon"));
+/** Closes and removes the connection \a name opened by openSecond(). */
+void closeSecond(const QString &name);
+
 } // namespace TestSupport
 
 /** Opens a fresh main database or skips/fails the test with the reason. */

@@ -6,6 +6,10 @@
 #include "DmLocal.h"
 #include "DmQuavik.h"
 #include "AnalysisCommands.h"
+#include "ArrivalCommands.h"
+#include "DeliveryCommands.h"
+#include "DeviceSetup.h"
+#include "DispatchCommands.h"
 #include "IntakeCommands.h"
 #include "LoginInfo.h"
 #include "MessagingCommands.h"
@@ -53,6 +57,9 @@ void registerCommands()
     Commands::add(QStringLiteral("MiReworkPw"), &openReworkPw);
     registerIntakeCommands();
     registerAnalysisCommands();
+    registerArrivalCommands();
+    registerDispatchCommands();
+    registerDeliveryCommands();
 }
 
 void wireMainWindow(TMain *main)
@@ -68,6 +75,7 @@ void wireMainWindow(TMain *main)
         }
     });
     main->setMessageWindowHook(&refreshOpenMessageWindow);
+    setUpDeskDevices(main);
 }
 
 bool runLogin(TMain *main)

@@ -1,0 +1,7 @@
+#include "DeliveryCommands.h"
+
+#include "Commands.h"
+
+void registerDeliveryCommands()
+{
+}

@@ -1,0 +1,7 @@
+#include "ArrivalCommands.h"
+
+#include "Commands.h"
+
+void registerArrivalCommands()
+{
+}

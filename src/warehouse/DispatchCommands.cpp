@@ -1,0 +1,7 @@
+#include "DispatchCommands.h"
+
+#include "Commands.h"
+
+void registerDispatchCommands()
+{
+}
