@@ -1,0 +1,273 @@
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Fixtures.h"
+#include "GuardedChange.h"
+#include "Public.h"
+#include "Sql.h"
+#include "TestSupport.h"
+
+#include <QTest>
+#include <QThread>
+
+using Ids = QList<qint64>;
+
+// The one conditional update every change of a consignment's state goes
+// through: what it changes, what it refuses, and what two desks see.
+class TestGuardedChangeDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void parseNumbers_data();
+    void parseNumbers();
+    void apply_data();
+    void apply();
+    void logAndRemarkAppendToNull();
+    void refusalInsideACallersTransactionUndoesOnlyTheChange();
+    void reloadCurrentShowsTheStoredRow();
+    void rowConfirmedByAnotherDeskWhileWaitingIsNotChanged();
+
+private:
+    Ids m_ids; // three consignments, the second one confirmed
+    static QVariant column(qint64 id, const QString &name)
+    {
+        return Sql::scalar(Database::main(),
+                           QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name), {id});
+    }
+};
+
+void TestGuardedChangeDb::init()
+{
+    QUAVIK_FRESH_DB(Database::kMain);
+    m_ids.clear();
+    for (const QString confirm : {QString(), QStringLiteral("财务"), QString()}) {
+        QVariantHash row{{QStringLiteral("Addr"), QStringLiteral("北京")},
+                         {QStringLiteral("FlowNote"), QStringLiteral("<old>")}};
+        if (!confirm.isEmpty())
+            row.insert(QStringLiteral("ConfirmMan"), confirm);
+        m_ids << Fixtures::addConsignment(row);
+    }
+}
+
+void TestGuardedChangeDb::cleanup()
+{
+    TestSupport::dropDatabase(Database::kMain);
+}
+
+void TestGuardedChangeDb::parseNumbers_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<Ids>("ids");
+    QTest::addColumn<QString>("bad");
+
+    QTest::newRow("blanks skipped, duplicates once")
+        << QStringList{" 12 ", "", "7", "12", "  "} << true << Ids{12, 7} << QString();
+    QTest::newRow("letters") << QStringList{"5", "5a"} << false << Ids{} << "5a";
+    QTest::newRow("sign") << QStringList{"-3"} << false << Ids{} << "-3";
+    QTest::newRow("decimal") << QStringList{"3.0"} << false << Ids{} << "3.0";
+    QTest::newRow("too large") << QStringList{"99999999999999999999"} << false << Ids{}
+                               << "99999999999999999999";
+    QTest::newRow("nothing") << QStringList{} << true << Ids{} << QString();
+}
+
+void TestGuardedChangeDb::parseNumbers()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(bool, ok);
+    QFETCH(Ids, ids);
+    QFETCH(QString, bad);
+    Ids got{99};
+    QString gotBad;
+    QCOMPARE(GuardedChange::parseNumbers(entries, got, &gotBad), ok);
+    QCOMPARE(got, ids);
+    QCOMPARE(gotBad, bad);
+}
+
+void TestGuardedChangeDb::apply_data()
+{
+    // Indexes into m_ids; 9 stands for a number no consignment has.
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<bool>("allOrNothing");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::addColumn<QList<int>>("refused");
+    QTest::addColumn<bool>("missing");
+
+    QTest::newRow("all qualify, one twice") << QList<int>{0, 2, 0} << true << QList<int>{0, 2}
+                                            << QList<int>{} << false;
+    QTest::newRow("a confirmed one stops the list") << QList<int>{0, 1, 2} << true << QList<int>{}
+                                                    << QList<int>{1} << false;
+    QTest::newRow("or is left out on request") << QList<int>{0, 1, 2} << false
+                                               << QList<int>{0, 2} << QList<int>{1} << false;
+    QTest::newRow("unknown numbers are ignored") << QList<int>{0, 9} << true << QList<int>{0}
+                                                 << QList<int>{} << true;
+    QTest::newRow("only unknown numbers") << QList<int>{9} << true << QList<int>{} << QList<int>{}
+                                          << true;
+}
+
+void TestGuardedChangeDb::apply()
+{
+    QFETCH(QList<int>, rows);
+    QFETCH(bool, allOrNothing);
+    QFETCH(QList<int>, changed);
+    QFETCH(QList<int>, refused);
+    QFETCH(bool, missing);
+    const qint64 unknown = m_ids.last() + 100;
+    auto idsOf = [&](const QList<int> &indexes) {
+        Ids ids;
+        for (int i : indexes)
+            ids << (i == 9 ? unknown : m_ids.at(i));
+        return ids;
+    };
+
+    GuardedChange::Change c;
+    // A value with quotes and a percent sign travels as a bound value.
+    c.assignments = QStringLiteral("Motorman = ?, DeliverMode = ?");
+    c.assignmentParams = {QStringLiteral("O'Neil %_"), QStringLiteral("送货")};
+    c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+    c.logLine = QStringLiteral("(@)张三 配车");
+    c.allOrNothing = allOrNothing;
+    const GuardedChange::Outcome out = GuardedChange::apply(idsOf(rows), c);
+
+    QCOMPARE(out.changed, idsOf(changed));
+    QCOMPARE(out.refused, idsOf(refused));
+    QCOMPARE(out.missing, missing ? Ids{unknown} : Ids{});
+    for (int i = 0; i < m_ids.size(); ++i) {
+        const bool was = changed.contains(i);
+        QCOMPARE(column(m_ids.at(i), QStringLiteral("Motorman")).toString(),
+                 was ? QStringLiteral("O'Neil %_") : QString());
+        QCOMPARE(column(m_ids.at(i), QStringLiteral("FlowNote")).toString(),
+                 was ? QStringLiteral("<old>(@)张三 配车") : QStringLiteral("<old>"));
+    }
+}
+
+void TestGuardedChangeDb::logAndRemarkAppendToNull()
+{
+    const qint64 id = Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")}});
+    GuardedChange::Change c;
+    c.assignments = QStringLiteral("PrintCount = 0");
+    c.logLine = QStringLiteral("(@)张三 收银作废");
+    c.remark = QStringLiteral("{退货}");
+    QCOMPARE(GuardedChange::apply({id}, c).changed, Ids{id});
+    QCOMPARE(column(id, QStringLiteral("FlowNote")).toString(), QStringLiteral("(@)张三 收银作废"));
+    QCOMPARE(column(id, QStringLiteral("Remark")).toString(), QStringLiteral("{退货}"));
+
+    c.assignments.clear();
+    c.logLine.clear();
+    c.remark.reset();
+    QVERIFY_THROWS_EXCEPTION(DbError, GuardedChange::apply({id}, c));
+}
+
+void TestGuardedChangeDb::refusalInsideACallersTransactionUndoesOnlyTheChange()
+{
+    GuardedChange::Change c;
+    c.assignments = QStringLiteral("Motorman = ?");
+    c.assignmentParams = {QStringLiteral("李四")};
+    c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+    {
+        Transaction t(Database::main());
+        Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Remark = 'own' where NumID = ?"),
+                  {m_ids.at(2)});
+        const GuardedChange::Outcome out = GuardedChange::apply({m_ids.at(0), m_ids.at(1)}, c);
+        QVERIFY(out.changed.isEmpty());
+        t.commit();
+    }
+    QCOMPARE(column(m_ids.at(2), QStringLiteral("Remark")).toString(), QStringLiteral("own"));
+    QVERIFY(column(m_ids.at(0), QStringLiteral("Motorman")).isNull());
+}
+
+void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()
+{
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+    ds.addCalculatedField(QStringLiteral("Shown"), QMetaType::QString);
+    ds.setCalcFieldsHandler([](DataRow &r) {
+        r.set(QStringLiteral("Shown"), r.value(QStringLiteral("Motorman")).toString() + "!");
+    });
+    ds.open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    ds.moveTo(2);
+    ds.setValue(QStringLiteral("Remark"), QStringLiteral("typed, never saved"));
+
+    GuardedChange::Change c;
+    c.assignments = QStringLiteral("Motorman = ?");
+    c.assignmentParams = {QStringLiteral("李四")};
+    GuardedChange::apply({m_ids.at(2)}, c);
+    QVERIFY(ds.reloadCurrent());
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.currentRow(), 2);
+    QCOMPARE(ds.text(QStringLiteral("Motorman")), QStringLiteral("李四"));
+    QCOMPARE(ds.text(QStringLiteral("Shown")), QStringLiteral("李四!"));
+    QCOMPARE(ds.text(QStringLiteral("Remark")), QString());
+
+    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {m_ids.at(2)});
+    QVERIFY(!ds.reloadCurrent());
+    QCOMPARE(ds.text(QStringLiteral("Motorman")), QStringLiteral("李四"));
+
+    // The refresh that keeps the current consignment: the row moved up by one.
+    ds.moveTo(1);
+    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {m_ids.at(0)});
+    RefreshKeepingCurrent(ds);
+    QCOMPARE(ds.rowCount(), 1);
+    QCOMPARE(ds.value(QStringLiteral("NumID")).toLongLong(), m_ids.at(1));
+}
+
+// Finance confirms a consignment while a dispatcher's change of the list is
+// already waiting for that row: once finance commits, the database checks
+// the rule again on the row as committed, and the whole list stays as it was.
+void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    QSqlDatabase finance = TestSupport::openSecond(QStringLiteral("finance"));
+    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
+    QVERIFY(finance.transaction());
+    Sql::exec(finance, QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
+              {m_ids.at(2)});
+
+    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
+    GuardedChange::Outcome out;
+    QString error;
+    QThread *dispatcher = QThread::create([&] {
+        {
+            if (!Database::open(settings, QStringLiteral("dispatcher"), Database::Kind::Main, &error))
+                return;
+            GuardedChange::Change c;
+            c.assignments = QStringLiteral("Motorman = ?");
+            c.assignmentParams = {QStringLiteral("李四")};
+            c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+            c.logLine = QStringLiteral("(@)张三 配车");
+            try {
+                out = GuardedChange::apply({m_ids.at(0), m_ids.at(2)}, c,
+                                           QSqlDatabase::database(QStringLiteral("dispatcher")));
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("dispatcher"));
+    });
+    dispatcher->start();
+    // Finance commits only once the dispatcher's update waits for its lock.
+    while (Sql::scalar(watcher, QStringLiteral("select count(*) from pg_stat_activity "
+                                               "where wait_event_type = 'Lock' and datname = current_database()"))
+               .toInt() == 0)
+        QThread::yieldCurrentThread();
+    QVERIFY(finance.commit());
+    dispatcher->wait();
+    delete dispatcher;
+    TestSupport::closeSecond(QStringLiteral("finance"));
+    TestSupport::closeSecond(QStringLiteral("watcher"));
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(out.changed.isEmpty());
+    QCOMPARE(out.refused, Ids{m_ids.at(2)});
+    QVERIFY(column(m_ids.at(0), QStringLiteral("Motorman")).isNull());
+    QCOMPARE(column(m_ids.at(0), QStringLiteral("FlowNote")).toString(), QStringLiteral("<old>"));
+    QCOMPARE(column(m_ids.at(2), QStringLiteral("ConfirmMan")).toString(), QStringLiteral("财务"));
+}
+
+QTEST_GUILESS_MAIN(TestGuardedChangeDb)
+#include "tst_guardedchange_db.moc"
