@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 using Delivery::HandOut;
 
 namespace
@@ -58,6 +60,27 @@ bool isEnter(const QEvent *event)
     const int key = static_cast<const QKeyEvent *>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
+
+// Hands the events of a few fields to the window. The window itself cannot
+// be their filter: as the keeper of function keys it already filters every
+// event of the application and would see theirs twice.
+class FieldEvents : public QObject
+{
+public:
+    FieldEvents(std::function<bool(QObject *, QEvent *)> handler, QObject *parent)
+        : QObject(parent), m_handler(std::move(handler))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        return m_handler(watched, event) || QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool(QObject *, QEvent *)> m_handler;
+};
 
 } // namespace
 
@@ -197,9 +220,11 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     TRzB1->setMinimumHeight(36);
     payGrid->addWidget(TRzB1, payGrid->rowCount(), 1);
     NumberFilter::install(edt2, NumberFilter::Kind::Digits);
-    edt2->installEventFilter(this);
-    edt3->installEventFilter(this);
-    TRzB1->installEventFilter(this);
+    auto *events = new FieldEvents(
+        [this](QObject *watched, QEvent *event) { return fieldEvent(watched, event); }, this);
+    for (QWidget *w : {static_cast<QWidget *>(edt2), static_cast<QWidget *>(edt3),
+                       static_cast<QWidget *>(TRzB1)})
+        w->installEventFilter(events);
     TRzPpay->hide();
 
     // Bindings.
@@ -287,8 +312,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     });
     connect(DBCbxFactDirection, qOverload<int>(&QComboBox::activated), this, directionChanged);
     connect(DBCbxFactDirection->lineEdit(), &QLineEdit::textEdited, this, directionChanged);
-    DBEdtServiceCharge->installEventFilter(this);
-    DBEdtTransferCost->installEventFilter(this);
+    DBEdtServiceCharge->installEventFilter(events);
+    DBEdtTransferCost->installEventFilter(events);
     for (QLineEdit *fee : {DBEdtArriveFreight, DBEdtServiceCharge, DBEdtTransferCost})
         connect(fee, &QLineEdit::textChanged, this, [this] { refreshTotal(); });
 
@@ -375,7 +400,7 @@ void TDriver::resizeEvent(QResizeEvent *event)
         placePaymentPanel();
 }
 
-bool TDriver::eventFilter(QObject *watched, QEvent *event)
+bool TDriver::fieldEvent(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (watched == DBEdtServiceCharge)
@@ -406,7 +431,7 @@ bool TDriver::eventFilter(QObject *watched, QEvent *event)
         TRzB1->click();
         return true;
     }
-    return TChildBasic0::eventFilter(watched, event);
+    return false;
 }
 
 // --- the total and the fees ----------------------------------------------------------

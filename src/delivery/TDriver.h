@@ -106,12 +106,12 @@ public:
     void refreshTotal();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     DataSet *goods() const;
+    bool fieldEvent(QObject *watched, QEvent *event);
     bool directionCheck(Delivery::HandOut how);
     bool fieldsValid();
     Delivery::SignOff shownSignOff() const;
