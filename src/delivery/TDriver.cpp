@@ -132,6 +132,11 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     DBEdtSignForDate = b.edit(QStringLiteral("DBEdtSignForDate"), QStringLiteral("签收时间"));
     DBEdtRemark = b.edit(QStringLiteral("DBEdtRemark"), QStringLiteral("备    注"));
     DBCbxFactDirection = b.combo(QStringLiteral("DBCbxFactDirection"), QStringLiteral("实际去向"));
+    // Filled before it is bound: the first item a list gets becomes its
+    // current one, which must not count as the user's choice.
+    Guard::run(this, [this] {
+        FillDBComboFromQuery(DBCbxFactDirection, ReferenceData::destinationNamesSql(addr()));
+    });
     DBEdtMotorman = b.edit(QStringLiteral("DBEdtMotorman"), QStringLiteral("司机"));
     gridB->setRowStretch(gridB->rowCount(), 1);
 
@@ -343,7 +348,6 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] { refreshTotal(); });
 
     Guard::run(this, [this, g] {
-        FillDBComboFromQuery(DBCbxFactDirection, ReferenceData::destinationNamesSql(addr()));
         bsSkinSpbtnPrint->setEnabled(
             LoginInfo && HasRight(LoginInfo->UserID, QStringLiteral("PrintData")));
         if (!g->isOpen())

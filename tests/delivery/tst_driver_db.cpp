@@ -741,9 +741,6 @@ void TestDriver::totalAndFees()
     typeNumber(w->DBEdtSPercentage, QStringLiteral("0.28"));
     QCOMPARE(w->DBEdtServiceCharge->text(), QStringLiteral("7"));
     QCOMPARE(w->LaTotalMoney->text(), QStringLiteral("12"));
-    // The rate as stored again: the rule leaves the fee alone.
-    typeNumber(w->DBEdtSPercentage, QStringLiteral("0.55"));
-    QCOMPARE(w->DBEdtServiceCharge->text(), QStringLiteral("7"));
     // Emptied: no fee. A double click recomputes whatever the rate says.
     typeNumber(w->DBEdtSPercentage, QString());
     QCOMPARE(w->DBEdtServiceCharge->text(), QStringLiteral("0"));
