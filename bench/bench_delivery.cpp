@@ -76,14 +76,15 @@ public:
     }
 };
 
-// Unprinted, unpaid, unconfirmed consignments of \a addr.
+// Unprinted, unpaid, unconfirmed consignments of \a addr with a planned direction.
 QList<qint64> openConsignments(const QString &addr, int n)
 {
     QList<qint64> ids;
     QSqlQuery q = Sql::exec(Database::main(),
                             QStringLiteral("select NumID from GoodsInfo where Addr = ? and "
                                            "coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' "
-                                           "and coalesce(ConfirmMan,'') = '' order by NumID desc limit ?"),
+                                           "and coalesce(ConfirmMan,'') = '' and coalesce(Direction,'') <> '' "
+                                           "order by NumID desc limit ?"),
                             {addr, n});
     while (q.next())
         ids << q.value(0).toLongLong();
@@ -103,9 +104,9 @@ double deskCollect(TDriver *desk, qint64 id, BenchDialogs &dialogs)
 {
     DataSet *g = DmQuavik->SmpDsGoodsInfo;
     g->locate(QStringLiteral("NumID"), id);
-    // The cashier confirms the planned direction when none was chosen yet.
-    if (desk->DBCbxFactDirection->currentText().isEmpty())
-        desk->DBCbxFactDirection->setEditText(g->text(QStringLiteral("Direction")));
+    // The cashier picks the planned direction when none was chosen yet.
+    if (g->text(QStringLiteral("FactDirection")).isEmpty())
+        g->setValue(QStringLiteral("FactDirection"), g->text(QStringLiteral("Direction")));
     const int before = dialogs.notes;
     QElapsedTimer t;
     t.start();
@@ -237,9 +238,16 @@ int main(int argc, char **argv)
     // One of each first, unmeasured: fonts and statements get ready.
     bareCollect(ids.at(0), barePath);
     deskCollect(desk, ids.at(1), dialogs);
+    // Neighbouring consignments share pages of the database: which of the
+    // two goes first alternates, so neither always finds the other's pages read.
     for (int i = 1; i < repeats; ++i) {
-        bareMs.push_back(bareCollect(ids.at(2 * i), barePath));
-        deskMs.push_back(deskCollect(desk, ids.at(2 * i + 1), dialogs));
+        if (i % 2) {
+            deskMs.push_back(deskCollect(desk, ids.at(2 * i), dialogs));
+            bareMs.push_back(bareCollect(ids.at(2 * i + 1), barePath));
+        } else {
+            bareMs.push_back(bareCollect(ids.at(2 * i), barePath));
+            deskMs.push_back(deskCollect(desk, ids.at(2 * i + 1), dialogs));
+        }
     }
     const qint64 rows = Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toLongLong();
     const double bare = median(bareMs);
