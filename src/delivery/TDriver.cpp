@@ -288,6 +288,9 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
                       DBEdtGoodsCount,    DbEdtGoodsWeight,   DBEdtArriveFreight,
                       DBEdtForeordainFreight, DBEdtSPercentage, DBEdtServiceCharge,
                       DBEdtTPercentage,   DBEdtTransferCost,  cbxpaytype});
+    // The payment fields take the entry colour too (and hand it on from the
+    // field the collection started in); their keys are the panel's own.
+    m_entry->install({edt2, edt3}, FieldEntry::Handling::ColourOnly);
     for (QWidget *w : {static_cast<QWidget *>(DBEtConsign), static_cast<QWidget *>(DBEtTransit),
                        static_cast<QWidget *>(DBEtScheduledFlight),
                        static_cast<QWidget *>(DBEdtArrivedDate), static_cast<QWidget *>(DBEtWaybill),
@@ -653,8 +656,11 @@ void TDriver::placePaymentPanel()
 {
     TRzPpay->adjustSize();
     const QSize size = TRzPpay->sizeHint();
-    TRzPpay->setGeometry((panel()->width() - size.width()) / 2,
-                         (panel()->height() - size.height()) / 3, size.width(), size.height());
+    // Below the fields, so the cashier still sees the consignment and its total.
+    const int below = DBEdtMotorman->geometry().bottom() + 24;
+    const int lowest = bsSkinSpbtnGetGoods->geometry().top() - size.height() - 12;
+    TRzPpay->setGeometry((panel()->width() - size.width()) / 2, qMax(0, qMin(below, lowest)),
+                         size.width(), size.height());
 }
 
 void TDriver::showPaymentPanel()
