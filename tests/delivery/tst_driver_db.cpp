@@ -6,6 +6,7 @@
 #include "DeskDevices.h"
 #include "DmQuavik.h"
 #include "Fixtures.h"
+#include "Public.h"
 #include "ReportPreview.h"
 #include "Sql.h"
 #include "StateLabel.h"
@@ -127,6 +128,7 @@ private slots:
     void cleanup();
 
     void opensOnTheCurrentConsignment();
+    void opensTodaysConsignmentsWithoutAQuery();
     void collection_data();
     void collection();
     void collectionWritesTypedChanges();
@@ -253,6 +255,25 @@ void TestDriver::opensOnTheCurrentConsignment()
     QCOMPARE(m_devices.closed, 1);
     QVERIFY(!windowRef<TDriver>().get());
     QVERIFY(text(id, "Remark").isEmpty());
+}
+
+void TestDriver::opensTodaysConsignmentsWithoutAQuery()
+{
+    const QString now = ServerTimeText();
+    const int second = addGoods({{"InputDate", now}, {"Consign", QStringLiteral("B物流")}});
+    const int first = addGoods({{"InputDate", now}, {"Consign", QStringLiteral("A物流")}});
+    addGoods({{"InputDate", QStringLiteral("2020-01-01 08:00:00")}});
+    addGoods({{"InputDate", now}, {"Addr", QStringLiteral("上海")}});
+    QVERIFY(!m_fx->dm().SmpDsGoodsInfo->isOpen());
+    TDriver *w = openDriver();
+    DataSet *ds = m_fx->dm().SmpDsGoodsInfo;
+    QVERIFY(ds->isOpen());
+    // The branch's consignments entered today, by agent.
+    QCOMPARE(ds->rowCount(), 2);
+    QCOMPARE(ds->value(QStringLiteral("NumID")).toInt(), first);
+    QCOMPARE(w->DBEtConsign->text(), QStringLiteral("A物流"));
+    ds->next();
+    QCOMPARE(ds->value(QStringLiteral("NumID")).toInt(), second);
 }
 
 void TestDriver::collection_data()
