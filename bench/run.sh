@@ -10,3 +10,8 @@ mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+# The delivery desk writes: it collects on a copy of the big database.
+WORK="$(mktemp -d)"
+for f in "$DB" "$DB-wal"; do if [ -f "$f" ]; then cp "$f" "$WORK/"; fi; done
+"$BIN/bench_delivery" "$WORK/$(basename "$DB")" "${QUAVIK_BENCH_REPEATS:-7}"
+rm -rf "$WORK"

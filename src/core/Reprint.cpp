@@ -16,9 +16,10 @@ QString confirmedText()
     return QStringLiteral("这票货物已经确收，不能再打印！");
 }
 
-QString notDeliveredText()
+QString notDeliveredText(Caller caller)
 {
-    return QStringLiteral("这票货物还没有配送，不能重打印！");
+    return caller == Caller::DeliveryDesk ? QStringLiteral("这票货物还没有配送，不能打印！")
+                                          : QStringLiteral("这票货物还没有配送，不能重打印！");
 }
 
 QString tooManyText()
@@ -26,14 +27,16 @@ QString tooManyText()
     return QStringLiteral("这票货物已经打印了4次，不能再打印！");
 }
 
-QString refusal(const QString &confirmMan, int printCount)
+QString refusal(const QString &confirmMan, int printCount, Caller caller)
 {
-    if (!confirmMan.isEmpty())
-        return confirmedText();
     // A count below 0 can only come from a hand-edited row; like 0 it means
     // the note has never been printed at delivery or pick-up.
+    if (caller == Caller::DeliveryDesk && printCount <= 0)
+        return notDeliveredText(caller);
+    if (!confirmMan.isEmpty())
+        return confirmedText();
     if (printCount <= 0)
-        return notDeliveredText();
+        return notDeliveredText(caller);
     if (printCount >= kMaxPrints)
         return tooManyText();
     return {};
@@ -46,7 +49,7 @@ QString logLine(const QString &userName, const QString &serverTime, int newCount
                                   QString::number(newCount) + QStringLiteral(" 次;"));
 }
 
-Result reprintCurrent(DataSet &goods, const QString &userName)
+Result reprintCurrent(DataSet &goods, const QString &userName, Caller caller)
 {
     Result result;
     if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
@@ -55,7 +58,7 @@ Result reprintCurrent(DataSet &goods, const QString &userName)
         return result;
 
     result.message = refusal(goods.text(QStringLiteral("ConfirmMan")),
-                             goods.value(QStringLiteral("PrintCount")).toInt());
+                             goods.value(QStringLiteral("PrintCount")).toInt(), caller);
     if (!result.message.isEmpty())
         return result;
 
@@ -81,7 +84,7 @@ Result reprintCurrent(DataSet &goods, const QString &userName)
             result.message.clear();
             return result;
         }
-        result.message = refusal(now.value(0).toString(), now.value(1).toInt());
+        result.message = refusal(now.value(0).toString(), now.value(1).toInt(), caller);
         if (result.message.isEmpty()) // changed again in between: the limits decide
             result.message = tooManyText();
         return result;

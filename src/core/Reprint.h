@@ -16,19 +16,27 @@ namespace Reprint
 /** The most prints a delivery note may have. */
 inline constexpr int kMaxPrints = 4;
 
+/**
+ * Who reprints: the main window's print button or the delivery desk's. They
+ * word the refusal of a note never printed differently and the desk tells it
+ * before the one of a confirmed consignment.
+ */
+enum class Caller { MainWindow, DeliveryDesk };
+
 /** The refusal for a confirmed consignment. */
 QString confirmedText();
 /** The refusal for a consignment whose note was never printed. */
-QString notDeliveredText();
+QString notDeliveredText(Caller caller = Caller::MainWindow);
 /** The refusal for a note printed four times already. */
 QString tooManyText();
 
 /**
  * Returns why a consignment with \a confirmMan and \a printCount may not be
  * reprinted: a confirmed consignment first, then one never printed, then one
- * printed four times or more. Returns an empty text when a reprint is allowed.
+ * printed four times or more (at the delivery desk: one never printed first,
+ * then a confirmed one). Returns an empty text when a reprint is allowed.
  */
-QString refusal(const QString &confirmMan, int printCount);
+QString refusal(const QString &confirmMan, int printCount, Caller caller = Caller::MainWindow);
 
 /**
  * Returns the operation-log line of a reprint by \a userName at
@@ -63,6 +71,7 @@ struct Result {
  * A closed or empty dataset gives Refused with no message: nothing to do.
  * Throws DbError when the database fails; nothing is then changed.
  */
-Result reprintCurrent(DataSet &goods, const QString &userName);
+Result reprintCurrent(DataSet &goods, const QString &userName,
+                      Caller caller = Caller::MainWindow);
 
 } // namespace Reprint

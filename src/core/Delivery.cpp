@@ -1,0 +1,439 @@
+#include "Delivery.h"
+
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Decimal.h"
+#include "Dialect.h"
+#include "GuardedChange.h"
+#include "OperationLog.h"
+#include "Public.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+
+#include <functional>
+
+namespace Delivery
+{
+
+namespace
+{
+
+const QString kNumID = QStringLiteral("NumID");
+
+// Nobody may hand out a consignment twice, take its money twice, or hand out
+// one that finance has confirmed: the update itself checks all three.
+const QString kNotHandedOut = QStringLiteral(
+    "coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and coalesce(ConfirmMan,'') = ''");
+const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+
+// The columns the desk's fields edit. A hand-out writes those the user
+// changed along with its own columns; the other actions drop them.
+const QStringList &deskColumns()
+{
+    static const QStringList c = {
+        QStringLiteral("ConsigneeInfo"), QStringLiteral("DeliverRequest"),
+        QStringLiteral("LabelState"),    QStringLiteral("Signatory"),
+        QStringLiteral("SignForDate"),   QStringLiteral("Remark"),
+        QStringLiteral("GoodsCount"),    QStringLiteral("GoodsWeight"),
+        QStringLiteral("FactDirection"), QStringLiteral("SPercentage"),
+        QStringLiteral("ServiceCharge"), QStringLiteral("TPercentage"),
+        QStringLiteral("TransferCost"),  QStringLiteral("Motorman"),
+    };
+    return c;
+}
+
+bool changed(const DataSet &goods, const QString &column)
+{
+    const QVariant now = goods.value(column);
+    const QVariant was = goods.oldValue(column);
+    const bool nowNull = DataSet::isNullValue(now);
+    const bool wasNull = DataSet::isNullValue(was);
+    if (nowNull || wasNull)
+        return nowNull != wasNull;
+    return now != was;
+}
+
+// Collects "Column = ?" assignments with their values.
+struct Assignments {
+    QStringList parts;
+    QVariantList values;
+
+    void add(const QString &column, const QVariant &value)
+    {
+        parts.append(column + QStringLiteral(" = ?"));
+        values.append(value);
+    }
+};
+
+QString describe(const QString &label, const QString &was, const QString &now)
+{
+    return QStringLiteral(" ([") + label + QStringLiteral("]从：") + was + QStringLiteral(" ->") +
+           now + QLatin1Char(')');
+}
+
+QString withChanges(const QString &head, const QString &d)
+{
+    return head + QStringLiteral(",并进行了数据修改，修改内容为：{") + d + QLatin1Char('}');
+}
+
+QSqlDatabase connectionOf(const DataSet &goods)
+{
+    return QSqlDatabase::database(goods.connectionName(), false);
+}
+
+struct Stored {
+    bool exists = false;
+    int printCount = 0;
+    QString getMoneyMan;
+    QString confirmMan;
+};
+
+Stored reread(const QSqlDatabase &db, qint64 numId)
+{
+    Stored s;
+    QSqlQuery q = Sql::exec(
+        db, QStringLiteral("select PrintCount, GetMoneyMan, ConfirmMan from GoodsInfo where NumID = ?"),
+        {numId});
+    if (q.next()) {
+        s.exists = true;
+        s.printCount = q.value(0).toInt();
+        s.getMoneyMan = q.value(1).toString();
+        s.confirmMan = q.value(2).toString();
+    }
+    return s;
+}
+
+// Runs \a change on the current consignment of \a goods and brings the
+// dataset's row up to date with what the database now holds.
+Result run(DataSet &goods, qint64 numId, const GuardedChange::Change &change,
+           const std::function<QString(const Stored &)> &refusal)
+{
+    const QSqlDatabase db = connectionOf(goods);
+    const GuardedChange::Outcome out = GuardedChange::apply({numId}, change, db);
+    Result r;
+    if (!out.changed.isEmpty()) {
+        goods.reloadCurrent();
+        r.outcome = Result::Done;
+        r.logLine = change.logLine;
+        return r;
+    }
+    if (!out.missing.isEmpty()) {
+        goods.cancel();
+        r.outcome = Result::Missing;
+        r.message = missingText();
+        return r;
+    }
+    r.outcome = Result::Refused;
+    r.message = refusal(reread(db, numId));
+    goods.reloadCurrent();
+    return r;
+}
+
+QString asText(const QVariant &v)
+{
+    return DataSet::isNullValue(v) ? QString() : v.toString();
+}
+
+} // namespace
+
+// --- texts -------------------------------------------------------------------------------
+
+QString changeDescription(const SignOff &asRead, const SignOff &shown)
+{
+    QString d;
+    if (shown.remark != asRead.remark)
+        d += describe(QStringLiteral("备注"), asRead.remark, shown.remark);
+    if (shown.signatory != asRead.signatory)
+        d += describe(QStringLiteral("签收人"), asRead.signatory, shown.signatory);
+    if (shown.signForDate != asRead.signForDate)
+        d += describe(QStringLiteral("签收时间"), asRead.signForDate, shown.signForDate);
+    return d;
+}
+
+SignOff signOffAsRead(const DataSet &goods)
+{
+    return {asText(goods.oldValue(QStringLiteral("Remark"))),
+            asText(goods.oldValue(QStringLiteral("Signatory"))),
+            asText(goods.oldValue(QStringLiteral("SignForDate")))};
+}
+
+QString signForDate(const SignOff &shown, const QString &serverTime)
+{
+    if (!shown.signForDate.trimmed().isEmpty())
+        return shown.signForDate;
+    if (!shown.signatory.isEmpty())
+        return serverTime;
+    return {};
+}
+
+QString handOutRefusal(HandOut how, int printCount, const QString &getMoneyMan,
+                       const QString &confirmMan)
+{
+    const bool collect = how == HandOut::Collect;
+    if (printCount != 0)
+        return collect ? QStringLiteral("这票货已经打印过，不能提货！")
+                       : QStringLiteral("这票货已经打印过了，不能再配送！");
+    if (!getMoneyMan.isEmpty())
+        return collect ? QStringLiteral("这票货已经收银，不能再次提货！")
+                       : QStringLiteral("这票货已经收银，不能再次配送！");
+    if (!confirmMan.isEmpty())
+        return collect ? QStringLiteral("这票货已经确收，不能提货！")
+                       : QStringLiteral("这票货已经确收，不能配送！");
+    return {};
+}
+
+QString handOutQuestion(HandOut how)
+{
+    return how == HandOut::Collect ? QStringLiteral("真的要提走这票货吗？")
+                                   : QStringLiteral("真的要配送这票货吗？");
+}
+
+QString notArrivedQuestion()
+{
+    return QStringLiteral("这票货还没有到,真的要提走这票货吗？");
+}
+
+QString directionMissingText(HandOut how)
+{
+    return how == HandOut::Collect ? QStringLiteral("请选择实际去向 ！")
+                                   : QStringLiteral("请选择实际去向！");
+}
+
+QString directionQuestion(const QString &direction, const QString &factDirection)
+{
+    return QStringLiteral("真的要把 [去向] ") + direction + QStringLiteral("  -->：") + factDirection +
+           QStringLiteral(" 吗？");
+}
+
+QString collectLogText(const QString &d)
+{
+    return d.isEmpty() ? QStringLiteral(" 打印单据并收银")
+                       : withChanges(QStringLiteral(" 打印单据、收银"), d);
+}
+
+QString dispatchLogText(const QString &d, bool withDriver)
+{
+    if (withDriver)
+        return d.isEmpty() ? QStringLiteral(" 打印单据并配车")
+                           : withChanges(QStringLiteral(" 打印单据、配车"), d);
+    return d.isEmpty() ? QStringLiteral(" 打印单据")
+                       : QStringLiteral(" 打印单据并进行了数据修改，修改内容为：{") + d +
+                             QLatin1Char('}');
+}
+
+QString notifyLogText(const QString &d)
+{
+    return d.isEmpty() ? QStringLiteral(" 通知客户") : withChanges(QStringLiteral(" 通知客户"), d);
+}
+
+QString saveLogText(const QString &d)
+{
+    return d.isEmpty() ? QString()
+                       : QStringLiteral(" 进行了数据修改，修改内容为：{") + d + QLatin1Char('}');
+}
+
+QString notifyConfirmedText()
+{
+    return QStringLiteral("这票货已经确收，不符合通知要求！");
+}
+
+QString saveConfirmedText()
+{
+    return QStringLiteral("这票货已经确收，不能作任何修改！");
+}
+
+QString missingText()
+{
+    return QStringLiteral("找不到匹配记录！");
+}
+
+// --- fees and payment -------------------------------------------------------------------
+
+qint64 feeFromRate(const QString &rateText, const QString &weightText)
+{
+    if (rateText.trimmed().isEmpty())
+        return 0;
+    return Decimal::ceilOfProduct(Decimal::fromText(weightText), Decimal::fromText(rateText));
+}
+
+std::optional<qint64> feeOnRateChange(const QString &rateText, const QVariant &storedRate,
+                                      const QString &weightText)
+{
+    if (Decimal::fromText(rateText) == Decimal::fromVariant(storedRate))
+        return std::nullopt;
+    return feeFromRate(rateText, weightText);
+}
+
+qint64 totalOfTexts(const QString &arriveFreight, const QString &serviceCharge,
+                    const QString &transferCost)
+{
+    return Decimal::fromText(arriveFreight).ceil() + Decimal::fromText(serviceCharge).ceil() -
+           Decimal::fromText(transferCost).ceil();
+}
+
+std::optional<QString> changeText(const QString &paid, const QString &due)
+{
+    if (paid.trimmed().isEmpty())
+        return std::nullopt;
+    bool paidOk = false;
+    bool dueOk = false;
+    const Decimal p = Decimal::fromText(paid.trimmed(), &paidOk);
+    const Decimal d = Decimal::fromText(due.trimmed(), &dueOk);
+    if (!paidOk || !dueOk)
+        return std::nullopt;
+    return (p - d).toString();
+}
+
+// --- actions -----------------------------------------------------------------------------
+
+Result handOut(HandOut how, DataSet &goods, const QString &userName, const QString &payType,
+               const SignOff &shown)
+{
+    if (!goods.isOpen() || goods.currentRow() < 0)
+        return {};
+    const qint64 numId = goods.value(kNumID).toLongLong();
+    const QString t = ServerTimeText();
+    const QString d = changeDescription(signOffAsRead(goods), shown);
+
+    Assignments a;
+    for (const QString &column : deskColumns())
+        if (changed(goods, column))
+            a.add(column, goods.value(column));
+    a.add(QStringLiteral("DeliverDate"), t);
+    a.add(QStringLiteral("PrintMan"), userName);
+    a.add(QStringLiteral("PrintCount"), 1);
+    a.add(QStringLiteral("UpdateTime"), t);
+    QString action;
+    if (how == HandOut::Collect) {
+        // The cashier's column says cash whatever the payment type: paytype
+        // tells a cheque apart, and the cash screens look for this form.
+        a.add(QStringLiteral("GetMoneyMan"), userName + QStringLiteral("->现金"));
+        a.add(QStringLiteral("GetMoneyDate"), t);
+        a.add(QStringLiteral("DeliverMode"), QStringLiteral("提货"));
+        a.add(QStringLiteral("paytype"), payType);
+        action = collectLogText(d);
+    } else {
+        const bool withDriver = !goods.text(QStringLiteral("Motorman")).isEmpty();
+        if (withDriver)
+            a.add(QStringLiteral("MatchCarDate"), t);
+        action = dispatchLogText(d, withDriver);
+    }
+
+    GuardedChange::Change change;
+    change.assignments = a.parts.join(QStringLiteral(", "));
+    change.assignmentParams = a.values;
+    change.condition = kNotHandedOut;
+    change.logLine = OperationLog::line(userName, t, action);
+    return run(goods, numId, change, [how](const Stored &s) {
+        const QString why = handOutRefusal(how, s.printCount, s.getMoneyMan, s.confirmMan);
+        // Refused and yet clean again: another desk handed it out and voided
+        // it in between. The user looks at the row anew before trying again.
+        return why.isEmpty() ? handOutRefusal(how, 1, {}, {}) : why;
+    });
+}
+
+Result notify(DataSet &goods, const QString &userName, const Notice &shown)
+{
+    if (!goods.isOpen() || goods.currentRow() < 0)
+        return {};
+    const qint64 numId = goods.value(kNumID).toLongLong();
+    const QString t = ServerTimeText();
+    const QString d = changeDescription(signOffAsRead(goods), shown.signOff);
+    const QString sf = signForDate(shown.signOff, t);
+    const QString remark = shown.signOff.remark.trimmed();
+    const bool confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
+    goods.cancel();
+
+    Assignments a;
+    GuardedChange::Change change;
+    if (confirmed) {
+        if (d.isEmpty())
+            return {Result::Refused, notifyConfirmedText(), {}};
+    } else {
+        a.add(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed());
+        a.add(QStringLiteral("DeliverRequest"), shown.deliverRequest);
+        a.add(QStringLiteral("LabelState"), shown.labelState);
+        change.condition = kNotConfirmed;
+    }
+    a.add(QStringLiteral("Remark"), remark);
+    a.add(QStringLiteral("Signatory"), shown.signOff.signatory);
+    a.add(QStringLiteral("SignForDate"), sf);
+    a.add(QStringLiteral("UpdateTime"), t);
+    a.add(QStringLiteral("InformState"), QStringLiteral("已通知"));
+    change.assignments = a.parts.join(QStringLiteral(", "));
+    change.assignmentParams = a.values;
+    change.logLine = OperationLog::line(userName, t, notifyLogText(d));
+    return run(goods, numId, change, [](const Stored &) { return notifyConfirmedText(); });
+}
+
+Result save(DataSet &goods, const QString &userName, const Notice &shown)
+{
+    if (!goods.isOpen() || goods.currentRow() < 0 ||
+        (goods.state() != DataSet::Edit && goods.state() != DataSet::Insert))
+        return {};
+    const qint64 numId = goods.value(kNumID).toLongLong();
+    const QString t = ServerTimeText();
+    const QString d = changeDescription(signOffAsRead(goods), shown.signOff);
+    const QString sf = signForDate(shown.signOff, t);
+    const QString remark = shown.signOff.remark.trimmed();
+    const bool confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
+    goods.cancel();
+
+    Assignments a;
+    GuardedChange::Change change;
+    if (confirmed) {
+        if (remark == goods.text(QStringLiteral("Remark")) &&
+            shown.signOff.signatory == goods.text(QStringLiteral("Signatory")) &&
+            sf == goods.text(QStringLiteral("SignForDate")))
+            return {Result::Refused, saveConfirmedText(), {}};
+    } else {
+        a.add(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed());
+        a.add(QStringLiteral("DeliverRequest"), shown.deliverRequest);
+        a.add(QStringLiteral("LabelState"), shown.labelState);
+        change.condition = kNotConfirmed;
+    }
+    a.add(QStringLiteral("Signatory"), shown.signOff.signatory);
+    a.add(QStringLiteral("SignForDate"), sf);
+    a.add(QStringLiteral("Remark"), remark);
+    a.add(QStringLiteral("UpdateTime"), t);
+    change.assignments = a.parts.join(QStringLiteral(", "));
+    change.assignmentParams = a.values;
+    const QString action = saveLogText(d);
+    if (!action.isEmpty())
+        change.logLine = OperationLog::line(userName, t, action);
+    return run(goods, numId, change, [](const Stored &) { return saveConfirmedText(); });
+}
+
+// --- set-up statements ------------------------------------------------------------------
+
+QString todaysConsignmentsSql(const QString &addr, const QString &day)
+{
+    return QStringLiteral("select * from GoodsInfoSubView where Addr = ") + quoted(addr) +
+           QStringLiteral(" and substring(InputDate,1,10) >= ") + quoted(day.left(10)) +
+           QStringLiteral(" order by Consign, InputDate");
+}
+
+void addBranchNotice(const QString &addr, const QString &info, QSqlDatabase db)
+{
+    if (!db.isValid())
+        db = Database::main();
+    Transaction t(db);
+    // Two desks of one branch writing its first notice at once must not
+    // leave it two rows: on PostgreSQL the second waits for the first here
+    // and then finds its row; SQLite lets one writer in at a time anyway.
+    if (Dialect::of(db).backend() == Backend::Postgres)
+        Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"),
+                  {QStringLiteral("ArrivedInfo/") + addr});
+    const QVariant id = Sql::scalar(
+        db, QStringLiteral("select min(ID) from ArrivedInfo where Addr = ?"), {addr});
+    if (id.isValid() && !id.isNull())
+        Sql::exec(db, QStringLiteral("update ArrivedInfo set Info = ? where ID = ?"), {info, id});
+    else
+        Sql::exec(db, QStringLiteral("insert into ArrivedInfo (Addr, Info) values (?, ?)"),
+                  {addr, info});
+    t.commit();
+}
+
+} // namespace Delivery
