@@ -1,7 +1,9 @@
 #include "ArrivalCommands.h"
 
 #include "Commands.h"
+#include "TGoodsLand.h"
 
 void registerArrivalCommands()
 {
+    Commands::add(QStringLiteral("MiGoodsLand"), [] { openGoodsLand(); });
 }
