@@ -10,3 +10,12 @@ mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+# Arrival writes: on a copy of the big database, never on the shared file.
+ARRIVAL_COPY="${TMPDIR:-/tmp}/quavik-bench-arrival.db"
+rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"
+if ! sqlite3 "$DB" ".backup '$ARRIVAL_COPY'" 2>/dev/null; then
+  cp "$DB" "$ARRIVAL_COPY"
+  [ ! -f "$DB-wal" ] || cp "$DB-wal" "$ARRIVAL_COPY-wal"
+fi
+"$BIN/bench_arrival" "$ARRIVAL_COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
+rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"

@@ -2,8 +2,10 @@
 
 #include "Commands.h"
 #include "TGoodsLand.h"
+#include "Tcheckconfig.h"
 
 void registerArrivalCommands()
 {
     Commands::add(QStringLiteral("MiGoodsLand"), [] { openGoodsLand(); });
+    Commands::add(QStringLiteral("Micheckconfig"), [] { openCheckConfig(); });
 }
