@@ -131,7 +131,7 @@ QString notRecordedText(const SignOffResult &result)
                      numbers.join(QStringLiteral("，")));
     }
     if (!result.notWhole.isEmpty())
-        parts.append(QStringLiteral("以下编号不是整数，没有确收：") +
+        parts.append(QStringLiteral("以下编号不是有效的系统编号，没有确收：") +
                      result.notWhole.join(QStringLiteral("，")));
     return parts.join(QLatin1Char('\n'));
 }

@@ -56,7 +56,7 @@ QString signOffLogText(const QString &singleman, const QString &singletime, int 
 struct SignOffResult {
     /** The rows of the list recorded, in list order (indexes into the list). */
     QList<int> recordedRows;
-    /** The entries that are not whole numbers, as typed (trimmed). */
+    /** The entries that are not whole numbers a consignment can have, as typed (trimmed). */
     QStringList notWhole;
     /** The numbers no consignment has. */
     QList<qint64> notFound;

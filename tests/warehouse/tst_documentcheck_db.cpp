@@ -7,11 +7,14 @@
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
 #include "Sql.h"
+#include "NumberList.h"
 #include "Tcheckconfig.h"
+#include "Tsinglecheck.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QtTest>
 
@@ -52,6 +55,20 @@ QStringList reportTexts(const ReportDocument &doc)
     return texts;
 }
 
+// Types \a script into the sign-off list as a user would: digits go to the
+// open cell editor (else the grid), '\n' is Enter.
+void type(NumberList *list, const QString &script)
+{
+    for (const QChar ch : script) {
+        QWidget *target = list->editor() ? static_cast<QWidget *>(list->editor())
+                                         : static_cast<QWidget *>(list->grid());
+        if (ch == QLatin1Char('\n'))
+            QTest::keyClick(target, Qt::Key_Return);
+        else
+            QTest::keyClick(target, ch.toLatin1());
+    }
+}
+
 } // namespace
 
 // The hand-over sheet and the sign-off check of returned receipts: the
@@ -70,6 +87,9 @@ private slots:
 
     void signOffRecordsInOneUnit_data();
     void signOffRecordsInOneUnit();
+    void signOffWindow_data();
+    void signOffWindow();
+    void signOffEnterNeedsASheet();
 
 private:
     Tcheckconfig *openHandOver();
@@ -202,7 +222,7 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit_data()
         << "找不到以下编号的记录，没有确收：999999";
     QTest::newRow("not whole numbers")
         << QStringList{"12a", "#1", "1.5", "99999999999"} << QList<int>{1, 2, 3, 4}
-        << QList<int>{1} << "以下编号不是整数，没有确收：12a，1.5，99999999999";
+        << QList<int>{1} << "以下编号不是有效的系统编号，没有确收：12a，1.5，99999999999";
     QTest::newRow("blank rows passed over") << QStringList{"", "#1", "  "} << QList<int>{0, 2, 0}
                                             << QList<int>{1} << "";
     QTest::newRow("listed twice, recorded twice")
@@ -262,6 +282,140 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit()
     DataSet printed;
     DocumentCheck::copyRows(list, r.recordedRows, printed);
     QCOMPARE(printed.rowCount(), recorded.size());
+}
+
+void TestDocumentCheckDb::signOffWindow_data()
+{
+    // The list typed ("#n": the n-th consignment's number; '\n': Enter),
+    // the answer to the print question, and what follows.
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<Answer>("print");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QList<int>>("recorded"); // consignments recorded, by index
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("three rows, printed") << "#0\n1\n#1\n2\n#2\n3\n" << Answer::Ok << ""
+                                         << QList<int>{0, 1, 2} << true;
+    QTest::newRow("last row saved without Enter, not printed")
+        << "#0\n1\n#1\n2" << Answer::Cancel << "" << QList<int>{0, 1} << true;
+    QTest::newRow("unknown number named, the rest printed")
+        << "#0\n1\n999999\n2\n#2\n3\n" << Answer::Ok
+        << "找不到以下编号的记录，没有确收：999999" << QList<int>{0, 2} << true;
+    QTest::newRow("nothing known, no question")
+        << "999999\n2\n" << Answer::Ok << "找不到以下编号的记录，没有确收：999999" << QList<int>{}
+        << false;
+    QTest::newRow("too long for a number") << "9999999999\n2\n#1\n2\n" << Answer::Ok
+                                           << "以下编号不是有效的系统编号，没有确收：9999999999"
+                                           << QList<int>{1} << true;
+    QTest::newRow("empty list") << "" << Answer::Ok << "" << QList<int>{} << false;
+}
+
+void TestDocumentCheckDb::signOffWindow()
+{
+    QFETCH(QString, script);
+    QFETCH(Answer, print);
+    QFETCH(QString, warning);
+    QFETCH(QList<int>, recorded);
+    QFETCH(bool, asked);
+
+    // Numbers that no line number or sheet count of the printed list can be.
+    for (int i = 0; i < 20; ++i)
+        addGoods();
+    const QList<int> ids{addGoods(), addGoods(), addGoods()};
+    Commands::find(QStringLiteral("Misingle"))();
+    Tsinglecheck *w = windowRef<Tsinglecheck>().get();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("签收单返回录入"));
+    QCOMPARE(w->EH1List->grid()->objectName(), QStringLiteral("EH1"));
+    QCOMPARE(w->edtsingleman->text(), QStringLiteral("测试员"));
+    QVERIFY(w->edtsingleman->isReadOnly() && w->edtsingletime->isReadOnly());
+    const QString time = w->edtsingletime->text();
+    QVERIFY2(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(time)
+                 .hasMatch(),
+             qPrintable(time));
+
+    for (int n = 0; n < ids.size(); ++n)
+        script.replace(QStringLiteral("#%1").arg(n), QString::number(ids[n]));
+    w->EH1List->grid()->setFocus();
+    type(w->EH1List, script);
+
+    ReportDocument doc;
+    m_fx->dialogs().setOnPreview([&doc](QWidget *p) {
+        if (auto *preview = qobject_cast<ReportPreview *>(p))
+            doc = preview->document();
+    });
+    m_fx->dialogs().queueAnswer(print);
+    w->TRzB1->click();
+    m_fx->dialogs().setOnPreview({});
+
+    QStringList texts;
+    if (!warning.isEmpty())
+        texts << warning;
+    if (asked)
+        texts << QStringLiteral("签收单确收完毕，是否打印！");
+    QCOMPARE(m_fx->dialogs().texts(), texts);
+    for (const ScriptedDialogs::Message &m : m_fx->dialogs().messages()) {
+        QCOMPARE(m.caption, kTitle);
+        if (m.text == warning)
+            QCOMPARE(m.icon, DialogService::Icon::Warning);
+        else
+            QCOMPARE(m.buttons, DialogService::Buttons::OkCancel);
+    }
+
+    for (int n = 0; n < ids.size(); ++n) {
+        if (!recorded.contains(n)) {
+            QVERIFY(column(ids[n], QStringLiteral("singleman")).isNull());
+            QVERIFY(column(ids[n], QStringLiteral("FlowNote")).isNull());
+            continue;
+        }
+        QCOMPARE(column(ids[n], QStringLiteral("singleman")).toString(), QStringLiteral("测试员"));
+        QCOMPARE(column(ids[n], QStringLiteral("singlenum")).toInt(), n + 1);
+        QCOMPARE(column(ids[n], QStringLiteral("singletime")).toString(), time);
+        QCOMPARE(column(ids[n], QStringLiteral("FlowNote")).toString(),
+                 QStringLiteral("(@):测试员%1对签收单确收共:%2张").arg(time).arg(n + 1));
+    }
+
+    const bool printed = asked && print == Answer::Ok;
+    QCOMPARE(m_fx->dialogs().previews().size(), printed ? 1 : 0);
+    if (printed) {
+        const QStringList lines = reportTexts(doc);
+        QVERIFY(lines.contains(QStringLiteral("签收单确收报表")));
+        QVERIFY(lines.contains(QStringLiteral("测试员/") + time));
+        for (int n = 0; n < ids.size(); ++n)
+            QCOMPARE(lines.contains(QString::number(ids[n])), recorded.contains(n));
+        QVERIFY(!lines.contains(QStringLiteral("999999")));
+    }
+    // The list stays; pressing again records a second time.
+    if (recorded.isEmpty())
+        return;
+    m_fx->dialogs().queueAnswer(Answer::Cancel);
+    w->TRzB1->click();
+    QCOMPARE(column(ids[recorded.first()], QStringLiteral("FlowNote"))
+                 .toString()
+                 .count(QStringLiteral("对签收单确收")),
+             2);
+}
+
+// A row is saved by Enter only with at least one sheet; each window has a list of its own.
+void TestDocumentCheckDb::signOffEnterNeedsASheet()
+{
+    const int id = addGoods();
+    Commands::find(QStringLiteral("Misingle"))();
+    Tsinglecheck *first = windowRef<Tsinglecheck>().get();
+    Commands::find(QStringLiteral("Misingle"))();
+    Tsinglecheck *w = windowRef<Tsinglecheck>().get();
+    QVERIFY(first && w && first != w);
+
+    w->EH1List->grid()->setFocus();
+    type(w->EH1List, QString::number(id) + QStringLiteral("\n0\n"));
+    QCOMPARE(w->EH1List->dataSet()->rowCount(), 1);
+    QCOMPARE(w->EH1List->grid()->currentColumn(), 1);
+    type(w->EH1List, QStringLiteral("2\n"));
+    QCOMPARE(w->EH1List->dataSet()->rowCount(), 2);
+    QCOMPARE(w->EH1List->grid()->currentColumn(), 0);
+    QCOMPARE(w->EH1List->dataSet()->value(0, 1).toInt(), 2);
+    QCOMPARE(first->EH1List->dataSet()->rowCount(), 0);
 }
 
 QTEST_MAIN(TestDocumentCheckDb)
