@@ -14,6 +14,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DmQuavik.h"
+#include "GuardedChange.h"
 #include "OperationLog.h"
 #include "Public.h"
 #include "Sql.h"
@@ -69,6 +70,50 @@ double bareRun(const QList<qint64> &ids, const QList<double> &weights)
     return t.nsecsElapsed() / 1e6;
 }
 
+// The guarded change alone, row by row, without walking a dataset or
+// reading rows back: where the routine's time goes.
+double guardedRun(const QList<qint64> &ids, const QList<double> &weights)
+{
+    const QString time = ServerTimeText();
+    const QString line = OperationLog::line(QStringLiteral("测试员"), time, Arrival::kArriveAction);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < ids.size(); ++i) {
+        GuardedChange::Change c;
+        c.assignments = QStringLiteral(
+            "ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
+            "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = coalesce(GoodsCount,0), "
+            "PPercentage = ?, PickUpCost = ?, FactDirection = ? || coalesce(FactDirection,'')");
+        c.assignmentParams = {time, QStringLiteral("已到"), time, QStringLiteral("2"),
+                              QString::number(qint64(std::ceil(weights[i] * 2))),
+                              QStringLiteral("机场--")};
+        c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+        c.logLine = line;
+        GuardedChange::apply({ids[i]}, c);
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+QList<qint64> nextIds(const QString &addr, qint64 *after, int rows, QList<double> *weights)
+{
+    QSqlQuery q = Sql::exec(
+        Database::main(),
+        QStringLiteral("select NumID, GoodsWeight from GoodsInfo where Addr = ? and NumID > ? "
+                       "and coalesce(ConfirmMan,'') = '' order by NumID limit %1")
+            .arg(rows),
+        {addr, *after});
+    QList<qint64> ids;
+    weights->clear();
+    while (q.next()) {
+        ids.append(q.value(0).toLongLong());
+        weights->append(q.value(1).toDouble());
+    }
+    q.finish();
+    if (!ids.isEmpty())
+        *after = ids.last();
+    return ids;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -88,7 +133,7 @@ int main(int argc, char **argv)
     const QString addr = QStringLiteral("总部");
     qint64 after = 0;
 
-    std::vector<double> routine, bare;
+    std::vector<double> routine, bare, guarded, reread;
     int changed = 0, asked = 0;
     for (int round = 0; round < repeats; ++round) {
         // The routine: open the list, start on its first row, run the batch.
@@ -114,26 +159,30 @@ int main(int argc, char **argv)
         routine.push_back(t.nsecsElapsed() / 1e6);
         changed = int(r.changed.size());
 
-        // The bare statements over the next rows of the same shape.
-        QSqlQuery q = Sql::exec(
-            Database::main(),
-            QStringLiteral("select NumID, GoodsWeight from GoodsInfo where Addr = ? and NumID > ? "
-                           "and coalesce(ConfirmMan,'') = '' order by NumID limit %1")
-                .arg(rows),
-            {addr, after});
-        QList<qint64> ids;
-        QList<double> weights;
-        while (q.next()) {
-            ids.append(q.value(0).toLongLong());
-            weights.append(q.value(1).toDouble());
+        // The same list walked again, each row read back as the routine does after its change.
+        goods->first();
+        t.restart();
+        for (int row = 0; row < goods->rowCount(); ++row) {
+            goods->moveTo(row);
+            goods->reloadCurrent();
         }
-        q.finish();
-        after = ids.isEmpty() ? after : ids.last();
+        reread.push_back(t.nsecsElapsed() / 1e6);
+
+        // The bare statements and the guarded change alone, each over the
+        // next rows of the same shape.
+        QList<double> weights;
+        QList<qint64> ids = nextIds(addr, &after, rows, &weights);
         bare.push_back(bareRun(ids, weights));
+        ids = nextIds(addr, &after, rows, &weights);
+        guarded.push_back(guardedRun(ids, weights));
     }
-    const double r = median(routine), b = median(bare);
+    const double r = median(routine), b = median(bare), g = median(guarded);
     std::printf("arrival 向下全部, %d rows (%d changed, %d asked)  routine %9.1f ms  bare updates "
                 "%9.1f ms  ratio %.2f\n",
                 rows, changed, asked, r, b, b > 0 ? r / b : 0.0);
+    const double w = median(reread);
+    std::printf("  the guarded changes alone %9.1f ms  ratio %.2f\n", g, b > 0 ? g / b : 0.0);
+    std::printf("  walking the list and reading each row back %9.1f ms  ratio %.2f\n", w,
+                b > 0 ? w / b : 0.0);
     return 0;
 }
