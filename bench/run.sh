@@ -15,3 +15,13 @@ WORK="$(mktemp -d)"
 for f in "$DB" "$DB-wal"; do if [ -f "$f" ]; then cp "$f" "$WORK/"; fi; done
 "$BIN/bench_delivery" "$WORK/$(basename "$DB")" "${QUAVIK_BENCH_REPEATS:-7}"
 rm -rf "$WORK"
+
+# Arrival writes: on a copy of the big database, never on the shared file.
+ARRIVAL_COPY="${TMPDIR:-/tmp}/quavik-bench-arrival.db"
+rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"
+if ! sqlite3 "$DB" ".backup '$ARRIVAL_COPY'" 2>/dev/null; then
+  cp "$DB" "$ARRIVAL_COPY"
+  [ ! -f "$DB-wal" ] || cp "$DB-wal" "$ARRIVAL_COPY-wal"
+fi
+"$BIN/bench_arrival" "$ARRIVAL_COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
+rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"

@@ -97,6 +97,13 @@ public:
     /** Reopens qryother with specialPriceSql(). Throws DbError on a database failure. */
     void specialPriceLookup();
 
+    /**
+     * Runs the result set's after-scroll handling for its current row as if
+     * the row had just been reached: for a window that changed that row in
+     * place, so the delivery desk and other dependent views catch up.
+     */
+    void SmpDsGoodsInfoAfterScroll() { onGoodsInfoAfterScroll(); }
+
 signals:
     /** SmpDsGoodsInfo changed state; the query window enables its grid by goodsGridEnabled(). */
     void goodsInfoStateChanged(DataSet::State state);

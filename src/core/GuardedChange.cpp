@@ -107,11 +107,14 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
                                      QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
                                  params);
     out.changed = readIds(update);
-    // Read inside the transaction: the changed rows are locked, so a row
-    // counted as refused is one that exists and did not qualify.
-    QSqlQuery existing =
-        Sql::exec(db, QStringLiteral("select NumID from GoodsInfo where NumID in ") + list);
-    const QList<qint64> present = readIds(existing);
+    QList<qint64> present = out.changed;
+    if (out.changed.size() != wanted.size()) {
+        // Read inside the transaction: the changed rows are locked, so a row
+        // counted as refused is one that exists and did not qualify.
+        QSqlQuery existing =
+            Sql::exec(db, QStringLiteral("select NumID from GoodsInfo where NumID in ") + list);
+        present = readIds(existing);
+    }
     for (qint64 id : wanted) {
         if (!present.contains(id))
             out.missing.append(id);

@@ -321,7 +321,45 @@ Qt::ItemFlags DataSetModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (isColumnEditable(index.column()))
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+void DataSetModel::setEditableFields(const QStringList &fields)
+{
+    m_editableFields = fields;
+    if (m_rows > 0 && !m_columns.isEmpty())
+        emit dataChanged(index(0, 0), index(m_rows - 1, int(m_columns.size()) - 1));
+}
+
+bool DataSetModel::isColumnEditable(int column) const
+{
+    const int f = fieldIndex(column);
+    if (f < 0 || !m_dataSet || m_dataSet->field(f).calculated)
+        return false;
+    return m_editableFields.contains(m_columns.at(column).field, Qt::CaseInsensitive);
+}
+
+bool DataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= m_rows ||
+        !isColumnEditable(index.column()))
+        return false;
+    const int row = dataRow(index.row());
+    if (row < 0)
+        return false;
+    try {
+        if (row != m_dataSet->currentRow() && !m_dataSet->moveTo(row))
+            return false;
+        m_dataSet->setValue(m_columns.at(index.column()).field, value);
+    } catch (const DbError &e) {
+        // The pending edit of another row could not be posted: nothing is written here.
+        DialogService::instance()->showError(e);
+        return false;
+    }
+    return true;
 }
 
 // --- following the dataset ------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <QMetaType>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 class DataSet;
@@ -79,6 +80,17 @@ public:
     /** Returns the dataset field index of \a column, -1 when the dataset has no such field. */
     int fieldIndex(int column) const;
 
+    /**
+     * Makes the cells of the columns showing \a fields editable (none by
+     * default; an empty list makes every cell read-only again). A value set
+     * through setData() makes its row the dataset's current row and goes
+     * into the dataset as a pending edit (DataSet::setValue); posting it is
+     * the caller's business. Calculated fields stay read-only.
+     */
+    void setEditableFields(const QStringList &fields);
+    /** Returns true when the cells of \a column can be edited. */
+    bool isColumnEditable(int column) const;
+
     /** Returns the cell as the grid shows it (with the column's display format). */
     QString displayText(int row, int column) const;
     /** Returns the cell as plain text: the value without display format ("" for null). */
@@ -108,6 +120,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
 
 private:
     void mapFields();
@@ -124,6 +137,7 @@ private:
     QVector<int> m_fieldIndex; // per column
     QVector<int> m_fieldType;  // per column
     QVector<QColor> m_titleColours;
+    QStringList m_editableFields;
     int m_rows = 0;
     // While a row insertion or removal is announced, the dataset already
     // holds its new rows; rows from m_shiftAt on are read m_shift rows away,

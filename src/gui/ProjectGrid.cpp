@@ -275,6 +275,14 @@ QColor ProjectGrid::titleColour(int column) const
     return m_model->titleColour(column);
 }
 
+void ProjectGrid::setEditableFields(const QStringList &fields)
+{
+    m_model->setEditableFields(fields);
+    setEditTriggers(fields.isEmpty() ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::AnyKeyPressed |
+                                           QAbstractItemView::EditKeyPressed);
+}
+
 int ProjectGrid::currentColumn() const
 {
     const QModelIndex current = currentIndex();

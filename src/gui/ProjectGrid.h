@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTableView>
 
 #include <functional>
@@ -72,6 +73,15 @@ public:
     /** Sets the background of \a column's title; invalid: the usual title colour. */
     void setTitleColour(int column, const QColor &colour);
     QColor titleColour(int column) const;
+
+    /**
+     * Lets the user edit the cells of the columns showing \a fields: typing
+     * (or F2) opens the cell's editor, and what is typed becomes a pending
+     * edit of the dataset's current row (see DataSetModel::setEditableFields).
+     * An empty list (the default) makes the grid read-only again. Posting the
+     * edit, Enter and the like are the owner's business.
+     */
+    void setEditableFields(const QStringList &fields);
 
     /** Returns the column of the current cell, -1 when none. */
     int currentColumn() const;

@@ -1,0 +1,188 @@
+// Arrival check-in "向下全部" on the big database: the batch routine over a
+// result list of N unconfirmed consignments of one branch (one guarded
+// update with its log line per row, the row read back after each), against
+// the bare update statements that write the same columns row by row in the
+// same run. Each round takes fresh rows, so no round meets rows another
+// round already changed.
+//
+// The program writes to the database it is given: run it on a copy.
+//
+//   bench_arrival <copy-of-big.db> [rows=2000] [repeats=3]
+
+#include "Arrival.h"
+#include "BenchSupport.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "DmQuavik.h"
+#include "GuardedChange.h"
+#include "OperationLog.h"
+#include "Public.h"
+#include "Sql.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+const QString kList = QStringLiteral(
+    "select * from GoodsInfoSubView where Addr = ? and NumID > ? and coalesce(ConfirmMan,'') = '' "
+    "order by NumID limit %1");
+
+// The statements the routine stands for, without its checks, its
+// savepoints or its re-reads: one autocommitted update per row.
+double bareRun(const QList<qint64> &ids, const QList<double> &weights)
+{
+    const QSqlDatabase db = Database::main();
+    const QString time = ServerTimeText();
+    const QString line = OperationLog::line(QStringLiteral("测试员"), time, Arrival::kArriveAction);
+    QElapsedTimer t;
+    t.start();
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral(
+        "update GoodsInfo set ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
+        "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = coalesce(GoodsCount,0), "
+        "PPercentage = ?, PickUpCost = ?, FactDirection = ? || coalesce(FactDirection,''), "
+        "FlowNote = coalesce(FlowNote,'') || ? where NumID = ?"));
+    for (int i = 0; i < ids.size(); ++i) {
+        for (const QVariant &v :
+             QVariantList{time, QStringLiteral("已到"), time, QStringLiteral("2"),
+                          QString::number(qint64(std::ceil(weights[i] * 2))),
+                          QStringLiteral("机场--"), line, ids[i]})
+            q.addBindValue(v);
+        if (!q.exec()) {
+            std::fprintf(stderr, "bare update failed\n");
+            std::exit(1);
+        }
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The guarded change alone, row by row, without walking a dataset or
+// reading rows back: where the routine's time goes.
+double guardedRun(const QList<qint64> &ids, const QList<double> &weights)
+{
+    const QString time = ServerTimeText();
+    const QString line = OperationLog::line(QStringLiteral("测试员"), time, Arrival::kArriveAction);
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < ids.size(); ++i) {
+        GuardedChange::Change c;
+        c.assignments = QStringLiteral(
+            "ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
+            "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = coalesce(GoodsCount,0), "
+            "PPercentage = ?, PickUpCost = ?, FactDirection = ? || coalesce(FactDirection,'')");
+        c.assignmentParams = {time, QStringLiteral("已到"), time, QStringLiteral("2"),
+                              QString::number(qint64(std::ceil(weights[i] * 2))),
+                              QStringLiteral("机场--")};
+        c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+        c.logLine = line;
+        GuardedChange::apply({ids[i]}, c);
+    }
+    return t.nsecsElapsed() / 1e6;
+}
+
+QList<qint64> nextIds(const QString &addr, qint64 *after, int rows, QList<double> *weights)
+{
+    QSqlQuery q = Sql::exec(
+        Database::main(),
+        QStringLiteral("select NumID, GoodsWeight from GoodsInfo where Addr = ? and NumID > ? "
+                       "and coalesce(ConfirmMan,'') = '' order by NumID limit %1")
+            .arg(rows),
+        {addr, *after});
+    QList<qint64> ids;
+    weights->clear();
+    while (q.next()) {
+        ids.append(q.value(0).toLongLong());
+        weights->append(q.value(1).toDouble());
+    }
+    q.finish();
+    if (!ids.isEmpty())
+        *after = ids.last();
+    return ids;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    if (a.size() < 2) {
+        std::fprintf(stderr, "usage: bench_arrival <copy-of-big.db> [rows=2000] [repeats=3]\n");
+        return 2;
+    }
+    const int rows = qMax(1, a.size() > 2 ? a.at(2).toInt() : 2000);
+    const int repeats = qMax(1, a.size() > 3 ? a.at(3).toInt() : 3);
+    if (!openBenchDatabase(a.at(1)))
+        return 1;
+    TDmQuavik dm;
+    DataSet *goods = dm.SmpDsGoodsInfo;
+    const QString addr = QStringLiteral("总部");
+    qint64 after = 0;
+
+    std::vector<double> routine, bare, guarded, reread;
+    int changed = 0, asked = 0;
+    for (int round = 0; round < repeats; ++round) {
+        // The routine: open the list, start on its first row, run the batch.
+        goods->close();
+        goods->open(kList.arg(rows), {addr, after});
+        if (goods->rowCount() < rows) {
+            std::fprintf(stderr, "only %d rows left\n", goods->rowCount());
+            return 1;
+        }
+        after = goods->value(goods->rowCount() - 1, goods->fieldIndex(QStringLiteral("NumID")))
+                    .toLongLong();
+        goods->first();
+        Arrival::Entry entry;
+        entry.pPercentage = QStringLiteral("2");
+        entry.factDirection = QStringLiteral("机场");
+        QElapsedTimer t;
+        t.start();
+        const Arrival::BatchResult r = Arrival::arriveFromCurrent(
+            *goods, entry, QStringLiteral("测试员"), [&asked](const QString &) {
+                ++asked;
+                return true;
+            });
+        routine.push_back(t.nsecsElapsed() / 1e6);
+        changed = int(r.changed.size());
+
+        // The same list walked again, each row read back as the routine does after its change.
+        goods->first();
+        t.restart();
+        for (int row = 0; row < goods->rowCount(); ++row) {
+            goods->moveTo(row);
+            goods->reloadCurrent();
+        }
+        reread.push_back(t.nsecsElapsed() / 1e6);
+
+        // The bare statements and the guarded change alone, each over the
+        // next rows of the same shape.
+        QList<double> weights;
+        QList<qint64> ids = nextIds(addr, &after, rows, &weights);
+        bare.push_back(bareRun(ids, weights));
+        ids = nextIds(addr, &after, rows, &weights);
+        guarded.push_back(guardedRun(ids, weights));
+    }
+    const double r = median(routine), b = median(bare), g = median(guarded);
+    std::printf("arrival 向下全部, %d rows (%d changed, %d asked)  routine %9.1f ms  bare updates "
+                "%9.1f ms  ratio %.2f\n",
+                rows, changed, asked, r, b, b > 0 ? r / b : 0.0);
+    const double w = median(reread);
+    std::printf("  the guarded changes alone %9.1f ms  ratio %.2f\n", g, b > 0 ? g / b : 0.0);
+    std::printf("  walking the list and reading each row back %9.1f ms  ratio %.2f\n", w,
+                b > 0 ? w / b : 0.0);
+    return 0;
+}

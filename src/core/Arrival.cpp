@@ -1,0 +1,359 @@
+#include "Arrival.h"
+
+#include "Consignment.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "Decimal.h"
+#include "GuardedChange.h"
+#include "NumberText.h"
+#include "OperationLog.h"
+#include "Public.h"
+
+#include <optional>
+
+namespace Arrival
+{
+
+namespace
+{
+
+const QString kNumId = QStringLiteral("NumID");
+const QString kConfirmMan = QStringLiteral("ConfirmMan");
+const QString kGoodsWeight = QStringLiteral("GoodsWeight");
+// The rule of every change this window makes, checked by the database at
+// the moment of the update.
+const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+
+// The typed values, checked and converted once per action.
+struct Values {
+    std::optional<int> arrivedCount;
+    std::optional<int> comeInCount;
+    bool rateTyped = false;
+    Decimal rate;
+    std::optional<Decimal> fee;
+    QString direction;
+};
+
+// A rate or fee that is not a number counts as 0; a number the column
+// cannot hold is refused before anything is written.
+bool readAmount(const QString &text, const QString &label, int precision, int scale, Decimal *out,
+                QString *error)
+{
+    bool isNumber = false;
+    const Decimal d = Decimal::fromText(text, &isNumber);
+    if (!isNumber) {
+        *out = Decimal();
+        return true;
+    }
+    NumberText::decimal(text, label, precision, scale, error);
+    if (!error->isEmpty())
+        return false;
+    *out = d;
+    return true;
+}
+
+bool readCount(const QString &text, const QString &label, std::optional<int> *out, QString *error)
+{
+    if (text.trimmed().isEmpty())
+        return true;
+    const QVariant v = NumberText::integer(text, label, error);
+    if (!error->isEmpty())
+        return false;
+    *out = v.toInt();
+    return true;
+}
+
+// Reads the fields an action uses; \a batch leaves the counts and the fee
+// out, as the batch takes them from each consignment.
+bool readEntry(const Entry &entry, bool batch, Values *v, QString *error)
+{
+    error->clear();
+    if (!batch) {
+        if (!readCount(entry.arrivedCount, QStringLiteral("实到件数"), &v->arrivedCount, error) ||
+            !readCount(entry.comeInCount, QStringLiteral("进库件数"), &v->comeInCount, error))
+            return false;
+        if (!entry.pickUpCost.trimmed().isEmpty()) {
+            Decimal fee;
+            if (!readAmount(entry.pickUpCost, QStringLiteral("提货费用"), 10, 1, &fee, error))
+                return false;
+            v->fee = fee;
+        }
+    }
+    v->rateTyped = !entry.pPercentage.trimmed().isEmpty();
+    if (!readAmount(entry.pPercentage, QStringLiteral("提货费率"), 5, 2, &v->rate, error))
+        return false;
+    v->direction = entry.factDirection;
+    return true;
+}
+
+QSqlDatabase databaseOf(const DataSet &goods)
+{
+    return goods.connectionName().isEmpty() ? Database::main()
+                                            : QSqlDatabase::database(goods.connectionName(), false);
+}
+
+void dropPending(DataSet &goods)
+{
+    if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
+        goods.cancel();
+}
+
+bool confirmedAsShown(const DataSet &goods)
+{
+    return !goods.text(kConfirmMan).isEmpty();
+}
+
+// The arrival of the current row: the counts default to the stored
+// GoodsCount, and the direction is prefixed to the stored one, both inside
+// the update; the fee is worked out here exactly from the row's weight.
+GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const QString &time,
+                                    const QString &logLine)
+{
+    GuardedChange::Change c;
+    QString sql = QStringLiteral("ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?");
+    c.assignmentParams = {time, QStringLiteral("已到"), time};
+
+    const QString storedCount = QStringLiteral("coalesce(GoodsCount,0)");
+    sql += QStringLiteral(", ArrivedCount = ");
+    if (v.arrivedCount) {
+        sql += QStringLiteral("?");
+        c.assignmentParams.append(*v.arrivedCount);
+    } else {
+        sql += storedCount;
+    }
+    sql += QStringLiteral(", ComeInCount = ");
+    if (v.comeInCount || v.arrivedCount) {
+        sql += QStringLiteral("?");
+        c.assignmentParams.append(v.comeInCount ? *v.comeInCount : *v.arrivedCount);
+    } else {
+        sql += storedCount;
+    }
+
+    const QString fee =
+        v.fee ? v.fee->toString()
+              : QString::number(v.rateTyped ? Consignment::feeFor(goods.value(kGoodsWeight),
+                                                                  v.rate.toString())
+                                            : 0);
+    sql += QStringLiteral(", PPercentage = ?, PickUpCost = ?");
+    c.assignmentParams.append(v.rate.toString());
+    c.assignmentParams.append(fee);
+
+    if (!v.direction.isEmpty()) {
+        sql += QStringLiteral(", FactDirection = ? || coalesce(FactDirection,'')");
+        c.assignmentParams.append(v.direction + QStringLiteral("--"));
+    }
+    c.assignments = sql;
+    c.condition = kNotConfirmed;
+    c.logLine = logLine;
+    return c;
+}
+
+// The undo keeps the actual destination: it records where the goods went.
+GuardedChange::Change undoChange(const QString &time, const QString &logLine)
+{
+    GuardedChange::Change c;
+    c.assignments = QStringLiteral("ArrivedDate = ?, UpdateTime = ?, ArrivedState = ?, "
+                                   "ArrivedCount = 0, ComeInCount = 0, PPercentage = 0, "
+                                   "PickUpCost = 0");
+    c.assignmentParams = {QString(""), time, QStringLiteral("未到")};
+    c.condition = kNotConfirmed;
+    c.logLine = logLine;
+    return c;
+}
+
+enum class RowOutcome { Changed, Refused, Missing };
+
+// Applies \a change to the current row and reads the row again, so the list
+// shows what the database holds now (a refused row shows its confirmation).
+RowOutcome applyToCurrent(DataSet &goods, const GuardedChange::Change &change)
+{
+    const qint64 id = goods.value(kNumId).toLongLong();
+    const GuardedChange::Outcome out = GuardedChange::apply({id}, change, databaseOf(goods));
+    if (!out.missing.isEmpty())
+        return RowOutcome::Missing;
+    goods.reloadCurrent();
+    return out.changed.isEmpty() ? RowOutcome::Refused : RowOutcome::Changed;
+}
+
+Result singleOutcome(RowOutcome o, const QString &doneText)
+{
+    switch (o) {
+    case RowOutcome::Changed:
+        return {Result::Done, doneText};
+    case RowOutcome::Refused:
+        return {Result::Confirmed, confirmedText()};
+    case RowOutcome::Missing:
+        break;
+    }
+    return {Result::Missing, missingText()};
+}
+
+// Holds the dataset's controls while a batch walks the rows; lets them go
+// while a question is open, so the list shows the row asked about.
+class Freeze
+{
+public:
+    explicit Freeze(DataSet &ds) : m_ds(ds) { hold(); }
+    ~Freeze() { release(); }
+    Freeze(const Freeze &) = delete;
+    Freeze &operator=(const Freeze &) = delete;
+    void hold()
+    {
+        if (!m_held) {
+            m_ds.disableControls();
+            m_held = true;
+        }
+    }
+    void release()
+    {
+        if (m_held) {
+            m_held = false;
+            m_ds.enableControls();
+        }
+    }
+
+private:
+    DataSet &m_ds;
+    bool m_held = false;
+};
+
+BatchResult runBatch(DataSet &goods, const QString &question, const Ask &ask,
+                     const std::function<GuardedChange::Change(const DataSet &)> &changeFor)
+{
+    BatchResult result;
+    Freeze freeze(goods);
+    for (int row = goods.currentRow(); row >= 0 && row < goods.rowCount(); ++row) {
+        goods.moveTo(row);
+        const qint64 id = goods.value(kNumId).toLongLong();
+        bool confirmed = confirmedAsShown(goods);
+        if (!confirmed) {
+            switch (applyToCurrent(goods, changeFor(goods))) {
+            case RowOutcome::Changed:
+                result.changed.append(id);
+                continue;
+            case RowOutcome::Missing:
+                result.missing.append(id);
+                continue;
+            case RowOutcome::Refused:
+                // Confirmed at another desk since the list was read.
+                confirmed = true;
+                break;
+            }
+        }
+        freeze.release();
+        const bool goOn = ask && ask(question);
+        freeze.hold();
+        if (!goOn) {
+            result.stopped = true;
+            break;
+        }
+        result.skipped.append(id);
+    }
+    return result;
+}
+
+} // namespace
+
+QString confirmedText()
+{
+    return QStringLiteral("这票货已经确收，不能修改！");
+}
+
+QString arriveContinueQuestion()
+{
+    return QStringLiteral("这票货已经确收，不能修改！是否继续往下？");
+}
+
+QString undoContinueQuestion()
+{
+    return QStringLiteral("这票货已经确收，不能作任何修改！是否继续往下？");
+}
+
+QString arrivedText()
+{
+    return QStringLiteral("点到成功！");
+}
+
+QString undoneText()
+{
+    return QStringLiteral("撤消点到成功！");
+}
+
+QString missingText()
+{
+    return QStringLiteral("找不到匹配记录！");
+}
+
+QString feeText(const QString &rateText, const QVariant &weight)
+{
+    if (rateText.isEmpty())
+        return {};
+    bool ok = false;
+    const Decimal rate = Decimal::fromText(rateText, &ok);
+    return QString::number(ok ? Consignment::feeFor(weight, rate.toString()) : 0);
+}
+
+Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName)
+{
+    dropPending(goods);
+    if (!goods.isOpen() || goods.isEmpty())
+        return {};
+    if (confirmedAsShown(goods))
+        return {Result::Confirmed, confirmedText()};
+    Values v;
+    QString error;
+    if (!readEntry(entry, false, &v, &error))
+        return {Result::Invalid, error};
+    // The arrival time may be typed (goods that came in earlier); the log
+    // line then carries that time, as the row does.
+    const QString time =
+        entry.arriveDate.trimmed().isEmpty() ? ServerTimeText() : entry.arriveDate;
+    const GuardedChange::Change change =
+        arrivalChange(goods, v, time, OperationLog::line(userName, time, kArriveAction));
+    return singleOutcome(applyToCurrent(goods, change), arrivedText());
+}
+
+Result undoCurrent(DataSet &goods, const QString &userName)
+{
+    dropPending(goods);
+    if (!goods.isOpen() || goods.isEmpty())
+        return {};
+    if (confirmedAsShown(goods))
+        return {Result::Confirmed, confirmedText()};
+    const QString now = ServerTimeText();
+    return singleOutcome(
+        applyToCurrent(goods, undoChange(now, OperationLog::line(userName, now, kUndoAction))),
+        undoneText());
+}
+
+BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString &userName,
+                              const Ask &ask)
+{
+    dropPending(goods);
+    BatchResult result;
+    if (!goods.isOpen() || goods.isEmpty())
+        return result;
+    Values v;
+    if (!readEntry(entry, true, &v, &result.invalid))
+        return result;
+    const QString now = ServerTimeText();
+    const QString line = OperationLog::line(userName, now, kArriveAction);
+    return runBatch(goods, arriveContinueQuestion(), ask, [&](const DataSet &row) {
+        return arrivalChange(row, v, now, line);
+    });
+}
+
+BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &ask)
+{
+    dropPending(goods);
+    BatchResult result;
+    if (!goods.isOpen() || goods.isEmpty())
+        return result;
+    const QString now = ServerTimeText();
+    const GuardedChange::Change change =
+        undoChange(now, OperationLog::line(userName, now, kUndoAction));
+    return runBatch(goods, undoContinueQuestion(), ask,
+                    [&](const DataSet &) { return change; });
+}
+
+} // namespace Arrival

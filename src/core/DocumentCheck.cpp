@@ -1,0 +1,158 @@
+#include "DocumentCheck.h"
+
+#include "Database.h"
+#include "GuardedChange.h"
+#include "Sql.h"
+
+#include <QDateTime>
+
+namespace DocumentCheck
+{
+
+namespace
+{
+
+const QString kFaxNo = QStringLiteral("faxno");
+const QString kNumber = QStringLiteral("number");
+
+QSqlDatabase orMain(const QSqlDatabase &db)
+{
+    return db.isValid() ? db : Database::main();
+}
+
+} // namespace
+
+// --- hand-over -----------------------------------------------------------------------------
+
+QList<DataField> handOverFields()
+{
+    return {{kFaxNo, QMetaType::QString, false, 20},
+            {QStringLiteral("gotype"), QMetaType::QString, false, 20},
+            {QStringLiteral("giveman"), QMetaType::QString, false, 20},
+            {QStringLiteral("givetime"), QMetaType::QDateTime, false, 0}};
+}
+
+std::optional<HandOverRow> findForHandOver(const QString &typed, QSqlDatabase db)
+{
+    QList<qint64> ids;
+    if (!GuardedChange::parseNumbers({typed}, ids) || ids.size() != 1)
+        return std::nullopt;
+    QSqlQuery q = Sql::exec(orMain(db),
+                            QStringLiteral("select NumID, DeliverRequest from GoodsInfo where NumID = ?"),
+                            {ids.first()});
+    if (!q.next())
+        return std::nullopt;
+    HandOverRow row;
+    row.numId = q.value(0).toLongLong();
+    row.deliverRequest = q.value(1).toString();
+    return row;
+}
+
+void appendHandOver(DataSet &list, const HandOverRow &row, const QString &giveman)
+{
+    list.append();
+    list.setValue(kFaxNo, QString::number(row.numId));
+    list.setValue(QStringLiteral("gotype"), row.deliverRequest);
+    list.setValue(QStringLiteral("giveman"), giveman);
+    list.setValue(QStringLiteral("givetime"), QDateTime::currentDateTime());
+    list.post();
+}
+
+QString emptyNumberText()
+{
+    return QStringLiteral("传真编号不能为空！");
+}
+
+QString notFoundText()
+{
+    return QStringLiteral("找不到此记录！");
+}
+
+// --- sign-off --------------------------------------------------------------------------------
+
+QList<DataField> signOffFields()
+{
+    return {{kFaxNo, QMetaType::QString, false, 20}, {kNumber, QMetaType::Int, false, 0}};
+}
+
+QString signOffLogText(const QString &singleman, const QString &singletime, int number)
+{
+    return QStringLiteral("(@):") + singleman + singletime + QStringLiteral("对签收单确收") +
+           QStringLiteral("共:") + QString::number(number) + QStringLiteral("张");
+}
+
+SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
+                            const QString &singletime, QSqlDatabase db)
+{
+    db = orMain(db);
+    SignOffResult result;
+    const int faxField = list.fieldIndex(kFaxNo);
+    const int numberField = list.fieldIndex(kNumber);
+    if (faxField < 0 || numberField < 0)
+        return result;
+
+    // One unit: a failure leaves no receipt half recorded, and what is
+    // reported as recorded is exactly what was committed.
+    Transaction t(db);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QString faxno = list.value(row, faxField).toString().trimmed();
+        if (faxno.isEmpty())
+            continue;
+        QList<qint64> ids;
+        if (!GuardedChange::parseNumbers({faxno}, ids) || ids.size() != 1) {
+            result.notWhole.append(faxno);
+            continue;
+        }
+        const int number = list.value(row, numberField).toInt();
+        GuardedChange::Change change;
+        change.assignments = QStringLiteral("singleman = ?, singlenum = ?, singletime = ?");
+        change.assignmentParams = {singleman, number, singletime};
+        change.logLine = signOffLogText(singleman, singletime, number);
+        const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
+        if (out.changed.isEmpty()) {
+            if (!result.notFound.contains(ids.first()))
+                result.notFound.append(ids.first());
+            continue;
+        }
+        result.recordedRows.append(row);
+    }
+    t.commit();
+    return result;
+}
+
+QString notRecordedText(const SignOffResult &result)
+{
+    QStringList parts;
+    if (!result.notFound.isEmpty()) {
+        QStringList numbers;
+        for (qint64 id : result.notFound)
+            numbers.append(QString::number(id));
+        parts.append(QStringLiteral("找不到以下编号的记录，没有确收：") +
+                     numbers.join(QStringLiteral("，")));
+    }
+    if (!result.notWhole.isEmpty())
+        parts.append(QStringLiteral("以下编号不是有效的系统编号，没有确收：") +
+                     result.notWhole.join(QStringLiteral("，")));
+    return parts.join(QLatin1Char('\n'));
+}
+
+QString printQuestion()
+{
+    return QStringLiteral("签收单确收完毕，是否打印！");
+}
+
+void copyRows(const DataSet &list, const QList<int> &rows, DataSet &out)
+{
+    out.createInMemory(signOffFields());
+    const int faxField = list.fieldIndex(kFaxNo);
+    const int numberField = list.fieldIndex(kNumber);
+    for (int row : rows) {
+        out.append();
+        out.setValue(kFaxNo, list.value(row, faxField).toString().trimmed());
+        out.setValue(kNumber, list.value(row, numberField));
+        out.post();
+    }
+    out.first();
+}
+
+} // namespace DocumentCheck
