@@ -14,10 +14,12 @@
 
 #include <QDate>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace
@@ -33,10 +35,12 @@ DatePicker *datePicker(QWidget *parent, const char *picker, const char *edit)
 
 } // namespace
 
-Tfrmgoodslist::Tfrmgoodslist(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
+Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
 {
     setObjectName(QStringLiteral("Tfrmgoodslist"));
     setWindowTitle(QStringLiteral("提货清单"));
+    setStartMaximized(false);
+    setWindowState(Qt::WindowNoState);
 
     auto *fields = new QWidget(panel());
     auto *grid = new QGridLayout(fields);
@@ -94,7 +98,9 @@ Tfrmgoodslist::Tfrmgoodslist(MainHost *host, QWidget *parent) : TChildBasic1(hos
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     EdtInputDateFrom->setText(today);
     EdtInputDateTo->setText(today);
-    setClientSize(kSize);
+    resize(kSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2));
 }
 
 void Tfrmgoodslist::info(const QString &text)

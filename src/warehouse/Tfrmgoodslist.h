@@ -12,14 +12,15 @@ class QPushButton;
  * "提货清单": the airport pick-up list. Consignments of the branch not yet
  * arrived are gathered into the number list by master waybill or by flight
  * (Enter in either field), or typed; "清单" prints them grouped by master
- * waybill. Nothing is written to the database.
+ * waybill. Nothing is written to the database. A window of its own, placed
+ * in the middle of the screen.
  */
-class Tfrmgoodslist : public TChildBasic1
+class Tfrmgoodslist : public TBasic0
 {
     Q_OBJECT
 
 public:
-    explicit Tfrmgoodslist(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit Tfrmgoodslist(QWidget *parent = nullptr);
 
     /** The gathered numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;

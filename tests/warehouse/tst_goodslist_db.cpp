@@ -69,7 +69,7 @@ private:
 void TestGoodsList::init()
 {
     QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("goodslist")});
-    w = new Tfrmgoodslist(&f->host());
+    w = new Tfrmgoodslist;
     w->show();
 }
 
@@ -120,7 +120,9 @@ void TestGoodsList::gather()
         goods("784-1", "CA1501", "2024-03-01 11:00:00", 1, "1", QStringLiteral("未到"),
               QStringLiteral("上海")),
     };
-    QVERIFY(f->activateHost());
+    // A window of its own: it takes the keys when it is the active one.
+    QApplication::setActiveWindow(w);
+    QVERIFY(QTest::qWaitForWindowActive(w));
     w->EdtInputDateFrom->setText(from);
     w->EdtInputDateTo->setText(to);
     auto *edit = w->findChild<QLineEdit *>(field);
