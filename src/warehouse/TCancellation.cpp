@@ -29,6 +29,8 @@ TCancellation::TCancellation(MainHost *host, QWidget *parent) : TChildBasic1(hos
     grid->setContentsMargins(0, 0, 0, 0);
     FormBuilder form(fields, grid);
     MemRemark = form.memo(QStringLiteral("MemRemark"), QStringLiteral("作废原因"), 60);
+    // The list takes the height the reason does not need.
+    MemRemark->setMaximumHeight(80);
     MemRemark->installEventFilter(this);
 
     bsSkinSpbtnCancellation = makeButton(panel(), QStringLiteral("bsSkinSpbtnCancellation"),
