@@ -10,18 +10,16 @@ mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
-# The delivery desk writes: it collects on a copy of the big database.
-WORK="$(mktemp -d)"
-for f in "$DB" "$DB-wal"; do if [ -f "$f" ]; then cp "$f" "$WORK/"; fi; done
-"$BIN/bench_delivery" "$WORK/$(basename "$DB")" "${QUAVIK_BENCH_REPEATS:-7}"
-rm -rf "$WORK"
-
-# Arrival writes: on a copy of the big database, never on the shared file.
-ARRIVAL_COPY="${TMPDIR:-/tmp}/quavik-bench-arrival.db"
-rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"
-if ! sqlite3 "$DB" ".backup '$ARRIVAL_COPY'" 2>/dev/null; then
-  cp "$DB" "$ARRIVAL_COPY"
-  [ ! -f "$DB-wal" ] || cp "$DB-wal" "$ARRIVAL_COPY-wal"
+# The benchmarks that write work on a copy of the big database, never on the
+# file itself (SQLite's backup when the sqlite3 shell is there: it takes the
+# write-ahead log along).
+COPY="$(mktemp -d)/big.db"
+if ! sqlite3 "$DB" ".backup '$COPY'" 2>/dev/null; then
+  cp "$DB" "$COPY"
+  [ ! -f "$DB-wal" ] || cp "$DB-wal" "$COPY-wal"
 fi
-"$BIN/bench_arrival" "$ARRIVAL_COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
-rm -f "$ARRIVAL_COPY" "$ARRIVAL_COPY-wal" "$ARRIVAL_COPY-shm"
+"$BIN/bench_delivery" "$COPY" "${QUAVIK_BENCH_REPEATS:-7}"
+"$BIN/bench_arrival" "$COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
+# Car matching rolls each run back.
+"$BIN/bench_dispatch" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
+rm -rf "$(dirname "$COPY")"

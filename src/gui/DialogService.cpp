@@ -178,7 +178,11 @@ QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString
                                               Icon icon, Buttons buttons, QWidget *parent)
 {
     auto *box = new CentredMessageBox(parent);
-    box->setWindowTitle(caption);
+    // A title bar shows one line: the line breaks some captions end with
+    // would show as boxes there.
+    QString title = caption;
+    title.remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    box->setWindowTitle(title.trimmed());
     // Message texts carry user data (names, consignee lines); never let them
     // be read as markup.
     box->setTextFormat(Qt::PlainText);

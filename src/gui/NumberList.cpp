@@ -156,7 +156,7 @@ NumberList::NumberList(QWidget *parent, const QString &title) : QWidget(parent)
     connect(m_grid, &ProjectGrid::gridDoubleClicked, this,
             [this] { Guard::run(window(), [this] { removeCurrent(); }); });
 
-    setColumns({Column{QStringLiteral("Num"), title, 0}});
+    setColumns({Column{QStringLiteral("Num"), title, kDefaultWidth}});
 }
 
 NumberList::~NumberList()

@@ -61,6 +61,8 @@ public:
     /** Tells whether the row being edited may be saved by Enter. */
     using RowCheck = std::function<bool(const DataSet &list)>;
 
+    /** Width in pixels of the one column a new list has. */
+    static constexpr int kDefaultWidth = 150;
     /** The longest number that can be typed into a cell. */
     static constexpr int kMaxDigits = 10;
 

@@ -77,6 +77,7 @@ private Q_SLOTS:
 
     void realBoxLooksRight_data();
     void realBoxLooksRight();
+    void realBoxTitleIsOneLine();
     void realBoxCentredOverItsWindow_data();
     void realBoxCentredOverItsWindow();
     void realBoxReturnsChosenButton_data();
@@ -398,6 +399,15 @@ void TestDialogs::realBoxLooksRight()
     QCOMPARE(shown, texts);
     QCOMPARE(box->defaultButton()->text(), defaultText);
     QCOMPARE(box->escapeButton()->text(), escapeText);
+}
+
+void TestDialogs::realBoxTitleIsOneLine()
+{
+    // A caption ending in a line feed and carriage return shows without them.
+    std::unique_ptr<QMessageBox> box(QtDialogService::buildMessageBox(
+        QStringLiteral("1--王五--\n\r"), QStringLiteral("已经配车的记录信息有：\n\r"),
+        Icon::Information, Buttons::Ok));
+    QCOMPARE(box->windowTitle(), QStringLiteral("已经配车的记录信息有："));
 }
 
 void TestDialogs::realBoxCentredOverItsWindow_data()

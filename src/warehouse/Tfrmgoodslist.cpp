@@ -1,0 +1,158 @@
+#include "Tfrmgoodslist.h"
+
+#include "DataSet.h"
+#include "DatePicker.h"
+#include "DialogService.h"
+#include "DmQuavik.h"
+#include "FieldEntry.h"
+#include "FormBuilder.h"
+#include "Guard.h"
+#include "LoginInfo.h"
+#include "NumberList.h"
+#include "ProjectGrid.h"
+#include "ReportPreview.h"
+
+#include <QDate>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace
+{
+
+DatePicker *datePicker(QWidget *parent, const char *picker, const char *edit)
+{
+    auto *d = new DatePicker(parent, DatePicker::Form::Day);
+    d->setObjectName(QLatin1String(picker));
+    d->lineEdit()->setObjectName(QLatin1String(edit));
+    return d;
+}
+
+} // namespace
+
+Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
+{
+    setObjectName(QStringLiteral("Tfrmgoodslist"));
+    setWindowTitle(QStringLiteral("提货清单"));
+    setStartMaximized(false);
+    setWindowState(Qt::WindowNoState);
+
+    auto *fields = new QWidget(panel());
+    auto *grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    FormBuilder form(fields, grid);
+    DtpInputDateFrom = datePicker(fields, "DtpInputDateFrom", "EdtInputDateFrom");
+    DtpInputDateTo = datePicker(fields, "DtpInputDateTo", "EdtInputDateTo");
+    EdtInputDateFrom = DtpInputDateFrom->lineEdit();
+    EdtInputDateTo = DtpInputDateTo->lineEdit();
+    auto *range = new QWidget(fields);
+    auto *rangeLayout = new QHBoxLayout(range);
+    rangeLayout->setContentsMargins(0, 0, 0, 0);
+    rangeLayout->addWidget(DtpInputDateFrom, 1);
+    rangeLayout->addWidget(new QLabel(QStringLiteral("…"), range));
+    rangeLayout->addWidget(DtpInputDateTo, 1);
+    form.row(QStringLiteral("录单日期"), range);
+    Edtwaybill = form.edit(QStringLiteral("Edtwaybill"), QStringLiteral("正 单 号"));
+    Edtairnum = form.edit(QStringLiteral("Edtairnum"), QStringLiteral("航 班 号"));
+
+    numberList = new NumberList(panel());
+    numberList->setRemoveQuestion(QStringLiteral("您确认要剔除此票吗！"));
+
+    bsSkinSpbtnMatchCar = makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"),
+                                     QStringLiteral("清单"));
+    bsSkinSpbtnClear =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
+    bsSkinSpbtnExit =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(bsSkinSpbtnMatchCar);
+    buttons->addWidget(bsSkinSpbtnClear);
+    buttons->addWidget(bsSkinSpbtnExit);
+
+    auto *layout = new QVBoxLayout(panel());
+    layout->setContentsMargins(6, 6, 6, 6);
+    layout->addWidget(fields);
+    layout->addWidget(numberList, 1);
+    layout->addLayout(buttons);
+
+    auto *entry = new FieldEntry(this);
+    entry->install({EdtInputDateFrom, EdtInputDateTo, Edtwaybill, Edtairnum});
+    entry->setEnterAction(Edtwaybill, [this] {
+        Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Waybill); });
+    });
+    entry->setEnterAction(Edtairnum, [this] {
+        Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Flight); });
+    });
+
+    connect(bsSkinSpbtnMatchCar, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { bsSkinSpbtnMatchCarClick(); }));
+    connect(bsSkinSpbtnClear, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { bsSkinSpbtnClearClick(); }));
+    connect(bsSkinSpbtnExit, &QPushButton::clicked, this, &QWidget::close);
+
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    EdtInputDateFrom->setText(today);
+    EdtInputDateTo->setText(today);
+    resize(kSize);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2));
+}
+
+void Tfrmgoodslist::info(const QString &text)
+{
+    DialogService::instance()->information(text, DialogService::applicationTitle(), this);
+}
+
+void Tfrmgoodslist::addBy(Dispatch::PickUpKey key)
+{
+    QLineEdit *field = key == Dispatch::PickUpKey::Waybill ? Edtwaybill : Edtairnum;
+    const QList<qint64> ids =
+        Dispatch::pickUpNumbers(LoginInfo ? LoginInfo->Addr : QString(), key, field->text(),
+                                EdtInputDateFrom->text().trimmed(),
+                                EdtInputDateTo->text().trimmed());
+    if (ids.isEmpty()) {
+        DialogService::instance()->information(QStringLiteral("没有查到任何记录！"),
+                                               DialogService::hintCaption(), this);
+    } else {
+        for (qint64 id : ids)
+            numberList->appendNumber(id);
+    }
+    field->clear();
+    field->setFocus();
+}
+
+void Tfrmgoodslist::bsSkinSpbtnMatchCarClick()
+{
+    numberList->saveEntry();
+    if (numberList->dataSet()->isEmpty()) {
+        info(QStringLiteral("记录为空，不能列印提货清单！"));
+        return;
+    }
+    QList<qint64> ids;
+    QString bad;
+    if (!numberList->numbers(ids, &bad)) {
+        info(QStringLiteral("编号“%1”不是有效的编号！").arg(bad));
+        return;
+    }
+    if (ids.isEmpty()) {
+        info(QStringLiteral("编号不能为空！"));
+        return;
+    }
+    Dispatch::openPickUpList(*DmQuavik->smpgoodslist, ids);
+    previewGoodsList(this);
+}
+
+void Tfrmgoodslist::bsSkinSpbtnClearClick()
+{
+    numberList->clear();
+}
+
+Tfrmgoodslist *openGoodsList()
+{
+    return openChild<Tfrmgoodslist>(OpenMode::NonModal);
+}
