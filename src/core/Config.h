@@ -74,16 +74,5 @@ struct ClientSettings {
 /** Reads config.ini with its defaults. */
 ClientSettings readClientSettings(const QString &folder);
 
-/** The customer display of the counter, section [Display] of config.ini. */
-struct DisplaySettings {
-    /** The serial port (a name such as ttyS0, or a device path); empty: the first serial port. */
-    QString port;
-    /** Transmission rate in bits per second; a missing or non-positive value gives 2400. */
-    int baudRate = 2400;
-};
-
-/** Reads the [Display] section of config.ini with its defaults. */
-DisplaySettings readDisplaySettings(const QString &folder);
-
 /** Returns the folder the program reads its ini files from (the program's own folder). */
 QString programFolder();

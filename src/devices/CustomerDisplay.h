@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Config.h"
+#include "DisplaySettings.h"
 
 #include <QByteArray>
 #include <QObject>

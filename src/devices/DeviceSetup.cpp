@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "CounterDevices.h"
+#include "DisplaySettings.h"
 
 #include <QCoreApplication>
 

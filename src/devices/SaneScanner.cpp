@@ -283,6 +283,9 @@ QImage SaneScanner::scan(QString *error)
                 return fail(QStringLiteral("扫描失败：%1").arg(statusText(st)));
             f.data.append(buffer.constData(), got);
         }
+        // Some scanners end a cancelled page as if it were complete.
+        if (m_cancelled)
+            return fail(QStringLiteral("扫描已取消。"));
         frames.append(std::move(f));
         if (p.last_frame || frames.size() >= 3)
             break;

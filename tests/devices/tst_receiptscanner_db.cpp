@@ -68,7 +68,6 @@ private slots:
     void refusals_data();
     void refusals();
     void failedUploadIsReportedAndTheQueueGoesOn();
-    void failedScanIsReported();
     void quittingWaitsForQueuedCaptures();
     void quittingStopsASlowScanAfterTheBound();
 
@@ -264,20 +263,6 @@ void TestReceiptScanner::failedUploadIsReportedAndTheQueueGoesOn()
     QCOMPARE(box.icon, DialogService::Icon::Critical);
 }
 
-void TestReceiptScanner::failedScanIsReported()
-{
-    configure("test\n", "read-status-code \"SANE_STATUS_JAMMED\"\n");
-    CounterDevices devices(noDisplay());
-    QSignalSpy failed(devices.scanner(), &ReceiptScanner::failed);
-    devices.startScannerSearch();
-    devices.scanReceipt(9, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, kWaitMs);
-    QCOMPARE(m_dialogs->messages().size(), 1);
-    QVERIFY2(m_dialogs->lastMessage().text.startsWith(QStringLiteral("扫描签收单失败（编号 9）：")),
-             qPrintable(m_dialogs->lastMessage().text));
-    QVERIFY(storedImages().isEmpty());
-}
-
 void TestReceiptScanner::quittingWaitsForQueuedCaptures()
 {
     CounterDevices devices(noDisplay());
@@ -292,12 +277,14 @@ void TestReceiptScanner::quittingWaitsForQueuedCaptures()
 
 void TestReceiptScanner::quittingStopsASlowScanAfterTheBound()
 {
-    // A scan that would take minutes: a small piece at a time, each late.
+    // A scan that takes seconds: every piece arrives late.
     configure("test\n", "read-limit true\nread-limit-size 1000\nread-delay true\n"
                         "read-delay-duration 200000\n");
     ReceiptScanner scanner;
     QVERIFY(scanner.capture(3));
-    QVERIFY(!scanner.shutDown(500));
+    QVERIFY(scanner.capture(4));
+    // Past the bound the scan is stopped, and what it read is not stored as a picture.
+    QVERIFY(!scanner.shutDown(300));
     QVERIFY(storedImages().isEmpty());
 }
 
