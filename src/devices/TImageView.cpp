@@ -7,6 +7,7 @@
 #include "Guard.h"
 #include "ReportPreview.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -33,6 +34,7 @@ TImageView::TImageView(MainHost *host, QWidget *parent) : TChildBasic0(host, par
     ImgReceipt->setObjectName(QStringLiteral("ImgReceipt"));
     ImgReceipt->setAlignment(Qt::AlignCenter);
     SbxImage->setWidget(ImgReceipt);
+    SbxImage->viewport()->installEventFilter(this);
 
     BtnPrior = makeButton(panel(), QStringLiteral("BtnPrior"), QStringLiteral("上一张"));
     BtnNext = makeButton(panel(), QStringLiteral("BtnNext"), QStringLiteral("下一张"));
@@ -126,24 +128,31 @@ void TImageView::showCurrent()
         LaNumID->setText(prefix + QStringLiteral("第 %1/%2 张").arg(images->currentRow() + 1).arg(images->rowCount())
                          + (image.isNull() ? QStringLiteral("（图像无法显示）") : QString()));
     }
-    if (image.isNull()) {
-        ImgReceipt->setPixmap(QPixmap());
-    } else {
-        // As wide as the view, the height following.
-        const int width = std::max(50, SbxImage->viewport()->width() - 2);
-        ImgReceipt->setPixmap(QPixmap::fromImage(
-            image.width() > width ? image.scaledToWidth(width, Qt::SmoothTransformation) : image));
-    }
-    ImgReceipt->adjustSize();
+    m_image = image;
+    fitImage();
     BtnPrior->setEnabled(any && images->currentRow() > 0);
     BtnNext->setEnabled(any && images->currentRow() < images->rowCount() - 1);
     BtnPrint->setEnabled(any);
 }
 
-void TImageView::resizeEvent(QResizeEvent *event)
+void TImageView::fitImage()
 {
-    TChildBasic0::resizeEvent(event);
-    showCurrent();
+    if (m_image.isNull()) {
+        ImgReceipt->setPixmap(QPixmap());
+    } else {
+        // As wide as the view at most, the height following.
+        const int width = std::max(50, SbxImage->viewport()->width() - 2);
+        ImgReceipt->setPixmap(QPixmap::fromImage(
+            m_image.width() > width ? m_image.scaledToWidth(width, Qt::SmoothTransformation) : m_image));
+    }
+    ImgReceipt->adjustSize();
+}
+
+bool TImageView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == SbxImage->viewport() && event->type() == QEvent::Resize)
+        fitImage();
+    return TChildBasic0::eventFilter(watched, event);
 }
 
 TImageView *openImageView()

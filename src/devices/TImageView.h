@@ -2,6 +2,8 @@
 
 #include "WindowBases.h"
 
+#include <QImage>
+
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -36,13 +38,15 @@ public:
     qint64 numId() const { return m_numId; }
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showCurrent();
+    void fitImage();
     void move(int step);
 
     qint64 m_numId = 0;
+    QImage m_image; ///< the image shown, at its own size
     QString m_problem; ///< why there is nothing to show, when that is so
 };
 
