@@ -1,6 +1,7 @@
 // Signed receipts from scanner to image database, with the scanner library's
 // virtual "test" scanner, on both databases.
 #include "CounterDevices.h"
+#include "DeviceSetup.h"
 #include "Database.h"
 #include "ReceiptScanner.h"
 #include "ScriptedDialogs.h"
@@ -62,6 +63,7 @@ private slots:
     void init();
     void cleanup();
 
+    void startUpRegistersTheCounterDevices();
     void captureStoresOneBitmap_data();
     void captureStoresOneBitmap();
     void quickCapturesAreStoredInOrder();
@@ -114,6 +116,20 @@ void TestReceiptScanner::cleanup()
 {
     m_dialogs.reset();
     TestSupport::dropDatabase(Database::kImages);
+}
+
+void TestReceiptScanner::startUpRegistersTheCounterDevices()
+{
+    auto owner = std::make_unique<QObject>();
+    setUpDeskDevices(owner.get());
+    auto *devices = dynamic_cast<CounterDevices *>(DeskDevices::current());
+    QVERIFY(devices);
+    // The search runs in the background from the start.
+    QCOMPARE(devices->scanner()->state(), ReceiptScanner::State::Searching);
+    QTRY_COMPARE_WITH_TIMEOUT(devices->scanner()->state(), ReceiptScanner::State::Ready, kWaitMs);
+    owner.reset();
+    QVERIFY(!dynamic_cast<CounterDevices *>(DeskDevices::current()));
+    QVERIFY(!DeskDevices::current()->hasScanner());
 }
 
 void TestReceiptScanner::captureStoresOneBitmap_data()
