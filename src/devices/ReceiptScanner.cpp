@@ -17,11 +17,11 @@ namespace ReceiptScannerDetail
 {
 
 // Lives on the worker thread; every member is used there only, except
-// abort and scanner, which shutDown() touches once the bound has passed.
+// abort, scanner and owner, which shutDown() touches once the bound has passed.
 class Worker : public QObject
 {
 public:
-    explicit Worker(ReceiptScanner *owner) : m_owner(owner)
+    explicit Worker(ReceiptScanner *o) : owner(o)
     {
         static QAtomicInt counter;
         m_connection = QStringLiteral("Con_Img_upload_%1").arg(counter.fetchAndAddRelaxed(1));
@@ -29,6 +29,7 @@ public:
 
     std::atomic<bool> abort{false};
     std::atomic<SaneScanner *> scanner{nullptr};
+    std::atomic<ReceiptScanner *> owner; ///< null once left behind at quitting
 
     void setUp()
     {
@@ -90,12 +91,14 @@ public:
 private:
     template <class F> void post(F report)
     {
-        ReceiptScanner *owner = m_owner;
+        ReceiptScanner *to = owner.load();
+        if (!to)
+            return; // left behind at quitting: nobody to tell
         QMetaObject::invokeMethod(
-            owner,
-            [owner, report] {
-                --owner->m_pending;
-                report(owner);
+            to,
+            [to, report] {
+                --to->m_pending;
+                report(to);
             },
             Qt::QueuedConnection);
     }
@@ -122,7 +125,6 @@ private:
         }
     }
 
-    ReceiptScanner *m_owner;
     std::unique_ptr<SaneScanner> m_sane;
     QString m_connection;
 };
@@ -201,6 +203,7 @@ bool ReceiptScanner::shutDown(int boundMs)
     }
     if (!finished) {
         qWarning("receipt scanner: a capture is still running at exit; its image may be missing");
+        w->owner = nullptr;
         m_worker = nullptr;
         m_thread = nullptr;
         return false;
