@@ -8,11 +8,13 @@ set -euo pipefail
 
 # What the client needs at run time (the .deb of scripts/package.sh declares
 # the same, in packaging/CMakeLists.txt): Qt's libraries and database drivers,
-# Qt's Chinese translations, a CJK font and libsodium.
+# Qt's Chinese translations, a CJK font, libsodium and the scanner library
+# with its backends (the tests' virtual scanner is one of them).
 RUNTIME=(
   libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
   libqt6serialport6 qt6-translations-l10n
   libsodium23
+  libsane1
   fonts-noto-cjk
 )
 # What building it needs.

@@ -2,6 +2,7 @@
 
 #include "Config.h"
 #include "Database.h"
+#include "Procedures.h"
 
 TDmLocal *DmLocal = nullptr;
 
@@ -9,6 +10,8 @@ TDmLocal::TDmLocal(QObject *parent) : QObject(parent)
 {
     QyTemp = new DataSet(QStringLiteral("QyTemp"), this);
     QyTemp->setConnectionName(Database::kImages);
+    SmpDsGetImg = new DataSet(QStringLiteral("SmpDsGetImg"), this);
+    SmpDsGetImg->setConnectionName(Database::kImages);
     DmLocal = this;
 }
 
@@ -34,4 +37,10 @@ QString TDmLocal::DataModuleCreate(const QString &folder)
 bool TDmLocal::connected()
 {
     return Database::images().isOpen();
+}
+
+void TDmLocal::openImages(qint64 numId)
+{
+    const Procedures::Statement st = Procedures::GetImg(Database::images(), int(numId));
+    SmpDsGetImg->open(st.sql, st.params);
 }

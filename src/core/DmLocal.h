@@ -27,7 +27,14 @@ public:
     /** Returns true when the image connection is open. */
     static bool connected();
 
-    DataSet *QyTemp; ///< ad-hoc queries on the image connection
+    /**
+     * Opens SmpDsGetImg with the stored images of consignment \a numId
+     * (GetImg), oldest first. Throws DbError on a database failure.
+     */
+    void openImages(qint64 numId);
+
+    DataSet *QyTemp;      ///< ad-hoc queries on the image connection
+    DataSet *SmpDsGetImg; ///< the images of one consignment (GetImg), field Img
 };
 
 /** The one image data module; null until it is created. */

@@ -30,7 +30,11 @@ public:
     /** Releases the customer display. */
     virtual void closeDisplay() {}
 
-    /** Returns true when a scanner was found. */
+    /**
+     * Returns true when a scanner was found, and while the search started
+     * with the program is still running (scanReceipt() then waits for it and
+     * tells the user when none turns up). False once the search found none.
+     */
     virtual bool hasScanner() const { return false; }
     /**
      * Captures the signed receipt of consignment \a numId and stores it in
@@ -42,6 +46,12 @@ public:
         Q_UNUSED(numId);
         Q_UNUSED(parent);
     }
+
+    /**
+     * Opens the viewer of the stored receipt images, which follows the
+     * current consignment of the data module's SmpDsGoodsInfo.
+     */
+    virtual void showReceiptImages() {}
 
     /** Returns the registered devices, or devices that do nothing. */
     static DeskDevices *current();

@@ -1,4 +1,5 @@
 #include "Config.h"
+#include "DisplaySettings.h"
 #include "IniFile.h"
 
 #include <QFile>
@@ -29,6 +30,8 @@ private slots:
 
     void clientSettings_data();
     void clientSettings();
+    void displaySettings_data();
+    void displaySettings();
 
     void backend_data();
     void backend();
@@ -312,6 +315,33 @@ void TestConfig::clientSettings()
     QCOMPARE(c.showSynopsis, showSynopsis);
     QCOMPARE(c.delayDays, days);
     QCOMPARE(c.companyName, company);
+}
+
+void TestConfig::displaySettings_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<int>("rate");
+
+    QTest::newRow("missing file: first port, 2400") << QByteArray() << "" << 2400;
+    QTest::newRow("port and rate") << QByteArray("[Display]\nPort= /dev/ttyUSB0 \nBaudRate=9600\n")
+                                   << "/dev/ttyUSB0" << 9600;
+    QTest::newRow("keys without regard to case") << QByteArray("[display]\nport=ttyS1\nbaudrate=4800\n")
+                                                 << "ttyS1" << 4800;
+    QTest::newRow("rate not a positive number") << QByteArray("[Display]\nBaudRate=fast\n") << "" << 2400;
+    QTest::newRow("negative rate") << QByteArray("[Display]\nBaudRate=-9600\n") << "" << 2400;
+}
+
+void TestConfig::displaySettings()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, port);
+    QFETCH(int, rate);
+    if (!ini.isNull())
+        write(QStringLiteral("config.ini"), ini);
+    const DisplaySettings d = readDisplaySettings(m_dir->path());
+    QCOMPARE(d.port, port);
+    QCOMPARE(d.baudRate, rate);
 }
 
 void TestConfig::backend_data()
