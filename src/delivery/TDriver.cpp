@@ -188,6 +188,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     bsSkinSpbtnPrint =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnPrint"), QStringLiteral("打印"));
     bsSkinSpbtnScan = makeButton(panel(), QStringLiteral("bsSkinSpbtnScan"), QStringLiteral("扫描"));
+    bsSkinSpbtnImages =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnImages"), QStringLiteral("图像"));
     bsSkinSpbtnCancel =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnCancel"), QStringLiteral("取消"));
     bsSkinSpbtnClose =
@@ -195,7 +197,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     buttons->addStretch(1);
     for (QPushButton *button :
          {bsSkinSpbtnGetGoods, bsSkinSpbtnDeliver, bsSkinSpbtnInform, bsSkinSpbtnSave,
-          bsSkinSpbtnPrint, bsSkinSpbtnScan, bsSkinSpbtnCancel, bsSkinSpbtnClose}) {
+          bsSkinSpbtnPrint, bsSkinSpbtnScan, bsSkinSpbtnImages, bsSkinSpbtnCancel,
+          bsSkinSpbtnClose}) {
         button->setMinimumWidth(80);
         buttons->addWidget(button);
     }
@@ -337,6 +340,9 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
             Guard::slot(this, [this] { bsSkinSpbtnPrintClick(); }));
     connect(bsSkinSpbtnScan, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnScanClick(); }));
+    // The scanned receipts of the consignment: the viewer follows the current row.
+    connect(bsSkinSpbtnImages, &QPushButton::clicked, this,
+            Guard::slot(this, [] { DeskDevices::current()->showReceiptImages(); }));
     connect(bsSkinSpbtnCancel, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnCancelClick(); }));
     connect(bsSkinSpbtnClose, &QPushButton::clicked, this, [this] { close(); });

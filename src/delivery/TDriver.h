@@ -82,6 +82,7 @@ public:
     QPushButton *bsSkinSpbtnSave = nullptr;     ///< "保存"
     QPushButton *bsSkinSpbtnPrint = nullptr;    ///< "打印"
     QPushButton *bsSkinSpbtnScan = nullptr;     ///< "扫描"
+    QPushButton *bsSkinSpbtnImages = nullptr;   ///< "图像": the viewer of the scanned receipts
     QPushButton *bsSkinSpbtnCancel = nullptr;   ///< "取消"
     QPushButton *bsSkinSpbtnClose = nullptr;    ///< "退出"
 
