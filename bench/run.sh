@@ -10,3 +10,5 @@ mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+# Writes into a copy of the database made in the temporary folder.
+"$BIN/bench_entry" "$DB" "${QUAVIK_BENCH_ENTRIES:-1000}"
