@@ -221,7 +221,7 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
         for (int i = col * perColumn; i < std::min(int(shown.size()), (col + 1) * perColumn); ++i) {
             const GridColumn &c = shown.at(i);
             QLineEdit *e = form.edit(QStringLiteral("DBEdt") + c.field, cardLabel(c));
-            e->setMinimumWidth(120);
+            e->setMinimumWidth(150); // a date with its time shows whole
             cardBinder->bind(e, c.field).readOnly();
         }
         grid->setRowStretch(grid->rowCount(), 1);

@@ -305,6 +305,7 @@ void TestDeletion::recordCardFollowsCurrentRow()
     QVERIFY(waybill && consigneeBox && flowNote && remark);
     QCOMPARE(waybill->text(), QStringLiteral("888-3"));
     QCOMPARE(consigneeBox->text(), QStringLiteral("O'Brien 100%"));
+    QCOMPARE(consigneeBox->cursorPosition(), 0); // a long value shows its beginning
     QVERIFY(flowNote->toPlainText().endsWith(QStringLiteral(" 删除记录，原因是：重复录入")));
     QCOMPARE(remark->toPlainText(), QStringLiteral("易碎"));
     const QList<QLineEdit *> edits = w->bsSkinPa1->findChildren<QLineEdit *>();
