@@ -229,12 +229,14 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
     auto *memos = new QGridLayout;
     cardLayout->addLayout(memos);
     FormBuilder memoForm(bsSkinPa1, memos);
-    cardBinder->bind(memoForm.memo(QStringLiteral("DBMemFlowNote"), QStringLiteral("操作记录"), 80),
-                     QStringLiteral("FlowNote"))
-        .readOnly();
-    cardBinder->bind(memoForm.memo(QStringLiteral("DBMemRemark"), QStringLiteral("备    注"), 50),
-                     QStringLiteral("Remark"))
-        .readOnly();
+    // The memos scroll; the card keeps to the size of its fields.
+    QPlainTextEdit *flowNote =
+        memoForm.memo(QStringLiteral("DBMemFlowNote"), QStringLiteral("操作记录"), 110);
+    QPlainTextEdit *remark = memoForm.memo(QStringLiteral("DBMemRemark"), QStringLiteral("备    注"), 50);
+    flowNote->setMaximumHeight(110);
+    remark->setMaximumHeight(50);
+    cardBinder->bind(flowNote, QStringLiteral("FlowNote")).readOnly();
+    cardBinder->bind(remark, QStringLiteral("Remark")).readOnly();
     connect(bsSkinPa1, &OverlayPanel::doubleClicked, bsSkinPa1, &QWidget::hide);
     setFunctionKey(Qt::Key_F8, [this] { showCard(); });
     setFunctionKey(Qt::Key_F1, [this] { showFind(); });
