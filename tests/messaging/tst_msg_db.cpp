@@ -308,6 +308,20 @@ void TestMsg::pollRefreshesOpenWindowWithoutABox()
 
     w->close();
     QVERIFY(!refreshOpenMessageWindow());
+
+    // A poll while the window is still opening, its greeting box up, finds
+    // it open: no second notice for the messages it is about to show.
+    Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("测试员"),
+                            QStringLiteral("再一条"));
+    bool pollAnswered = false;
+    m_fx->dialogs().setOnMessage([&](const ScriptedDialogs::Message &) {
+        pollAnswered = refreshOpenMessageWindow();
+    });
+    w = openMsg();
+    m_fx->dialogs().setOnMessage({});
+    QVERIFY(pollAnswered);
+    QCOMPARE(m_fx->dialogs().texts().size(), 1);
+    QVERIFY(!w->PaMsg->isHidden());
 }
 
 QTEST_MAIN(TestMsg)
