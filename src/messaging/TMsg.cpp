@@ -304,6 +304,7 @@ void TMsg::ImgMsgClick()
         MemReceiveMsg->setPlainText(ds->text(QStringLiteral("Content")));
         EdtSender->setText(ds->text(QStringLiteral("Sender")));
         EdtSendDate->setText(Messages::sendDateText(ds->text(QStringLiteral("SendDate"))));
+        EdtSendDate->setCursorPosition(0);
         ds->edit();
         ds->setValue(QStringLiteral("LookState"), 1);
         ds->post();
