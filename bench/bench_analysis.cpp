@@ -2,7 +2,7 @@
 // its widest date range (every input day) opened into its dataset, against
 // iterating the same statement with a bare forward-only QSqlQuery in the
 // same run; the agent and consignee statistics over the whole range; and
-// HasMessage per call.
+// HasMessage per call, on the big database and on a message table of its own.
 //
 //   bench_analysis <file.db> [repeats=5]
 
@@ -16,9 +16,12 @@
 #include "Sql.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,14 +139,59 @@ int main(int argc, char **argv)
     stat("ConsigneeStatForFactDirection, every day", DmQuavik->SmpDsConsigneeStatForFactDirection,
          Procedures::ConsigneeStatForFactDirection(db, first, last, addr));
 
-    // The poll of every main window, every five seconds.
+    // The poll of every main window, every five seconds: on the big
+    // database, then on a message table of three busy years. The big
+    // database is shared and holds no messages, so those are written into a
+    // database of their own in the temporary folder.
     const int calls = 200;
-    const double poll = timed(
-        [&] {
-            for (int i = 0; i < calls; ++i)
-                Procedures::HasMessage(db, QStringLiteral("测试员"));
-        },
-        repeats);
-    std::printf("%-40s %9.3f ms per call\n", "HasMessage", poll / calls);
+    auto poll = [&](const char *name, const QSqlDatabase &on, const QString &addressee) {
+        const double call = timed(
+            [&] {
+                for (int i = 0; i < calls; ++i)
+                    Procedures::HasMessage(on, addressee);
+            },
+            repeats);
+        const QString sql =
+            QStringLiteral("select count(*) from Message where Addressee = ? and LookState = 0");
+        const double plain = timed(
+            [&] {
+                for (int i = 0; i < calls; ++i)
+                    bare(sql, {addressee});
+            },
+            repeats);
+        std::printf("%-40s %9.3f ms per call  bare %9.3f ms  ratio %.2f\n", name, call / calls,
+                    plain / calls, plain > 0 ? call / plain : 0.0);
+    };
+    poll("HasMessage, no messages", db, QStringLiteral("测试员"));
+
+    QTemporaryDir dir(qEnvironmentVariable("QUAVIK_BENCH_TMP", QDir::tempPath()) +
+                      QStringLiteral("/bench_analysis-XXXXXX"));
+    if (!dir.isValid() || !openBenchDatabase(dir.filePath(QStringLiteral("msg.db")), true))
+        return 1;
+    const QSqlDatabase mdb = Database::main();
+    const int users = 400, messages = 500000;
+    {
+        Transaction t(mdb);
+        QSqlQuery q(mdb);
+        q.prepare(QStringLiteral("insert into Message (Sender, Addressee, Content, SendDate, "
+                                 "LookState) values (?, ?, ?, ?, ?)"));
+        const QDateTime start = QDateTime::currentDateTime().addYears(-3);
+        for (int i = 0; i < messages; ++i) {
+            q.addBindValue(QStringLiteral("用户%1").arg(i % users));
+            q.addBindValue(QStringLiteral("用户%1").arg((i * 7 + 3) % users));
+            q.addBindValue(QStringLiteral("请尽快安排送货，谢谢！"));
+            q.addBindValue(
+                start.addSecs(qint64(i) * 190).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            // All but the last few hundred have been read.
+            q.addBindValue(i < messages - 800 ? 1 : 0);
+            if (!q.exec()) {
+                std::fprintf(stderr, "cannot write the messages\n");
+                return 1;
+            }
+        }
+        t.commit();
+    }
+    std::printf("%d messages to %d users, %d unread\n", messages, users, 800);
+    poll("HasMessage, 500,000 messages", mdb, QStringLiteral("用户3"));
     return 0;
 }

@@ -23,3 +23,6 @@ fi
 # Car matching rolls each run back.
 "$BIN/bench_dispatch" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
 rm -rf "$(dirname "$COPY")"
+
+# Writes into a copy of the database made in the temporary folder.
+"$BIN/bench_entry" "$DB" "${QUAVIK_BENCH_ENTRIES:-1000}"

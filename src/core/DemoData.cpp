@@ -1,6 +1,8 @@
 #include "DemoData.h"
 
+#include "Consignment.h"
 #include "DbError.h"
+#include "Decimal.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -57,7 +59,10 @@ const QStringList kColumns = {
     QStringLiteral("FlowNote"), QStringLiteral("UpdateTime")};
 
 QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
-double tenth(double v) { return std::round(v * 10.0) / 10.0; }
+// A random amount to one place, as the exact decimal text a clerk would type.
+QString tenth(double v) { return Decimal::fromScaled(qint64(std::round(v * 10.0)) * 1000).toString(); }
+// The rate of the d-th destination, 0.8 + 0.1 × d, exactly.
+QString destinationRate(int d) { return Decimal::fromScaled(8000 + 1000 * qint64(d)).toString(); }
 
 template <typename T> const T &pick(QRandomGenerator &r, const QList<T> &l) { return l.at(int(r.bounded(quint32(l.size())))); }
 
@@ -98,7 +103,8 @@ void insertReferenceData(const QSqlDatabase &db, const QString &addr, const QStr
         insertRow(db, QStringLiteral("DeliverMode"),
                   {QStringLiteral("DeliverName"), QStringLiteral("DeliverType"), QStringLiteral("OrderID"), QStringLiteral("Percentage"),
                    QStringLiteral("FPercentage"), QStringLiteral("TPercentage"), QStringLiteral("LowestPrice"), QStringLiteral("Addr")},
-                  {kDestinations.at(d), kDestTypes.at(d), d + 1, 0.8 + 0.1 * d, 0.5, d == 3 ? 0.6 : 0.0, 20 + 5 * d, addr});
+                  {kDestinations.at(d), kDestTypes.at(d), d + 1, destinationRate(d), QStringLiteral("0.5"),
+                   d == 3 ? QStringLiteral("0.6") : QStringLiteral("0"), 20 + 5 * d, addr});
     insertRow(db, QStringLiteral("ArrivedInfo"),
               {QStringLiteral("Addr"), QStringLiteral("TitleText"), QStringLiteral("TouchInfo"), QStringLiteral("Info")},
               {addr, companyTitle + QStringLiteral("（") + addr + QStringLiteral("）提货单"),
@@ -155,14 +161,16 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             const int destIndex = int(r.bounded(quint32(kDestinations.size())));
             const QString dest = kDestinations.at(destIndex);
             const int pieces = 1 + int(r.bounded(20));
-            const double weight = tenth(0.5 + r.generateDouble() * 300.0);
-            const double sRate = 0.8 + 0.1 * destIndex;
-            const double service = std::ceil(weight * sRate);
-            const double arrive = r.bounded(3) == 0 ? tenth(r.generateDouble() * 400.0) : 0.0;
-            const double fRate = 0.5;
-            const double foreordain = std::ceil(weight * fRate);
-            const double tRate = destIndex == 3 ? 0.6 : 0.0;
-            const double transfer = std::ceil(weight * tRate);
+            // Weights, rates and fees as waybill entry stores them: exact
+            // decimals, fees rounded up from the exact product.
+            const QString weight = tenth(0.5 + r.generateDouble() * 300.0);
+            const QString sRate = destinationRate(destIndex);
+            const qint64 service = Consignment::feeFor(weight, sRate);
+            const QString arrive = r.bounded(3) == 0 ? tenth(r.generateDouble() * 400.0) : QStringLiteral("0");
+            const QString fRate = QStringLiteral("0.5");
+            const qint64 foreordain = Consignment::feeFor(weight, fRate);
+            const QString tRate = destIndex == 3 ? QStringLiteral("0.6") : QStringLiteral("0");
+            const qint64 transfer = Consignment::feeFor(weight, tRate);
             const QString person = pick(r, kSurnames) + pick(r, kGiven) + (r.bounded(2) ? pick(r, kGiven) : QString());
             const QString mobile = QStringLiteral("139%1").arg(r.bounded(10000000, 99999999));
             const QString clerk = QStringLiteral("录入员");
@@ -193,8 +201,8 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 const int got = r.bounded(50) == 0 ? qMax(0, pieces - 1) : pieces;
                 arrivedCount = got;
                 comeIn = got;
-                pRate = 0.2;
-                pickUp = std::ceil(weight * 0.2);
+                pRate = QStringLiteral("0.2");
+                pickUp = Consignment::feeFor(weight, QStringLiteral("0.2"));
                 fact = dest;
                 flow += QStringLiteral("(@)仓管员 %1 货物点到").arg(at(6));
                 updated = at(6);

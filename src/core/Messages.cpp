@@ -72,7 +72,8 @@ QString sendDateText(const QString &sendDate)
         QDateTime::fromString(sendDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         return sendDate;
-    return QLocale::system().toString(dt, QLocale::ShortFormat);
+    // The client's own locale (Chinese on every desk), not the machine's.
+    return QLocale().toString(dt, QLocale::ShortFormat);
 }
 
 } // namespace Messages

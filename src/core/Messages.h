@@ -43,8 +43,8 @@ int broadcast(const QSqlDatabase &db, const QString &sender, const QStringList &
  */
 QString greeting(int count);
 
-/** Returns the send time \a sendDate (yyyy-MM-dd hh:mm:ss) in the system's short date and time
- * form. */
+/** Returns the send time \a sendDate (yyyy-MM-dd hh:mm:ss) in the short date and time form of
+ * the client's locale. */
 QString sendDateText(const QString &sendDate);
 
 } // namespace Messages

@@ -44,7 +44,9 @@ QVariant decimal(const QString &text, const QString &label, int precision, int s
     if (precision > 0) {
         const int dot = int(t.indexOf(QLatin1Char('.')));
         QString whole = dot < 0 ? t : t.left(dot);
-        whole.remove(QRegularExpression(QStringLiteral("^[+-]?0*")));
+        // Compiled once: every save checks several number fields.
+        static const QRegularExpression signAndLeadingZeros(QStringLiteral("^[+-]?0*"));
+        whole.remove(signAndLeadingZeros);
         QString places = dot < 0 ? QString() : t.mid(dot + 1);
         while (places.endsWith(QLatin1Char('0')))
             places.chop(1);

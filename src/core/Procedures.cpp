@@ -27,6 +27,13 @@ QVariant text(const QString &s)
     return v;
 }
 
+// A decimal parameter: its exact text, which every backend reads into a
+// decimal column without passing through a binary fraction.
+QVariant exact(const Decimal &d)
+{
+    return d.toString();
+}
+
 // Text that would append nothing leaves the column untouched.
 bool appendsNothing(const QString &s)
 {
@@ -159,9 +166,9 @@ int AddGoodsInfo(const QSqlDatabase &db, const GoodsInfoInput &in)
          text(in.conveyanceMode), text(in.transit),        text(in.scheduledFlight),
          text(in.waybill),        text(in.billId),         text(in.direction),
          text(in.consigneeInfo),  text(in.goodsName),      in.goodsCount,
-         in.goodsWeight,          in.sPercentage,          in.serviceCharge,
-         in.arriveFreight,        in.fPercentage,          in.foreordainFreight,
-         in.tPercentage,          in.transferCost,         text(in.inputDate),
+         exact(in.goodsWeight),   exact(in.sPercentage),   exact(in.serviceCharge),
+         exact(in.arriveFreight), exact(in.fPercentage),   exact(in.foreordainFreight),
+         exact(in.tPercentage),   exact(in.transferCost),  text(in.inputDate),
          text(in.labelState),     text(in.deliverRequest), text(in.flowNote),
          text(in.remark),         text(in.goodno),         text(in.tel),
          text(in.dutyman),        text(in.curstel)});

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Decimal.h"
+
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
@@ -35,14 +37,16 @@ struct GoodsInfoInput {
     QString consigneeInfo;
     QString goodsName;
     int goodsCount = 0;
-    double goodsWeight = 0;
-    double sPercentage = 0;
-    double serviceCharge = 0;
-    double arriveFreight = 0;
-    double fPercentage = 0;
-    double foreordainFreight = 0;
-    double tPercentage = 0;
-    double transferCost = 0;
+    // Weights, rates and fees are exact decimals and reach the database as
+    // their decimal text: a computed double such as 0.1 + 0.2 never does.
+    Decimal goodsWeight;
+    Decimal sPercentage;
+    Decimal serviceCharge;
+    Decimal arriveFreight;
+    Decimal fPercentage;
+    Decimal foreordainFreight;
+    Decimal tPercentage;
+    Decimal transferCost;
     QString inputDate;
     QString labelState;
     QString deliverRequest;

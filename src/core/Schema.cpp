@@ -511,9 +511,21 @@ void checkUniqueLogins(const QSqlDatabase &db)
                       .arg(lines.join(QLatin1String("; "))));
 }
 
+// Version 4: an agent's consignments of a branch in input order. The agent
+// statistics and the arrearage list ask for one agent over a range of months
+// in that order; with the branch and agent alone the planner preferred to walk
+// the whole branch in input order (seconds on a large branch). The new index
+// answers every lookup the (Addr, Consign) index did, which it replaces.
+QStringList mainV4(Backend)
+{
+    return {QStringLiteral("create index if not exists ix_GoodsInfo_Addr_Consign_InputDate "
+                           "on GoodsInfo (Addr, Consign, InputDate)"),
+            QStringLiteral("drop index if exists ix_GoodsInfo_Addr_Consign")};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

@@ -95,11 +95,6 @@ bool storedTrimmed(Field f)
         || f == Field::Remark;
 }
 
-double exact(const QString &text)
-{
-    return numberOf(text).toDouble();
-}
-
 } // namespace
 
 QStringList agents(const QString &addr)
@@ -244,14 +239,14 @@ Saved save(const Entry &e, const QString &addr, const QString &userName, bool ag
     in.consigneeInfo = e.consigneeInfo.trimmed();
     in.goodsName = e.goodsName;
     in.goodsCount = e.goodsCount.trimmed().isEmpty() ? 0 : e.goodsCount.trimmed().toInt();
-    in.goodsWeight = exact(e.goodsWeight);
-    in.sPercentage = exact(e.sPercentage);
-    in.serviceCharge = exact(e.serviceCharge);
-    in.arriveFreight = exact(e.arriveFreight);
-    in.fPercentage = exact(e.fPercentage);
-    in.foreordainFreight = exact(e.foreordainFreight);
-    in.tPercentage = exact(e.tPercentage);
-    in.transferCost = exact(e.transferCost);
+    in.goodsWeight = numberOf(e.goodsWeight);
+    in.sPercentage = numberOf(e.sPercentage);
+    in.serviceCharge = numberOf(e.serviceCharge);
+    in.arriveFreight = numberOf(e.arriveFreight);
+    in.fPercentage = numberOf(e.fPercentage);
+    in.foreordainFreight = numberOf(e.foreordainFreight);
+    in.tPercentage = numberOf(e.tPercentage);
+    in.transferCost = numberOf(e.transferCost);
     in.inputDate = time;
     in.labelState = e.labelState;
     in.deliverRequest = e.deliverRequest;

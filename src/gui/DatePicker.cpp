@@ -69,10 +69,24 @@ QDate DatePicker::date() const
     return QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
+void DatePicker::setPickerDate(const QDate &date)
+{
+    m_pickerDate = date;
+}
+
+QDate DatePicker::calendarDate() const
+{
+    const QDate shown = date();
+    if (shown.isValid())
+        return shown;
+    return m_pickerDate.isValid() ? m_pickerDate : QDate::currentDate();
+}
+
 void DatePicker::pick(const QDate &date)
 {
     if (!date.isValid())
         return;
+    m_pickerDate = date;
     const QString t = textFor(date, m_form);
     m_edit->setText(t);
     emit picked(date);
@@ -96,8 +110,7 @@ void DatePicker::showCalendar()
             m_edit->setFocus();
         });
     }
-    const QDate shown = date();
-    m_calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    m_calendar->setSelectedDate(calendarDate());
     m_calendar->adjustSize();
     m_calendar->move(mapToGlobal(QPoint(0, height())));
     m_calendar->show();

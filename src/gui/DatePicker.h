@@ -37,6 +37,15 @@ public:
     /** Returns the date the text shows, invalid when it shows none. */
     QDate date() const;
 
+    /**
+     * Sets the picker's own day: the one its calendar opens on while the
+     * text shows no date. Until set it is today's local date; a pick sets it
+     * too, so emptying the text keeps the last day picked.
+     */
+    void setPickerDate(const QDate &date);
+    /** Returns the day the calendar opens on: the text's date, else the picker's own day. */
+    QDate calendarDate() const;
+
     /** Acts as a pick of \a date in the calendar: writes it and emits picked() and edited(). */
     void pick(const QDate &date);
     /** Opens the calendar under the field. */
@@ -53,4 +62,5 @@ private:
     QLineEdit *m_edit = nullptr;
     QToolButton *m_button = nullptr;
     QCalendarWidget *m_calendar = nullptr;
+    QDate m_pickerDate;
 };

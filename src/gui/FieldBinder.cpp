@@ -299,8 +299,11 @@ void FieldBinder::show(Binding &b)
     if (auto *d = qobject_cast<DatePicker *>(c)) {
         d->setText(text);
     } else if (auto *e = qobject_cast<QLineEdit *>(c)) {
-        if (e->text() != text)
+        if (e->text() != text) {
             e->setText(text);
+            // A value wider than its field shows its beginning, not its end.
+            e->setCursorPosition(0);
+        }
     } else if (auto *m = qobject_cast<QPlainTextEdit *>(c)) {
         if (m->toPlainText() != text)
             m->setPlainText(text);

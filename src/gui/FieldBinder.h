@@ -71,8 +71,9 @@ private:
 /**
  * Binds the controls of a window to the fields of one dataset: each control
  * shows its field of the current row whenever the row moves, the dataset
- * opens, refreshes or cancels, or the field changes; a user's edit puts the
- * dataset into edit state (a new row when it is empty) and sets the field.
+ * opens, refreshes or cancels, or the field changes (a line edit from the
+ * beginning of its value); a user's edit puts the dataset into edit state (a
+ * new row when it is empty) and sets the field.
  *
  * Number fields are checked before a post by validate(): text that is not a
  * number of the field's kind is refused with a message naming the field, so

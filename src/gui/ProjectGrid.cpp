@@ -202,10 +202,15 @@ ProjectGrid::~ProjectGrid()
 void ProjectGrid::setDataSet(DataSet *dataSet)
 {
     disconnect(m_loadedConnection);
+    disconnect(m_resetConnection);
     m_model->setDataSet(dataSet);
-    if (dataSet)
+    if (dataSet) {
         m_loadedConnection =
             connect(dataSet, &DataSet::loaded, this, &ProjectGrid::onDataSetLoaded);
+        // Connected after the model, so the model has taken the new rows
+        // and fields when the columns are measured.
+        m_resetConnection = connect(dataSet, &DataSet::reset, this, &ProjectGrid::onDataSetReset);
+    }
     clearSort();
     m_fitPending = true;
     if (isVisible())
@@ -370,8 +375,14 @@ void ProjectGrid::onDataSetLoaded()
     // The rows are in the statement's order again: an arrow would claim an
     // order they no longer have, and the export would carry it.
     clearSort();
+    // The dataset tells of the load before the model has taken the rows;
+    // the columns are measured on the reset that follows.
     m_fitPending = true;
-    if (isVisible())
+}
+
+void ProjectGrid::onDataSetReset()
+{
+    if (m_fitPending && isVisible())
         fitColumns();
 }
 

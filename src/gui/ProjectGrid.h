@@ -180,6 +180,7 @@ protected:
 private:
     void placeFooter();
     void onDataSetLoaded();
+    void onDataSetReset();
     void onSectionResized(int logical);
     void onSectionMoved();
     void restoreLayout();
@@ -197,6 +198,7 @@ private:
     QString m_lastSortedField;
     int m_sortClicks = 0;
     QMetaObject::Connection m_loadedConnection;
+    QMetaObject::Connection m_resetConnection;
     QSet<QString> m_userSized; // fields whose width the user set
     bool m_layoutRestored = false;
     bool m_fitPending = true;

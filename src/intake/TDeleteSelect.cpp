@@ -6,11 +6,16 @@
 #include "Deletion.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "FieldBinder.h"
+#include "FindPanel.h"
 #include "FormBuilder.h"
 #include "FormRoutines.h"
+#include "GridFindDialog.h"
+#include "GridFooter.h"
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "NumberFilter.h"
+#include "OverlayPanel.h"
 #include "ProjectGrid.h"
 
 #include <QComboBox>
@@ -19,6 +24,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -61,6 +67,17 @@ QList<GridColumn> logColumns()
     for (const auto &p : rest)
         c.append({QLatin1String(p.first), QString::fromUtf8(p.second), 90});
     return c;
+}
+
+// The card's label of a grid column: its title, except where the title
+// alone names a column of another group too.
+QString cardLabel(const GridColumn &c)
+{
+    if (c.field == QLatin1String("Consign"))
+        return QStringLiteral("发货代理");
+    if (c.field == QLatin1String("GoodsName"))
+        return QStringLiteral("货物名称");
+    return c.title;
 }
 
 } // namespace
@@ -106,13 +123,25 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
     DbgEhBasic->setObjectName(QStringLiteral("DbgEhBasic"));
     DbgEhBasic->setColumns(logColumns());
     DbgEhBasic->setDataSet(ds);
+    DbgEhBasic->setSortHandler([this](int column) { DbgEhBasic->sortByTitle(column); });
+    const QStringList summed = {
+        QStringLiteral("GoodsCount"),        QStringLiteral("ArrivedCount"),
+        QStringLiteral("ComeInCount"),       QStringLiteral("GoodsWeight"),
+        QStringLiteral("ServiceCharge"),     QStringLiteral("ArriveFreight"),
+        QStringLiteral("ForeordainFreight"), QStringLiteral("TransferCost")};
+    for (int c = 0; c < DbgEhBasic->gridColumnCount(); ++c) {
+        const QString f = DbgEhBasic->columnField(c);
+        if (f == QLatin1String("ConsigneeInfo"))
+            DbgEhBasic->footer()->setCell(c, GridFooter::Kind::Count);
+        else if (summed.contains(f))
+            DbgEhBasic->footer()->setCell(c, GridFooter::Kind::Sum);
+    }
+    DbgEhBasic->setFooterVisible(true);
+    GridFindDialog::attach(DbgEhBasic);
     v->addWidget(DbgEhBasic, 1);
 
     // The search panel, hidden until asked for.
-    bsSkinPaFind = new QFrame(panel());
-    bsSkinPaFind->setObjectName(QStringLiteral("bsSkinPaFind"));
-    bsSkinPaFind->setFrameShape(QFrame::StyledPanel);
-    bsSkinPaFind->setAutoFillBackground(true);
+    bsSkinPaFind = new OverlayPanel(panel(), QStringLiteral("bsSkinPaFind"));
     auto *g = new QGridLayout(bsSkinPaFind);
     int row = 0;
     const QList<QPair<const char *, const char *>> texts = {{"Waybill", "主 单 号"},
@@ -173,7 +202,44 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
     g->addWidget(btnFindOk, row, 1);
     g->addWidget(btnFindCancel, row, 3);
     bsSkinPaFind->adjustSize();
-    bsSkinPaFind->hide();
+    connect(bsSkinPaFind, &OverlayPanel::doubleClicked, this, [this] { hideFind(); });
+
+    // The record card, hidden until F8: the grid's columns in four columns
+    // of fields, the log and the remark below them.
+    bsSkinPa1 = new OverlayPanel(panel(), QStringLiteral("bsSkinPa1"));
+    cardBinder = new FieldBinder(ds, this);
+    auto *cardLayout = new QVBoxLayout(bsSkinPa1);
+    auto *columnsRow = new QHBoxLayout;
+    cardLayout->addLayout(columnsRow);
+    const QList<GridColumn> shown = logColumns();
+    constexpr int kCardColumns = 4;
+    const int perColumn = (int(shown.size()) + kCardColumns - 1) / kCardColumns;
+    for (int col = 0; col < kCardColumns; ++col) {
+        auto *grid = new QGridLayout;
+        columnsRow->addLayout(grid);
+        FormBuilder form(bsSkinPa1, grid);
+        for (int i = col * perColumn; i < std::min(int(shown.size()), (col + 1) * perColumn); ++i) {
+            const GridColumn &c = shown.at(i);
+            QLineEdit *e = form.edit(QStringLiteral("DBEdt") + c.field, cardLabel(c));
+            e->setMinimumWidth(150); // a date with its time shows whole
+            cardBinder->bind(e, c.field).readOnly();
+        }
+        grid->setRowStretch(grid->rowCount(), 1);
+    }
+    auto *memos = new QGridLayout;
+    cardLayout->addLayout(memos);
+    FormBuilder memoForm(bsSkinPa1, memos);
+    // The memos scroll; the card keeps to the size of its fields.
+    QPlainTextEdit *flowNote =
+        memoForm.memo(QStringLiteral("DBMemFlowNote"), QStringLiteral("操作记录"), 110);
+    QPlainTextEdit *remark = memoForm.memo(QStringLiteral("DBMemRemark"), QStringLiteral("备    注"), 50);
+    flowNote->setMaximumHeight(110);
+    remark->setMaximumHeight(50);
+    cardBinder->bind(flowNote, QStringLiteral("FlowNote")).readOnly();
+    cardBinder->bind(remark, QStringLiteral("Remark")).readOnly();
+    connect(bsSkinPa1, &OverlayPanel::doubleClicked, bsSkinPa1, &QWidget::hide);
+    setFunctionKey(Qt::Key_F8, [this] { showCard(); });
+    setFunctionKey(Qt::Key_F1, [this] { showFind(); });
 
     Guard::run(this, [ds] {
         ds->close();
@@ -182,12 +248,8 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
         ds->open();
     });
 
-    connect(buttons.value(QStringLiteral("查询F1")), &QPushButton::clicked, this, [this] {
-        bsSkinPaFind->move(20, 40);
-        bsSkinPaFind->show();
-        bsSkinPaFind->raise();
-        boxes.value(QStringLiteral("Waybill"))->setFocus();
-    });
+    connect(buttons.value(QStringLiteral("查询F1")), &QPushButton::clicked, this,
+            [this] { showFind(); });
     connect(btnFindOk, &QPushButton::clicked, this, Guard::slot(this, [this] { findOk(); }));
     connect(btnFindCancel, &QPushButton::clicked, this, [this] { hideFind(); });
     connect(buttons.value(QStringLiteral("定位")), &QPushButton::clicked, this,
@@ -222,6 +284,24 @@ TDeleteSelect::~TDeleteSelect()
     // The statement stays for the next opening.
     if (DmQuavik && DmQuavik->SmpDsDeleteInfo)
         DmQuavik->SmpDsDeleteInfo->close();
+}
+
+void TDeleteSelect::showFind()
+{
+    bsSkinPaFind->adjustSize();
+    centreOver(bsSkinPaFind, DbgEhBasic);
+    bsSkinPaFind->show();
+    bsSkinPaFind->raise();
+    boxes.value(QStringLiteral("Waybill"))->setFocus();
+}
+
+void TDeleteSelect::showCard()
+{
+    cardBinder->showRow();
+    bsSkinPa1->adjustSize();
+    centreOver(bsSkinPa1, DbgEhBasic);
+    bsSkinPa1->show();
+    bsSkinPa1->raise();
 }
 
 void TDeleteSelect::hideFind()

@@ -5,6 +5,8 @@
 #include <QHash>
 
 class DatePicker;
+class FieldBinder;
+class OverlayPanel;
 class ProjectGrid;
 class QComboBox;
 class QFrame;
@@ -31,7 +33,7 @@ public:
     /** The toolbar buttons by caption ("查询F1", "定位", "删除", ...). */
     QHash<QString, QPushButton *> buttons;
 
-    QFrame *bsSkinPaFind = nullptr;
+    OverlayPanel *bsSkinPaFind = nullptr;
     /** The search panel's boxes by column (dates: column + "From" / "To"). */
     QHash<QString, QLineEdit *> boxes;
     QHash<QString, DatePicker *> dates;
@@ -41,6 +43,18 @@ public:
     QPushButton *btnFindOk = nullptr;
     QPushButton *btnFindCancel = nullptr;
 
+    /**
+     * The record card: every column of the current deleted consignment in
+     * read-only fields (named "DBEdt" + column, the log "DBMemFlowNote" and
+     * the remark "DBMemRemark"). F8 shows it, a double click hides it.
+     */
+    OverlayPanel *bsSkinPa1 = nullptr;
+    FieldBinder *cardBinder = nullptr;
+
+    /** "查询F1" (and F1): shows the search panel. */
+    void showFind();
+    /** F8: shows the record card over the grid. */
+    void showCard();
     /** "确定" of the search panel. */
     void findOk();
     /** Hides the search panel and empties it. */

@@ -58,6 +58,11 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("TMsg"));
     setWindowTitle(QStringLiteral("短消息"));
+    // Known as the open message window from the start: the main window's
+    // poll runs while the greeting box is up and must not announce the same
+    // messages again with its own notice.
+    if (!windowRef<TMsg>().get())
+        windowRef<TMsg>().set(this);
     QWidget *p = panel();
 
     label(p, QStringLiteral("收信人"), {6, 6, 50, 20});
@@ -226,6 +231,7 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
             LbUser->addItem(CbxUser->itemText(i));
         loadUnread(true);
     });
+    m_opening = false;
 }
 
 TMsg::~TMsg()
@@ -298,6 +304,7 @@ void TMsg::ImgMsgClick()
         MemReceiveMsg->setPlainText(ds->text(QStringLiteral("Content")));
         EdtSender->setText(ds->text(QStringLiteral("Sender")));
         EdtSendDate->setText(Messages::sendDateText(ds->text(QStringLiteral("SendDate"))));
+        EdtSendDate->setCursorPosition(0);
         ds->edit();
         ds->setValue(QStringLiteral("LookState"), 1);
         ds->post();
@@ -484,6 +491,8 @@ bool refreshOpenMessageWindow()
     TMsg *w = windowRef<TMsg>().get();
     if (!w)
         return false;
+    if (w->m_opening)
+        return true;
     Guard::run(w, [w] { w->bsSkinSpbtnRefurbishClick(); });
     return true;
 }

@@ -89,6 +89,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend bool refreshOpenMessageWindow();
+    // True until the constructor has loaded the waiting messages.
+    bool m_opening = true;
+
     void loadUnread(bool greet);
     void showEnvelope(bool on);
     bool send(const QString &addressee, const QString &emptyMessage, const QString &unknownMessage,
@@ -103,6 +107,8 @@ private:
 TMsg *openMsg();
 /**
  * Refreshes the open message window as its "刷新" does, without a box, and
- * returns true; returns false when no message window is open.
+ * returns true; returns false when no message window is open. A window still
+ * opening (its greeting box up) counts as open and is left alone: it is
+ * about to show the messages the poll found.
  */
 bool refreshOpenMessageWindow();

@@ -172,7 +172,7 @@ void Tfrmsaymanage::btnsaveClick()
         return;
     const QString text = Complaints::opinionText(
         LoginInfo ? LoginInfo->UserName : QString(),
-        QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), opinion);
+        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), opinion);
     if (dialogs->message(QStringLiteral("您确认您的处理意见和您的处理级别吗！"),
                          DialogService::applicationTitle(), DialogService::Icon::Question,
                          DialogService::Buttons::OkCancel, this) != DialogService::Answer::Ok)

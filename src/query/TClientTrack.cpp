@@ -12,6 +12,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
+#include "Public.h"
 #include "ProjectGrid.h"
 #include "ReferenceData.h"
 
@@ -231,6 +232,12 @@ TClientTrack::TClientTrack(MainHost *host) : TChildBasic0(host)
         FillComboFromQuery(CbxConsign, ReferenceData::allAgentNamesSql());
         CbxConsign->setCurrentIndex(-1);
         CbxConsign->clearEditText();
+        // The statistics count by the server's days, so the calendars open
+        // on the server's date rather than the desk's.
+        const QDate today =
+            QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
+        for (DatePicker *d : {DtpInputDateFrom, DtpInputDateTo, DtpDateFrom_C, DtpDateTo_C})
+            d->setPickerDate(today);
     });
 }
 

@@ -1,5 +1,8 @@
+#include "Consignment.h"
 #include "Database.h"
+#include "Decimal.h"
 #include "DemoData.h"
+#include "Sql.h"
 #include "TestSupport.h"
 
 #include <QRegularExpression>
@@ -18,6 +21,7 @@ private slots:
 
     void noTimeAfterLatest_data();
     void noTimeAfterLatest();
+    void amountsAreExactDecimals();
 };
 
 void TestDemoDataDb::init()
@@ -79,6 +83,44 @@ void TestDemoDataDb::noTimeAfterLatest()
     // The newest consignments are still there, only in an earlier stage.
     if (latest >= QTime(12, 0))
         QVERIFY(today_ > 0);
+}
+
+// The demo's weights, rates and fees are what waybill entry would store:
+// decimals of the column's places (no binary tail such as 1.2000000000000002,
+// which a list would show whole) and fees rounded up from the exact product.
+void TestDemoDataDb::amountsAreExactDecimals()
+{
+    DemoData::insertReferenceData(Database::main(), QStringLiteral("北京"), QStringLiteral("示范货运"));
+    DemoData::Spread spread;
+    spread.to = QDate(2026, 12, 15);
+    spread.from = spread.to.addDays(-59);
+    spread.seed = 7;
+    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 300, spread), 300);
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select count(*) from GoodsInfo where "
+                                        "GoodsWeight <> round(GoodsWeight, 1) or "
+                                        "SPercentage <> round(SPercentage, 2) or "
+                                        "ArriveFreight <> round(ArriveFreight, 1)"))
+                 .toInt(),
+             0);
+    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from DeliverMode where "
+                                                          "Percentage <> round(Percentage, 2)"))
+                 .toInt(),
+             0);
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select GoodsWeight, SPercentage, ServiceCharge, "
+                                           "ForeordainFreight, TransferCost, TPercentage from GoodsInfo"));
+    int checked = 0;
+    while (q.next()) {
+        QCOMPARE(Decimal::fromVariant(q.value(2)),
+                 Decimal::fromInt(Consignment::feeFor(q.value(0), q.value(1))));
+        QCOMPARE(Decimal::fromVariant(q.value(3)),
+                 Decimal::fromInt(Consignment::feeFor(q.value(0), QStringLiteral("0.5"))));
+        QCOMPARE(Decimal::fromVariant(q.value(4)),
+                 Decimal::fromInt(Consignment::feeFor(q.value(0), q.value(5))));
+        ++checked;
+    }
+    QCOMPARE(checked, 300);
 }
 
 QTEST_GUILESS_MAIN(TestDemoDataDb)

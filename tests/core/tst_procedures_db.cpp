@@ -99,6 +99,8 @@ private slots:
     void cleanup();
 
     void addGoodsInfoStoresValuesAndInitialStates();
+    void amountsStoredExactly_data();
+    void amountsStoredExactly();
     void textRoundTrips_data();
     void textRoundTrips();
     void addCompanyAddsOncePerAddress();
@@ -146,14 +148,14 @@ void TestProcedures::addGoodsInfoStoresValuesAndInitialStates()
     in.consigneeInfo = "张三/13800138000";
     in.goodsName = "配件";
     in.goodsCount = 3;
-    in.goodsWeight = 12.5;
-    in.sPercentage = 1.5;
-    in.serviceCharge = 19;
-    in.arriveFreight = 200;
-    in.fPercentage = 0.8;
-    in.foreordainFreight = 10;
-    in.tPercentage = 0.5;
-    in.transferCost = 7;
+    in.goodsWeight = Decimal::fromText("12.5");
+    in.sPercentage = Decimal::fromText("1.5");
+    in.serviceCharge = Decimal::fromInt(19);
+    in.arriveFreight = Decimal::fromInt(200);
+    in.fPercentage = Decimal::fromText("0.8");
+    in.foreordainFreight = Decimal::fromInt(10);
+    in.tPercentage = Decimal::fromText("0.5");
+    in.transferCost = Decimal::fromInt(7);
     in.inputDate = "2024-05-01 08:00:00";
     in.labelState = "原件签收";
     in.deliverRequest = "一般";
@@ -242,6 +244,41 @@ void TestProcedures::textRoundTrips_data()
                              << "张三/13800138000 收货";
     // No backend keeps NUL in text: it is dropped everywhere instead of cutting the text short.
     QTest::newRow("nul") << QString::fromUtf16(u"ab\u0000cd", 5) << "abcd";
+}
+
+void TestProcedures::amountsStoredExactly_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<QString>("sum");
+    // Sums a binary double gets wrong in the last place.
+    QTest::newRow("0.1 + 0.2") << "0.1" << "0.2" << "0.3";
+    QTest::newRow("1.1 + 2.2") << "1.1" << "2.2" << "3.3";
+    QTest::newRow("largest weight") << "999999999.8" << "0.1" << "999999999.9";
+}
+
+// An amount computed from others is stored as the decimal it is, so the
+// database finds it by its own literal and sums it without drift.
+void TestProcedures::amountsStoredExactly()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(QString, sum);
+    Procedures::GoodsInfoInput in = consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
+    const Decimal total = Decimal::fromText(a) + Decimal::fromText(b);
+    in.goodsWeight = total;
+    in.serviceCharge = total;
+    in.transferCost = total;
+    const int id = Procedures::AddGoodsInfo(db(), in);
+    QCOMPARE(one(QStringLiteral("select count(*) from GoodsInfo where NumID = ? and GoodsWeight = %1 "
+                                "and ServiceCharge = %1 and TransferCost = %1")
+                     .arg(sum),
+                 {id})
+                 .toInt(),
+             1);
+    QCOMPARE(Decimal::fromVariant(one("select GoodsWeight from GoodsInfo where NumID = ?", {id}))
+                 .toString(),
+             sum);
 }
 
 void TestProcedures::textRoundTrips()
@@ -567,28 +604,27 @@ void addStatisticsFixture()
     struct Row {
         const char *addr, *consign, *consignee, *direction, *input;
         int count;
-        double weight, service, arrive, foreordain, transfer, pickUp;
+        const char *weight, *service, *arrive, *foreordain, *transfer;
+        double pickUp;
     };
     const Row fixture[] = {
-        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, 10.5, 30, 200, 50,
-         12.5, 10},
-        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, 4.5, 20, 0, 10, 0,
-         0},
-        {"广州", "顺丰", "/无名", "白云", "2024-02-03 18:00:00", 3, 7, 15, 100, 0, 5, 0},
-        {"广州", "圆通", "李四", "白云", "2024-02-10 09:00:00", 1, 1, 10, 0, 0, 0, 0},
-        {"佛山", "顺丰", "张三/1", "天河", "2024-01-07 09:00:00", 9, 9, 9, 9, 9, 9, 9},
-        {"广州", "顺丰", "张三/2", "天河", "2024-03-01 09:00:00", 9, 9, 9, 9, 9, 9, 9},
+        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, "10.5", "30", "200", "50", "12.5", 10},
+        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, "4.5", "20", "0", "10", "0", 0},
+        {"广州", "顺丰", "/无名", "白云", "2024-02-03 18:00:00", 3, "7", "15", "100", "0", "5", 0},
+        {"广州", "圆通", "李四", "白云", "2024-02-10 09:00:00", 1, "1", "10", "0", "0", "0", 0},
+        {"佛山", "顺丰", "张三/1", "天河", "2024-01-07 09:00:00", 9, "9", "9", "9", "9", "9", 9},
+        {"广州", "顺丰", "张三/2", "天河", "2024-03-01 09:00:00", 9, "9", "9", "9", "9", "9", 9},
     };
     for (const Row &r : fixture) {
         Procedures::GoodsInfoInput in =
             consignment(QString::fromUtf8(r.addr), QString::fromUtf8(r.consign),
                         QString::fromUtf8(r.consignee), QString::fromUtf8(r.input));
         in.goodsCount = r.count;
-        in.goodsWeight = r.weight;
-        in.serviceCharge = r.service;
-        in.arriveFreight = r.arrive;
-        in.foreordainFreight = r.foreordain;
-        in.transferCost = r.transfer;
+        in.goodsWeight = Decimal::fromText(QLatin1String(r.weight));
+        in.serviceCharge = Decimal::fromText(QLatin1String(r.service));
+        in.arriveFreight = Decimal::fromText(QLatin1String(r.arrive));
+        in.foreordainFreight = Decimal::fromText(QLatin1String(r.foreordain));
+        in.transferCost = Decimal::fromText(QLatin1String(r.transfer));
         const int id = Procedures::AddGoodsInfo(db(), in);
         Sql::exec(db(), "update GoodsInfo set FactDirection = ?, PickUpCost = ? where NumID = ?",
                   {QString::fromUtf8(r.direction), r.pickUp, id});

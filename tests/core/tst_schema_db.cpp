@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "DbError.h"
+#include "Procedures.h"
 #include "Rights.h"
 #include "Schema.h"
 #include "Sql.h"
@@ -130,6 +131,7 @@ private slots:
     void migratesVersionOne();
     void migratesVersionTwo_data();
     void migratesVersionTwo();
+    void migratesVersionThree();
     void clientRefusesDatabaseWithoutSchema_data();
     void clientRefusesDatabaseWithoutSchema();
     void administrationRefusesDamagedFile();
@@ -351,6 +353,34 @@ void TestSchema::migratesVersionTwo()
         QCOMPARE(columnsOf(QStringLiteral("SignatoryInfo")).size(), 28);
     }
     Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Remark) values ('广州', ?)"), {QString(1500, QLatin1Char('r'))});
+}
+
+void TestSchema::migratesVersionThree()
+{
+    // A database of the third release: agents indexed by branch and name only.
+    Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_Consign_InputDate"));
+    Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_Consign on GoodsInfo (Addr, Consign)"));
+    Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 3 where Target = 'main'"));
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign, InputDate) values ('广州', '顺丰', '2026-12-01 08:00:00')"));
+    QString error;
+    QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
+    QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
+    // The new index exists (creating it again fails), the one it replaces is gone.
+    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_Consign_InputDate on GoodsInfo (Addr)")));
+    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_Consign")));
+    if (TestSupport::backend() == Backend::Sqlite) {
+        // The arrearage list of one agent reads that agent's rows in order.
+        const Procedures::Statement st =
+            Procedures::ConsignArrearageList(db(), QStringLiteral("顺丰"), QStringLiteral("2026-01"),
+                                             QStringLiteral("2026-12"), QStringLiteral("广州"));
+        QSqlQuery plan = Sql::exec(db(), QStringLiteral("explain query plan ") + st.sql, st.params);
+        QStringList steps;
+        while (plan.next())
+            steps << plan.value(3).toString();
+        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("ix_GoodsInfo_Addr_Consign_InputDate")),
+                 qPrintable(steps.join(QLatin1String("; "))));
+    }
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where Addr = '广州' and Consign = '顺丰'")).toInt(), 1);
 }
 
 void TestSchema::clientRefusesDatabaseWithoutSchema_data()

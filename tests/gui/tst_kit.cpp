@@ -5,6 +5,7 @@
 #include "NumberFilter.h"
 #include "OperationLog.h"
 
+#include <QCalendarWidget>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -27,6 +28,7 @@ private slots:
     void fixedPlaces();
     void logLine();
     void datePickerForms();
+    void datePickerOpensOn();
     void boundEditOnInMemoryList();
 };
 
@@ -140,6 +142,32 @@ void TestKit::datePickerForms()
     QCOMPARE(picker.text(), QStringLiteral("2026-03"));
     QCOMPARE(picker.date(), QDate(2026, 3, 1));
     QCOMPARE(edited.count(), 1);
+}
+
+// The calendar opens on the day the text shows, else on the picker's own
+// day: today until set, then the last day set or picked, which emptying the
+// text does not change.
+void TestKit::datePickerOpensOn()
+{
+    DatePicker picker;
+    QCOMPARE(picker.calendarDate(), QDate::currentDate());
+    picker.setText(QStringLiteral("2024-02-29"));
+    QCOMPARE(picker.calendarDate(), QDate(2024, 2, 29));
+    picker.setText(QStringLiteral("不是日期"));
+    QCOMPARE(picker.calendarDate(), QDate::currentDate());
+
+    const QDate server(2025, 12, 31);
+    picker.setPickerDate(server);
+    picker.setText(QString());
+    QCOMPARE(picker.calendarDate(), server);
+    picker.showCalendar();
+    auto *calendar = picker.findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), server);
+    emit calendar->clicked(QDate(2026, 1, 5));
+    QCOMPARE(picker.text(), QStringLiteral("2026-01-05"));
+    picker.setText(QString());
+    QCOMPARE(picker.calendarDate(), QDate(2026, 1, 5));
 }
 
 void TestKit::boundEditOnInMemoryList()

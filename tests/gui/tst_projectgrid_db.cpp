@@ -110,6 +110,7 @@ private slots:
     void reloadTakesTheArrowAway_data();
     void reloadTakesTheArrowAway();
     void columnsFitTitlesAndValues();
+    void columnsFitAStatementOpenedWhileShown();
     void sampleRows_data();
     void sampleRows();
     void userLayoutKeptForNextSession();
@@ -580,6 +581,30 @@ void TestProjectGrid::columnsFitTitlesAndValues()
     QCOMPARE(h->sectionSize(0), 12);
     QVERIFY(h->sectionSize(2) > amountBefore);
     QVERIFY(h->sectionSize(2) > cells.horizontalAdvance(grid.dataModel()->displayText(0, 2)));
+}
+
+// A window opens its statement after its grid shows (a search, a
+// statistic): the first rows already size the columns, not only the titles.
+void TestProjectGrid::columnsFitAStatementOpenedWhileShown()
+{
+    const QString consignee = QStringLiteral("张三丰有限公司收货部/13800138000/广州市天河区");
+    Sql::exec(Database::main(),
+              QStringLiteral("insert into GoodsInfo (Addr, ConsigneeInfo) values ('广州', ?)"),
+              {consignee});
+    DataSet ds(QStringLiteral("goods"));
+    ProjectGrid grid;
+    grid.setColumns({{QStringLiteral("NumID"), QStringLiteral("编号"), 10},
+                     {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 10}});
+    grid.setDataSet(&ds);
+    grid.resize(600, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    const int before = grid.horizontalHeader()->sectionSize(1);
+
+    ds.open(QStringLiteral("select NumID, ConsigneeInfo from GoodsInfo"));
+    const QFontMetrics cells(grid.font());
+    QVERIFY2(grid.horizontalHeader()->sectionSize(1) > cells.horizontalAdvance(consignee),
+             qPrintable(QString::number(before)));
 }
 
 void TestProjectGrid::sampleRows_data()

@@ -5,13 +5,18 @@
 #include "Deletion.h"
 #include "DmQuavik.h"
 #include "Fixtures.h"
+#include "GridFooter.h"
+#include "OverlayPanel.h"
+#include "ProjectGrid.h"
 #include "Sql.h"
 #include "TDeleteSelect.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 
@@ -87,6 +92,8 @@ private slots:
     void emptySearchChangesNothing();
     void locateByNumberAndConsignee();
     void purgeAsksFirst();
+    void recordCardFollowsCurrentRow();
+    void searchPanelOpensOnToday();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -267,6 +274,83 @@ void TestDeletion::purgeAsksFirst()
     w->purge();
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("删除成功！"));
     QCOMPARE(count(QStringLiteral("select count(*) from DeleteInfo")), 0);
+}
+
+// F8 shows every column of the current deleted consignment, read-only, and
+// follows the row; a double click on the card (not on a field) hides it.
+void TestDeletion::recordCardFollowsCurrentRow()
+{
+    DataSet *goods = openGoods();
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set GoodsCount = 2, Remark = '易碎'"));
+    goods->refresh();
+    while (!goods->isEmpty())
+        Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName,
+                                QStringLiteral("重复录入"));
+    TDeleteSelect *w = openDeleteSelect();
+    QVERIFY(w);
+    DataSet *log = f->dm().SmpDsDeleteInfo;
+    const int consignee = w->DbgEhBasic->columnOfField(QStringLiteral("ConsigneeInfo"));
+    const int count = w->DbgEhBasic->columnOfField(QStringLiteral("GoodsCount"));
+    QCOMPARE(w->DbgEhBasic->footer()->text(consignee), QStringLiteral("3"));
+    QCOMPARE(w->DbgEhBasic->footer()->text(count), QStringLiteral("6"));
+
+    QVERIFY(w->bsSkinPa1->isHidden());
+    QVERIFY(log->locate(QStringLiteral("NumID"), third));
+    QVERIFY(w->runFunctionKey(Qt::Key_F8));
+    QVERIFY(w->bsSkinPa1->isVisible());
+    auto *waybill = w->bsSkinPa1->findChild<QLineEdit *>(QStringLiteral("DBEdtWaybill"));
+    auto *consigneeBox = w->bsSkinPa1->findChild<QLineEdit *>(QStringLiteral("DBEdtConsigneeInfo"));
+    auto *flowNote = w->bsSkinPa1->findChild<QPlainTextEdit *>(QStringLiteral("DBMemFlowNote"));
+    auto *remark = w->bsSkinPa1->findChild<QPlainTextEdit *>(QStringLiteral("DBMemRemark"));
+    QVERIFY(waybill && consigneeBox && flowNote && remark);
+    QCOMPARE(waybill->text(), QStringLiteral("888-3"));
+    QCOMPARE(consigneeBox->text(), QStringLiteral("O'Brien 100%"));
+    QCOMPARE(consigneeBox->cursorPosition(), 0); // a long value shows its beginning
+    QVERIFY(flowNote->toPlainText().endsWith(QStringLiteral(" 删除记录，原因是：重复录入")));
+    QCOMPARE(remark->toPlainText(), QStringLiteral("易碎"));
+    const QList<QLineEdit *> edits = w->bsSkinPa1->findChildren<QLineEdit *>();
+    QCOMPARE(edits.size(), w->DbgEhBasic->gridColumnCount());
+    for (const QLineEdit *e : edits)
+        QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
+    QVERIFY(flowNote->isReadOnly() && remark->isReadOnly());
+
+    QVERIFY(log->locate(QStringLiteral("NumID"), first));
+    QCOMPARE(waybill->text(), QStringLiteral("999-1"));
+    QCOMPARE(log->state(), DataSet::Browse);
+
+    QTest::mouseDClick(waybill, Qt::LeftButton);
+    QVERIFY(w->bsSkinPa1->isVisible());
+    QTest::mouseDClick(w->bsSkinPa1, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(w->bsSkinPa1->isHidden());
+}
+
+// The search panel's date boxes start empty with pickers that open on
+// today; a picked day is written into its box; a double click on the panel
+// hides and empties it.
+void TestDeletion::searchPanelOpensOnToday()
+{
+    TDeleteSelect *w = openDeleteSelect();
+    QVERIFY(w);
+    QVERIFY(w->runFunctionKey(Qt::Key_F1));
+    QVERIFY(w->bsSkinPaFind->isVisible());
+    QCOMPARE(w->dates.size(), 8);
+    for (DatePicker *d : std::as_const(w->dates)) {
+        QVERIFY2(d->text().isEmpty(), qPrintable(d->objectName()));
+        QCOMPARE(d->calendarDate(), QDate::currentDate());
+    }
+    DatePicker *from = w->dates.value(QStringLiteral("ArrivedDateFrom"));
+    from->showCalendar();
+    auto *calendar = from->findChild<QCalendarWidget *>();
+    QVERIFY(calendar);
+    QCOMPARE(calendar->selectedDate(), QDate::currentDate());
+    emit calendar->clicked(QDate(2024, 5, 2));
+    QCOMPARE(from->text(), QStringLiteral("2024-05-02"));
+    w->boxes.value(QStringLiteral("Waybill"))->setText(QStringLiteral("999"));
+
+    QTest::mouseDClick(w->bsSkinPaFind, Qt::LeftButton, {}, QPoint(3, 3));
+    QVERIFY(w->bsSkinPaFind->isHidden());
+    QVERIFY(from->text().isEmpty());
+    QVERIFY(w->boxes.value(QStringLiteral("Waybill"))->text().isEmpty());
 }
 
 QTEST_MAIN(TestDeletion)

@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
+#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -105,12 +107,24 @@ void TestMsg::readsUnreadOldestFirst()
     w->TimerTimer();
     QVERIFY(w->PaMsg->pos() != before);
 
+    // The send time is shown in the client's own (Chinese) form whatever the
+    // machine's locale, from its beginning.
+    const QLocale usual = QLocale();
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto restore = qScopeGuard([&] { QLocale::setDefault(usual); });
     const QStringList expected = {QStringLiteral("三"), QStringLiteral("一"), QStringLiteral("二")};
     for (int i = 0; i < expected.size(); ++i) {
         QVERIFY(!w->PaMsg->isHidden());
         w->ImgMsgClick();
         QCOMPARE(w->MemReceiveMsg->toPlainText(), expected.at(i));
         QCOMPARE(w->EdtSender->text(), QStringLiteral("王五"));
+        if (i == 0) {
+            QCOMPARE(w->EdtSendDate->text(),
+                     chinese.toString(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)),
+                                      QLocale::ShortFormat));
+            QCOMPARE(w->EdtSendDate->cursorPosition(), 0);
+        }
         QCOMPARE(count("select count(*) from Message where Addressee = '测试员' and LookState = 1"),
                  i + 1);
         QCOMPARE(m_mainIconStops, i == expected.size() - 1 ? 1 : 0);
@@ -308,6 +322,20 @@ void TestMsg::pollRefreshesOpenWindowWithoutABox()
 
     w->close();
     QVERIFY(!refreshOpenMessageWindow());
+
+    // A poll while the window is still opening, its greeting box up, finds
+    // it open: no second notice for the messages it is about to show.
+    Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("测试员"),
+                            QStringLiteral("再一条"));
+    bool pollAnswered = false;
+    m_fx->dialogs().setOnMessage([&](const ScriptedDialogs::Message &) {
+        pollAnswered = refreshOpenMessageWindow();
+    });
+    w = openMsg();
+    m_fx->dialogs().setOnMessage({});
+    QVERIFY(pollAnswered);
+    QCOMPARE(m_fx->dialogs().texts().size(), 1);
+    QVERIFY(!w->PaMsg->isHidden());
 }
 
 QTEST_MAIN(TestMsg)

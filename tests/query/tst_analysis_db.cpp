@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DatePicker.h"
+#include "Public.h"
 #include "DmQuavik.h"
 #include "FindPanel.h"
 #include "Fixtures.h"
@@ -407,6 +408,12 @@ void TestAnalysis::agentStatistics()
 
     TClientTrack *w = openClientTrack();
     QCOMPARE(w->CbxConsign->count(), 1); // the agents of every branch
+    // The month and day fields start empty, their calendars on the server's day.
+    const QDate serverDay = QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
+    for (DatePicker *d : {w->DtpInputDateFrom, w->DtpInputDateTo, w->DtpDateFrom_C, w->DtpDateTo_C}) {
+        QVERIFY(d->text().isEmpty());
+        QCOMPARE(d->calendarDate(), serverDay);
+    }
     w->bsSkinSpbtnStat->click();
     QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("请选择发货代理！"));
     w->CbxConsign->setEditText(QStringLiteral("顺丰"));
