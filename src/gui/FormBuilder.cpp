@@ -1,5 +1,7 @@
 #include "FormBuilder.h"
 
+#include <QHBoxLayout>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -78,4 +80,12 @@ QPushButton *makeButton(QWidget *parent, const QString &name, const QString &cap
     // Two-character captions need no more; narrow windows keep their size.
     b->setMinimumWidth(56);
     return b;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include "DatePicker.h"
 
 #include <QString>
@@ -12,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QHBoxLayout;
 class QWidget;
 
 /**
@@ -46,3 +49,5 @@ private:
 
 /** Creates a push button named \a name with \a caption on \a parent, not taking Enter as default. */
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
+/** Returns a row holding \a buttons side by side, in order. */
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);

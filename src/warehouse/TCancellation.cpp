@@ -39,10 +39,7 @@ TCancellation::TCancellation(MainHost *host, QWidget *parent) : TChildBasic1(hos
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(bsSkinSpbtnCancellation);
-    buttons->addWidget(bsSkinSpbtnClear);
-    buttons->addWidget(bsSkinSpbtnExit);
+    QHBoxLayout *buttons = buttonRow({bsSkinSpbtnCancellation, bsSkinSpbtnClear, bsSkinSpbtnExit});
 
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(6, 6, 6, 6);

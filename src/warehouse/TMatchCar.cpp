@@ -58,10 +58,7 @@ TMatchCar::TMatchCar(MainHost *host, QWidget *parent) : TChildBasic1(host, paren
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(bsSkinSpbtnMatchCar);
-    buttons->addWidget(bsSkinSpbtnClear);
-    buttons->addWidget(bsSkinSpbtnExit);
+    QHBoxLayout *buttons = buttonRow({bsSkinSpbtnMatchCar, bsSkinSpbtnClear, bsSkinSpbtnExit});
 
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(6, 6, 6, 6);

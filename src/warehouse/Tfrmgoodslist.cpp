@@ -69,10 +69,7 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(bsSkinSpbtnMatchCar);
-    buttons->addWidget(bsSkinSpbtnClear);
-    buttons->addWidget(bsSkinSpbtnExit);
+    QHBoxLayout *buttons = buttonRow({bsSkinSpbtnMatchCar, bsSkinSpbtnClear, bsSkinSpbtnExit});
 
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(6, 6, 6, 6);
