@@ -67,36 +67,8 @@ WaybillEntry::Entry typed(int i, const QString &agent, const QString &carrier,
 Procedures::GoodsInfoInput input(const WaybillEntry::Entry &e, const QString &addr,
                                  const QString &time)
 {
-    Procedures::GoodsInfoInput in;
-    in.addr = addr;
-    in.consign = e.consign;
-    in.consignPayFor = e.consignPayFor;
-    in.conveyanceMode = e.conveyanceMode;
-    in.transit = e.transit;
-    in.scheduledFlight = e.scheduledFlight;
-    in.waybill = e.waybill;
-    in.billId = e.billId;
-    in.direction = e.direction;
-    in.consigneeInfo = e.consigneeInfo;
-    in.goodsName = e.goodsName;
-    in.goodsCount = e.goodsCount.toInt();
-    in.goodsWeight = Decimal::fromText(e.goodsWeight);
-    in.sPercentage = Decimal::fromText(e.sPercentage);
-    in.serviceCharge = Decimal::fromText(e.serviceCharge);
-    in.arriveFreight = Decimal::fromText(e.arriveFreight);
-    in.fPercentage = Decimal::fromText(e.fPercentage);
-    in.foreordainFreight = Decimal::fromText(e.foreordainFreight);
-    in.tPercentage = Decimal::fromText(e.tPercentage);
-    in.transferCost = Decimal::fromText(e.transferCost);
-    in.inputDate = time;
-    in.labelState = e.labelState;
-    in.deliverRequest = e.deliverRequest;
-    in.flowNote = QStringLiteral("(@)基准 ") + time + QStringLiteral(" 录入传真");
-    in.remark = e.remark;
-    in.goodno = QStringLiteral("1");
-    in.tel = e.tel;
-    in.curstel = e.curstel;
-    return in;
+    return WaybillEntry::procedureInput(e, addr, time,
+                                        QStringLiteral("(@)基准 ") + time + QStringLiteral(" 录入传真"));
 }
 
 // What the window does on "保存" once the clerk has typed: the checks, the

@@ -334,38 +334,73 @@ Result handOut(HandOut how, DataSet &goods, const QString &userName, const QStri
     });
 }
 
-Result notify(DataSet &goods, const QString &userName, const Notice &shown)
+namespace
 {
-    if (!goods.isOpen() || goods.currentRow() < 0)
-        return {};
-    const qint64 numId = goods.value(kNumID).toLongLong();
-    const QString t = ServerTimeText();
-    const QString d = changeDescription(signOffAsRead(goods), shown.signOff);
-    const QString sf = signForDate(shown.signOff, t);
-    const QString remark = shown.signOff.remark.trimmed();
-    const bool confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
-    goods.cancel();
 
+// What notification and save take from the row before they drop its pending
+// edits: the key, the server time, the change description and the sign-off
+// texts as they will be stored.
+struct NoticeWrite {
+    qint64 numId = 0;
+    QString time;
+    QString description;
+    QString signForDate;
+    QString remark;
+    bool confirmed = false;
+};
+
+NoticeWrite takeNotice(DataSet &goods, const Notice &shown)
+{
+    NoticeWrite w;
+    w.numId = goods.value(kNumID).toLongLong();
+    w.time = ServerTimeText();
+    w.description = changeDescription(signOffAsRead(goods), shown.signOff);
+    w.signForDate = signForDate(shown.signOff, w.time);
+    w.remark = shown.signOff.remark.trimmed();
+    w.confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
+    goods.cancel();
+    return w;
+}
+
+// The notice texts to write: the consignee's only while the consignment is
+// not confirmed (and the update then checks it still is not), the sign-off
+// texts always.
+GuardedChange::Change noticeChange(const NoticeWrite &w, const Notice &shown,
+                                   const QStringList &extraColumns = {},
+                                   const QVariantList &extraValues = {})
+{
     Assignments a;
     GuardedChange::Change change;
-    if (confirmed) {
-        if (d.isEmpty())
-            return {Result::Refused, notifyConfirmedText(), {}};
-    } else {
+    if (!w.confirmed) {
         a.add(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed());
         a.add(QStringLiteral("DeliverRequest"), shown.deliverRequest);
         a.add(QStringLiteral("LabelState"), shown.labelState);
         change.condition = kNotConfirmed;
     }
-    a.add(QStringLiteral("Remark"), remark);
+    a.add(QStringLiteral("Remark"), w.remark);
     a.add(QStringLiteral("Signatory"), shown.signOff.signatory);
-    a.add(QStringLiteral("SignForDate"), sf);
-    a.add(QStringLiteral("UpdateTime"), t);
-    a.add(QStringLiteral("InformState"), QStringLiteral("已通知"));
+    a.add(QStringLiteral("SignForDate"), w.signForDate);
+    a.add(QStringLiteral("UpdateTime"), w.time);
+    for (int i = 0; i < extraColumns.size(); ++i)
+        a.add(extraColumns.at(i), extraValues.at(i));
     change.assignments = a.parts.join(QStringLiteral(", "));
     change.assignmentParams = a.values;
-    change.logLine = OperationLog::line(userName, t, notifyLogText(d));
-    return run(goods, numId, change, [](const Stored &) { return notifyConfirmedText(); });
+    return change;
+}
+
+} // namespace
+
+Result notify(DataSet &goods, const QString &userName, const Notice &shown)
+{
+    if (!goods.isOpen() || goods.currentRow() < 0)
+        return {};
+    const NoticeWrite w = takeNotice(goods, shown);
+    if (w.confirmed && w.description.isEmpty())
+        return {Result::Refused, notifyConfirmedText(), {}};
+    GuardedChange::Change change = noticeChange(w, shown, {QStringLiteral("InformState")},
+                                                {QStringLiteral("已通知")});
+    change.logLine = OperationLog::line(userName, w.time, notifyLogText(w.description));
+    return run(goods, w.numId, change, [](const Stored &) { return notifyConfirmedText(); });
 }
 
 Result save(DataSet &goods, const QString &userName, const Notice &shown)
@@ -373,37 +408,16 @@ Result save(DataSet &goods, const QString &userName, const Notice &shown)
     if (!goods.isOpen() || goods.currentRow() < 0 ||
         (goods.state() != DataSet::Edit && goods.state() != DataSet::Insert))
         return {};
-    const qint64 numId = goods.value(kNumID).toLongLong();
-    const QString t = ServerTimeText();
-    const QString d = changeDescription(signOffAsRead(goods), shown.signOff);
-    const QString sf = signForDate(shown.signOff, t);
-    const QString remark = shown.signOff.remark.trimmed();
-    const bool confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
-    goods.cancel();
-
-    Assignments a;
-    GuardedChange::Change change;
-    if (confirmed) {
-        if (remark == goods.text(QStringLiteral("Remark")) &&
-            shown.signOff.signatory == goods.text(QStringLiteral("Signatory")) &&
-            sf == goods.text(QStringLiteral("SignForDate")))
-            return {Result::Refused, saveConfirmedText(), {}};
-    } else {
-        a.add(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed());
-        a.add(QStringLiteral("DeliverRequest"), shown.deliverRequest);
-        a.add(QStringLiteral("LabelState"), shown.labelState);
-        change.condition = kNotConfirmed;
-    }
-    a.add(QStringLiteral("Signatory"), shown.signOff.signatory);
-    a.add(QStringLiteral("SignForDate"), sf);
-    a.add(QStringLiteral("Remark"), remark);
-    a.add(QStringLiteral("UpdateTime"), t);
-    change.assignments = a.parts.join(QStringLiteral(", "));
-    change.assignmentParams = a.values;
-    const QString action = saveLogText(d);
+    const NoticeWrite w = takeNotice(goods, shown);
+    if (w.confirmed && w.remark == goods.text(QStringLiteral("Remark")) &&
+        shown.signOff.signatory == goods.text(QStringLiteral("Signatory")) &&
+        w.signForDate == goods.text(QStringLiteral("SignForDate")))
+        return {Result::Refused, saveConfirmedText(), {}};
+    GuardedChange::Change change = noticeChange(w, shown);
+    const QString action = saveLogText(w.description);
     if (!action.isEmpty())
-        change.logLine = OperationLog::line(userName, t, action);
-    return run(goods, numId, change, [](const Stored &) { return saveConfirmedText(); });
+        change.logLine = OperationLog::line(userName, w.time, action);
+    return run(goods, w.numId, change, [](const Stored &) { return saveConfirmedText(); });
 }
 
 // --- set-up statements ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Sql.h"
 
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace Dispatch
 {
@@ -91,36 +92,43 @@ QString matchedCaption()
     return QStringLiteral("已经配车的记录信息有：\n\r");
 }
 
-QStringList confirmedLines(const QList<qint64> &ids, QSqlDatabase db)
+namespace
+{
+
+// The rows of \a ids meeting \a condition, ascending by number, as lines of
+// \a columns joined by "--" (a null reads as "").
+QStringList linesOf(const QList<qint64> &ids, const QString &columns, const QString &condition,
+                    QSqlDatabase db)
 {
     QStringList lines;
     if (ids.isEmpty())
         return lines;
-    QSqlQuery q = Sql::exec(connectionOr(db),
-                            QStringLiteral("select NumID, Motorman, MatchCarDate, ConfirmMan from "
-                                           "GoodsInfo where NumID in ") +
-                                GuardedChange::inList(ids) +
-                                QStringLiteral(" and coalesce(ConfirmMan,'') <> '' order by NumID"));
-    while (q.next())
-        lines.append(text(q, 0) + QStringLiteral("--") + text(q, 1) + QStringLiteral("--") +
-                     text(q, 2) + QStringLiteral("--") + text(q, 3));
+    QSqlQuery q = Sql::exec(connectionOr(db), QStringLiteral("select ") + columns +
+                                                  QStringLiteral(" from GoodsInfo where NumID in ") +
+                                                  GuardedChange::inList(ids) + QStringLiteral(" and ") +
+                                                  condition + QStringLiteral(" order by NumID"));
+    const int n = q.record().count();
+    while (q.next()) {
+        QStringList parts;
+        for (int i = 0; i < n; ++i)
+            parts.append(text(q, i));
+        lines.append(parts.join(QStringLiteral("--")));
+    }
     return lines;
+}
+
+} // namespace
+
+QStringList confirmedLines(const QList<qint64> &ids, QSqlDatabase db)
+{
+    return linesOf(ids, QStringLiteral("NumID, Motorman, MatchCarDate, ConfirmMan"),
+                   QStringLiteral("coalesce(ConfirmMan,'') <> ''"), db);
 }
 
 QStringList matchedLines(const QList<qint64> &ids, QSqlDatabase db)
 {
-    QStringList lines;
-    if (ids.isEmpty())
-        return lines;
-    QSqlQuery q = Sql::exec(connectionOr(db),
-                            QStringLiteral("select NumID, Motorman, MatchCarDate from GoodsInfo "
-                                           "where NumID in ") +
-                                GuardedChange::inList(ids) +
-                                QStringLiteral(" and Motorman is not null order by NumID"));
-    while (q.next())
-        lines.append(text(q, 0) + QStringLiteral("--") + text(q, 1) + QStringLiteral("--") +
-                     text(q, 2));
-    return lines;
+    return linesOf(ids, QStringLiteral("NumID, Motorman, MatchCarDate"),
+                   QStringLiteral("Motorman is not null"), db);
 }
 
 QString matchCarAction(const QString &driver)

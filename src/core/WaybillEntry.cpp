@@ -199,6 +199,42 @@ std::optional<Problem> invalidField(const Entry &e)
     return std::nullopt;
 }
 
+Procedures::GoodsInfoInput procedureInput(const Entry &e, const QString &addr,
+                                          const QString &inputDate, const QString &flowNote)
+{
+    Procedures::GoodsInfoInput in;
+    in.addr = addr;
+    in.consign = e.consign;
+    in.consignPayFor = e.consignPayFor;
+    in.conveyanceMode = e.conveyanceMode;
+    in.transit = e.transit;
+    in.scheduledFlight = e.scheduledFlight;
+    in.waybill = e.waybill;
+    in.billId = e.billId;
+    in.direction = e.direction;
+    in.consigneeInfo = e.consigneeInfo.trimmed();
+    in.goodsName = e.goodsName;
+    in.goodsCount = e.goodsCount.trimmed().isEmpty() ? 0 : e.goodsCount.trimmed().toInt();
+    in.goodsWeight = numberOf(e.goodsWeight);
+    in.sPercentage = numberOf(e.sPercentage);
+    in.serviceCharge = numberOf(e.serviceCharge);
+    in.arriveFreight = numberOf(e.arriveFreight);
+    in.fPercentage = numberOf(e.fPercentage);
+    in.foreordainFreight = numberOf(e.foreordainFreight);
+    in.tPercentage = numberOf(e.tPercentage);
+    in.transferCost = numberOf(e.transferCost);
+    in.inputDate = inputDate;
+    in.labelState = e.labelState;
+    in.deliverRequest = e.deliverRequest;
+    in.flowNote = flowNote;
+    in.remark = e.remark.trimmed();
+    in.goodno = e.goodno ? QStringLiteral("1") : QStringLiteral("0");
+    in.tel = e.tel.trimmed();
+    in.dutyman = e.dutyman;
+    in.curstel = e.curstel.trimmed();
+    return in;
+}
+
 Saved save(const Entry &e, const QString &addr, const QString &userName, bool agentListed,
            bool carrierListed)
 {
@@ -226,36 +262,7 @@ Saved save(const Entry &e, const QString &addr, const QString &userName, bool ag
     const QString time = ServerTimeText();
     saved.flowNote = OperationLog::line(userName, time, QStringLiteral(" 录入传真"));
 
-    Procedures::GoodsInfoInput in;
-    in.addr = addr;
-    in.consign = e.consign;
-    in.consignPayFor = e.consignPayFor;
-    in.conveyanceMode = e.conveyanceMode;
-    in.transit = e.transit;
-    in.scheduledFlight = e.scheduledFlight;
-    in.waybill = e.waybill;
-    in.billId = e.billId;
-    in.direction = e.direction;
-    in.consigneeInfo = e.consigneeInfo.trimmed();
-    in.goodsName = e.goodsName;
-    in.goodsCount = e.goodsCount.trimmed().isEmpty() ? 0 : e.goodsCount.trimmed().toInt();
-    in.goodsWeight = numberOf(e.goodsWeight);
-    in.sPercentage = numberOf(e.sPercentage);
-    in.serviceCharge = numberOf(e.serviceCharge);
-    in.arriveFreight = numberOf(e.arriveFreight);
-    in.fPercentage = numberOf(e.fPercentage);
-    in.foreordainFreight = numberOf(e.foreordainFreight);
-    in.tPercentage = numberOf(e.tPercentage);
-    in.transferCost = numberOf(e.transferCost);
-    in.inputDate = time;
-    in.labelState = e.labelState;
-    in.deliverRequest = e.deliverRequest;
-    in.flowNote = saved.flowNote;
-    in.remark = e.remark.trimmed();
-    in.goodno = e.goodno ? QStringLiteral("1") : QStringLiteral("0");
-    in.tel = e.tel.trimmed();
-    in.dutyman = e.dutyman;
-    in.curstel = e.curstel.trimmed();
+    const Procedures::GoodsInfoInput in = procedureInput(e, addr, time, saved.flowNote);
     saved.numId = Procedures::AddGoodsInfo(db, in);
     t.commit();
     return saved;

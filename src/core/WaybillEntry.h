@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Procedures.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -103,4 +105,12 @@ struct Saved {
  */
 Saved save(const Entry &entry, const QString &addr, const QString &userName, bool agentListed,
            bool carrierListed);
+
+/**
+ * Returns \a entry (already checked) as AddGoodsInfo takes it: a consignment
+ * of \a addr entered at \a inputDate with \a flowNote as its first log
+ * line; amounts as exact decimals, texts trimmed where the save trims them.
+ */
+Procedures::GoodsInfoInput procedureInput(const Entry &entry, const QString &addr,
+                                          const QString &inputDate, const QString &flowNote);
 } // namespace WaybillEntry
