@@ -21,8 +21,9 @@ inline bool openBenchDatabase(const QString &path, bool create = false)
     s.userName = QStringLiteral("bench");
     s.dataBase = path;
     QString error;
-    if ((!create && !QFile::exists(path)) || !Database::open(s, Database::kMain, Database::Kind::Main, &error,
-                                                               create ? Database::Mode::Prepare : Database::Mode::Existing)) {
+    if ((!create && !QFile::exists(path)) ||
+        !Database::open(s, Database::kMain, Database::Kind::Main, &error,
+                        create ? Database::Mode::Prepare : Database::Mode::Existing)) {
         std::fprintf(stderr, "cannot open %s %s\n", qPrintable(path), qPrintable(error));
         return false;
     }

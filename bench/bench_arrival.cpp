@@ -84,7 +84,10 @@ double guardedRun(const QList<qint64> &ids, const QList<double> &weights)
             "ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
             "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = coalesce(GoodsCount,0), "
             "PPercentage = ?, PickUpCost = ?, FactDirection = ? || coalesce(FactDirection,'')");
-        c.assignmentParams = {time, QStringLiteral("已到"), time, QStringLiteral("2"),
+        c.assignmentParams = {time,
+                              QStringLiteral("已到"),
+                              time,
+                              QStringLiteral("2"),
                               QString::number(qint64(std::ceil(weights[i] * 2))),
                               QStringLiteral("机场--")};
         c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");

@@ -30,9 +30,9 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -80,12 +80,13 @@ public:
 QList<qint64> openConsignments(const QString &addr, int n)
 {
     QList<qint64> ids;
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select NumID from GoodsInfo where Addr = ? and "
-                                           "coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' "
-                                           "and coalesce(ConfirmMan,'') = '' and coalesce(Direction,'') <> '' "
-                                           "order by NumID desc limit ?"),
-                            {addr, n});
+    QSqlQuery q = Sql::exec(
+        Database::main(),
+        QStringLiteral("select NumID from GoodsInfo where Addr = ? and "
+                       "coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' "
+                       "and coalesce(ConfirmMan,'') = '' and coalesce(Direction,'') <> '' "
+                       "order by NumID desc limit ?"),
+        {addr, n});
     while (q.next())
         ids << q.value(0).toLongLong();
     return ids;
@@ -95,8 +96,9 @@ QList<qint64> openConsignments(const QString &addr, int n)
 void openResult(const QList<qint64> &ids)
 {
     DmQuavik->SmpDsGoodsInfo->close();
-    DmQuavik->SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfoSubView where NumID in ") +
-                                   GuardedChange::inList(ids) + QStringLiteral(" order by NumID"));
+    DmQuavik->SmpDsGoodsInfo->open(
+        QStringLiteral("select * from GoodsInfoSubView where NumID in ") +
+        GuardedChange::inList(ids) + QStringLiteral(" order by NumID"));
 }
 
 // The desk's path: F1 up to the note written.
@@ -129,11 +131,12 @@ double bareCollect(qint64 id, const QString &path)
     const QString time = ServerTimeText();
     const QString user = LoginInfo->UserName;
     GuardedChange::Change c;
-    c.assignments = QStringLiteral("FactDirection = ?, DeliverDate = ?, PrintMan = ?, PrintCount = 1, "
-                                   "UpdateTime = ?, GetMoneyMan = ?, GetMoneyDate = ?, "
-                                   "DeliverMode = '提货', paytype = '现金'");
+    c.assignments =
+        QStringLiteral("FactDirection = ?, DeliverDate = ?, PrintMan = ?, PrintCount = 1, "
+                       "UpdateTime = ?, GetMoneyMan = ?, GetMoneyDate = ?, "
+                       "DeliverMode = '提货', paytype = '现金'");
     c.assignmentParams = {g->text(QStringLiteral("Direction")), time, user, time,
-                          user + QStringLiteral("->现金"), time};
+                          user + QStringLiteral("->现金"),      time};
     c.condition = QStringLiteral("coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and "
                                  "coalesce(ConfirmMan,'') = ''");
     c.logLine = OperationLog::line(user, time, QStringLiteral(" 打印单据并收银"));
@@ -143,17 +146,17 @@ double bareCollect(qint64 id, const QString &path)
     const ReportTemplates::BranchTexts texts = ReportTemplates::branchTexts(
         DmQuavik->SmpDsArrivedInfo, g->text(QStringLiteral("Addr")), Database::main());
     QString error;
-    if (!ReportRenderer::writePdf(ReportRenderer::layout(ReportTemplates::pickUpNote(*g, texts)), path,
-                                  &error))
+    if (!ReportRenderer::writePdf(ReportRenderer::layout(ReportTemplates::pickUpNote(*g, texts)),
+                                  path, &error))
         std::fprintf(stderr, "note not written: %s\n", qPrintable(error));
     return t.nsecsElapsed() / 1e6;
 }
 
 bool logIn(const QString &login)
 {
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select NumID, UserName, Addr from UserInfo where LoginName = ?"),
-                            {login});
+    QSqlQuery q = Sql::exec(
+        Database::main(),
+        QStringLiteral("select NumID, UserName, Addr from UserInfo where LoginName = ?"), {login});
     if (!q.next())
         return false;
     LoginInfo->UserID = q.value(0).toInt();
@@ -167,10 +170,10 @@ bool logIn(const QString &login)
 // The branch with the most consignments still to hand out, and a user of it.
 bool logInBusiestBranch()
 {
-    const QVariant addr = Sql::scalar(
-        Database::main(),
-        QStringLiteral("select Addr from GoodsInfo where coalesce(PrintCount,0) = 0 "
-                       "group by Addr order by count(*) desc limit 1"));
+    const QVariant addr =
+        Sql::scalar(Database::main(),
+                    QStringLiteral("select Addr from GoodsInfo where coalesce(PrintCount,0) = 0 "
+                                   "group by Addr order by count(*) desc limit 1"));
     LoginInfo->UserID = 0;
     LoginInfo->UserName = QStringLiteral("基准测试");
     LoginInfo->LoginName = QStringLiteral("bench");
@@ -187,15 +190,17 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_delivery <file.db> [repeats] | <file.db> --note <out.pdf> "
-                             "[--login name]\n");
+        std::fprintf(stderr,
+                     "usage: bench_delivery <file.db> [repeats] | <file.db> --note <out.pdf> "
+                     "[--login name]\n");
         return 2;
     }
     const int noteAt = args.indexOf(QStringLiteral("--note"));
     const QString notePath = noteAt > 0 ? args.value(noteAt + 1) : QString();
     const int loginAt = args.indexOf(QStringLiteral("--login"));
     const QString login = loginAt > 0 ? args.value(loginAt + 1) : QStringLiteral("cashier");
-    const int repeats = notePath.isEmpty() ? std::max(3, args.value(2, QStringLiteral("7")).toInt()) : 1;
+    const int repeats =
+        notePath.isEmpty() ? std::max(3, args.value(2, QStringLiteral("7")).toInt()) : 1;
 
     if (!openBenchDatabase(args.at(1)))
         return 1;
@@ -205,8 +210,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "no user to collect with\n");
         return 1;
     }
-    DmQuavik->SmpDsArrivedInfo->open(
-        QStringLiteral("select * from ArrivedInfo where Addr = ") + quoted(LoginInfo->Addr));
+    DmQuavik->SmpDsArrivedInfo->open(QStringLiteral("select * from ArrivedInfo where Addr = ") +
+                                     quoted(LoginInfo->Addr));
 
     BenchDialogs dialogs;
     DialogService::setInstance(&dialogs);
@@ -216,7 +221,8 @@ int main(int argc, char **argv)
 
     const QList<qint64> ids = openConsignments(LoginInfo->Addr, 2 * repeats);
     if (ids.size() < (notePath.isEmpty() ? 2 * repeats : 1)) {
-        std::fprintf(stderr, "not enough consignments to hand out at %s\n", qPrintable(LoginInfo->Addr));
+        std::fprintf(stderr, "not enough consignments to hand out at %s\n",
+                     qPrintable(LoginInfo->Addr));
         return 1;
     }
     openResult(ids);
@@ -249,7 +255,9 @@ int main(int argc, char **argv)
             deskMs.push_back(deskCollect(desk, ids.at(2 * i + 1), dialogs));
         }
     }
-    const qint64 rows = Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toLongLong();
+    const qint64 rows =
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo"))
+            .toLongLong();
     const double bare = median(bareMs);
     const double full = median(deskMs);
     std::printf("database: %lld consignments; branch %s; %d collections of each\n", rows,

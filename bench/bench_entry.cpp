@@ -67,8 +67,8 @@ WaybillEntry::Entry typed(int i, const QString &agent, const QString &carrier,
 Procedures::GoodsInfoInput input(const WaybillEntry::Entry &e, const QString &addr,
                                  const QString &time)
 {
-    return WaybillEntry::procedureInput(e, addr, time,
-                                        QStringLiteral("(@)基准 ") + time + QStringLiteral(" 录入传真"));
+    return WaybillEntry::procedureInput(
+        e, addr, time, QStringLiteral("(@)基准 ") + time + QStringLiteral(" 录入传真"));
 }
 
 // What the window does on "保存" once the clerk has typed: the checks, the

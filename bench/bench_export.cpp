@@ -21,7 +21,8 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace
+{
 
 enum Kind { Int, Dec, Text, Date };
 

@@ -24,7 +24,8 @@
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const QStringList a = app.arguments();
     if (a.size() < 2) {
@@ -41,14 +42,16 @@ int main(int argc, char **argv)
     DataSet *ds = dm.SmpDsGoodsInfo;
 
     QList<GridColumn> cols;
-    for (const QString &f : QStringLiteral("NumID Consign Transit ConsigneeInfo ScheduledFlight Waybill BillID FactDirection "
-                                           "Direction GoodsCount ArrivedCount ComeInCount GoodsWeight PPercentage PickUpCost "
-                                           "SPercentage ServiceCharge ArriveFreight ForeordainFreight TPercentage TransferCost "
-                                           "GetMoneyTotal Gain InputDate LabelState DeliverRequest ArrivedState ArrivedDate "
-                                           "InformState DeliverDate Motorman MatchCarDate Signatory SignForDate GetMoneyMan "
-                                           "GetMoneyDate PrintMan PrintCount ConfirmMan ConfirmDate SettleAccountsMan "
-                                           "SettleAccountsDate")
-                                .split(QLatin1Char(' '))) {
+    for (const QString &f :
+         QStringLiteral(
+             "NumID Consign Transit ConsigneeInfo ScheduledFlight Waybill BillID FactDirection "
+             "Direction GoodsCount ArrivedCount ComeInCount GoodsWeight PPercentage PickUpCost "
+             "SPercentage ServiceCharge ArriveFreight ForeordainFreight TPercentage TransferCost "
+             "GetMoneyTotal Gain InputDate LabelState DeliverRequest ArrivedState ArrivedDate "
+             "InformState DeliverDate Motorman MatchCarDate Signatory SignForDate GetMoneyMan "
+             "GetMoneyDate PrintMan PrintCount ConfirmMan ConfirmDate SettleAccountsMan "
+             "SettleAccountsDate")
+             .split(QLatin1Char(' '))) {
         GridColumn c;
         c.field = f;
         c.title = f;
@@ -90,7 +93,8 @@ int main(int argc, char **argv)
     std::sort(openOnly.begin(), openOnly.end());
     std::sort(withGrid.begin(), withGrid.end());
     const double o = openOnly[openOnly.size() / 2], w = withGrid[withGrid.size() / 2];
-    std::printf("grid over %d rows: open %.1f ms, open + show + 200 scroll steps %.1f ms, ratio %.2fx\n", rows, o, w,
-                w / o);
+    std::printf(
+        "grid over %d rows: open %.1f ms, open + show + 200 scroll steps %.1f ms, ratio %.2fx\n",
+        rows, o, w, w / o);
     return 0;
 }

@@ -7,13 +7,13 @@
 // Figures: median time of each, the ratio dataset / bare query, and the growth
 // of the process's resident memory per row held by the dataset.
 
-#include "CombinedSearch.h"
 #include "BenchSupport.h"
+#include "CombinedSearch.h"
 #include "Config.h"
-#include "LoginInfo.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DmQuavik.h"
+#include "LoginInfo.h"
 #include "Public.h"
 #include "Sql.h"
 
@@ -28,7 +28,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace {
+namespace
+{
 
 long rssKb()
 {
@@ -89,8 +90,8 @@ void measure(const char *label, const QString &sql, int repeats)
         set->close();
     }
     const double b = median(bare), d = median(ds);
-    std::printf("%-34s rows %7d  bare %9.2f ms  dataset %9.2f ms  ratio %.2fx  memory %ld B/row\n", label, rows, b, d,
-                d / b, memPerRow);
+    std::printf("%-34s rows %7d  bare %9.2f ms  dataset %9.2f ms  ratio %.2fx  memory %ld B/row\n",
+                label, rows, b, d, d / b, memPerRow);
 }
 
 } // namespace
@@ -115,9 +116,10 @@ int main(int argc, char **argv)
     const QString from = today.addDays(-delay).toString(QStringLiteral("yyyy-MM-dd"));
     const QString to = today.toString(QStringLiteral("yyyy-MM-dd"));
     // The combined search's statement with its default input-date range.
-    const QString search = QStringLiteral("select * from GoodsInfoSubView where Addr = ") + quoted(addr)
-                           + DateRangeCondition(from, to, QStringLiteral("InputDate"))
-                           + QStringLiteral(" order by Consign,InputDate");
+    const QString search = QStringLiteral("select * from GoodsInfoSubView where Addr = ") +
+                           quoted(addr) +
+                           DateRangeCondition(from, to, QStringLiteral("InputDate")) +
+                           QStringLiteral(" order by Consign,InputDate");
     std::printf("default search: %s\n", qPrintable(search));
     measure("default search of one branch", search, repeats);
 
@@ -130,7 +132,8 @@ int main(int argc, char **argv)
             DmQuavik->SmpDsGoodsInfo->open(search);
             v.push_back(t.nsecsElapsed() / 1e6);
         }
-        std::printf("%-34s %.2f ms (median of %d)\n", "default search, absolute", median(v), repeats);
+        std::printf("%-34s %.2f ms (median of %d)\n", "default search, absolute", median(v),
+                    repeats);
         DmQuavik->SmpDsGoodsInfo->close();
     }
 

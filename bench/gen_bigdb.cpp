@@ -52,7 +52,8 @@ int main(int argc, char **argv)
     int total = 0;
     try {
         for (int b = 0; b < branches; ++b) {
-            const QString addr = b == 0 ? QStringLiteral("总部") : QStringLiteral("分部%1").arg(b, 2, 10, QLatin1Char('0'));
+            const QString addr = b == 0 ? QStringLiteral("总部")
+                                        : QStringLiteral("分部%1").arg(b, 2, 10, QLatin1Char('0'));
             DemoData::insertReferenceData(db, addr, QStringLiteral("基准货运"));
             int n = b == 0 ? (branches == 1 ? rows : headShare) : other;
             if (b == branches - 1)
@@ -69,7 +70,7 @@ int main(int argc, char **argv)
         return 1;
     }
     std::fprintf(stderr, "\n");
-    std::printf("%d consignments in %d branches over %d years written to %s in %.1f s\n", total, branches, years,
-                qPrintable(file), t.elapsed() / 1000.0);
+    std::printf("%d consignments in %d branches over %d years written to %s in %.1f s\n", total,
+                branches, years, qPrintable(file), t.elapsed() / 1000.0);
     return 0;
 }

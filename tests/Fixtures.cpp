@@ -19,8 +19,9 @@ int addConsignment(const QVariantHash &columns)
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
-    Sql::exec(db, QStringLiteral("insert into GoodsInfo (%1) values (%2)")
-                      .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    Sql::exec(db,
+              QStringLiteral("insert into GoodsInfo (%1) values (%2)")
+                  .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               values);
     return Sql::scalar(db, QStringLiteral("select max(NumID) from GoodsInfo")).toInt();
 }

@@ -14,9 +14,11 @@
 
 #include <cstdio>
 
-namespace TestSupport {
+namespace TestSupport
+{
 
-namespace {
+namespace
+{
 QHash<QString, ConnectionSettings> &opened()
 {
     static QHash<QString, ConnectionSettings> h;
@@ -45,9 +47,11 @@ bool adminExec(const QString &sql, QString *error)
 {
     const QString name = QStringLiteral("quavik_test_admin");
     {
-        QSqlDatabase db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                                       : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        const ConnectionSettings s = pgServer(qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres")));
+        QSqlDatabase db = QSqlDatabase::contains(name)
+                              ? QSqlDatabase::database(name, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        const ConnectionSettings s =
+            pgServer(qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres")));
         db.setHostName(s.hostName);
         if (s.port > 0)
             db.setPort(s.port);
@@ -72,7 +76,9 @@ bool adminExec(const QString &sql, QString *error)
 
 Backend backend()
 {
-    return qEnvironmentVariable("QUAVIK_TEST_BACKEND").toLower().startsWith(QLatin1String("postgres"))
+    return qEnvironmentVariable("QUAVIK_TEST_BACKEND")
+                   .toLower()
+                   .startsWith(QLatin1String("postgres"))
                ? Backend::Postgres
                : Backend::Sqlite;
 }
@@ -83,7 +89,8 @@ bool available(QString *why)
         return true;
     if (qEnvironmentVariableIsEmpty("PGHOST") && qEnvironmentVariableIsEmpty("PGPORT")) {
         if (why)
-            *why = QStringLiteral("no PostgreSQL server given (run the tests through scripts/test.sh)");
+            *why = QStringLiteral(
+                "no PostgreSQL server given (run the tests through scripts/test.sh)");
         // Printed once per program: ctest reports the program as skipped on
         // it (SKIP_REGULAR_EXPRESSION), not as passed.
         // A promised server that is missing is a failure, not a skip.
@@ -112,8 +119,9 @@ bool openFreshDatabase(const QString &name, QString *error)
         s.backend = Backend::Sqlite;
         s.hostName = QStringLiteral("localhost");
         s.userName = QStringLiteral("quavik");
-        s.dataBase = QDir(tempDir().path())
-                         .filePath(QStringLiteral("t%1_%2.db").arg(counter.fetchAndAddRelaxed(1)).arg(name));
+        s.dataBase =
+            QDir(tempDir().path())
+                .filePath(QStringLiteral("t%1_%2.db").arg(counter.fetchAndAddRelaxed(1)).arg(name));
     } else {
         const QString db = QStringLiteral("quavik_t_%1_%2")
                                .arg(QCoreApplication::applicationPid())
@@ -122,7 +130,8 @@ bool openFreshDatabase(const QString &name, QString *error)
             return false;
         s = pgServer(db);
     }
-    const Database::Kind kind = name == Database::kImages ? Database::Kind::Images : Database::Kind::Main;
+    const Database::Kind kind =
+        name == Database::kImages ? Database::Kind::Images : Database::Kind::Main;
     if (!Database::open(s, name, kind, error, Database::Mode::Prepare))
         return false;
     opened().insert(name, s);

@@ -10,12 +10,14 @@
  * ("sqlite", the default, or "postgres"); a PostgreSQL run reads the server
  * from the usual PGHOST/PGPORT/PGUSER/PGPASSWORD variables.
  */
-namespace TestSupport {
+namespace TestSupport
+{
 
 /** Returns the backend the tests of this run use. */
 Backend backend();
 /** The line a program prints when its PostgreSQL run has no server to use. */
-inline constexpr const char *kUnavailableMarker = "QUAVIK-TEST: PostgreSQL server unavailable, skipped";
+inline constexpr const char *kUnavailableMarker =
+    "QUAVIK-TEST: PostgreSQL server unavailable, skipped";
 
 /**
  * Returns true when the run can reach its backend (always for SQLite). The

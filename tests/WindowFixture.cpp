@@ -31,7 +31,8 @@ WindowFixture::WindowFixture(const QStringList &rights, const QString &addr)
     }
     m_dialogs = std::make_unique<ScriptedDialogs>();
     m_dm = std::make_unique<TDmQuavik>();
-    m_user.UserID = Fixtures::addUser(QStringLiteral("tester"), QStringLiteral("测试员"), addr, rights);
+    m_user.UserID =
+        Fixtures::addUser(QStringLiteral("tester"), QStringLiteral("测试员"), addr, rights);
     m_user.UserName = QStringLiteral("测试员");
     m_user.LoginName = QStringLiteral("tester");
     m_user.Addr = addr;

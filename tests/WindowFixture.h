@@ -38,7 +38,8 @@ class WindowFixture
 {
 public:
     /** Sets everything up; check ok() (false: the database could not be had, see why()). */
-    explicit WindowFixture(const QStringList &rights = {}, const QString &addr = QStringLiteral("北京"));
+    explicit WindowFixture(const QStringList &rights = {},
+                           const QString &addr = QStringLiteral("北京"));
     ~WindowFixture();
     WindowFixture(const WindowFixture &) = delete;
     WindowFixture &operator=(const WindowFixture &) = delete;
@@ -50,7 +51,8 @@ public:
     TDmQuavik &dm() { return *m_dm; }
     TLoginInfo &user() { return m_user; }
     TestHost &host() { return *m_host; }
-    /** Shows the host and makes it the active window, so focus can be tested; returns false when it did not become active. */
+    /** Shows the host and makes it the active window, so focus can be tested; returns false when it
+     * did not become active. */
     bool activateHost();
 
 private:
@@ -62,7 +64,8 @@ private:
     TLoginInfo m_user;
 };
 
-/** Creates \a fixture in a test function, skipping or failing with the reason as a fresh database does. */
+/** Creates \a fixture in a test function, skipping or failing with the reason as a fresh database
+ * does. */
 #define QUAVIK_WINDOW_FIXTURE(fixture, ...)                                                        \
     do {                                                                                           \
         QString why_;                                                                              \

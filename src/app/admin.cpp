@@ -26,7 +26,8 @@
 #include <iostream>
 #include <string>
 
-namespace {
+namespace
+{
 
 QTextStream &out()
 {
@@ -70,21 +71,27 @@ void createServerDatabase(const ConnectionSettings &s, const QString &openError)
             die(openError);
         try {
             const QString name = s.dataBase.trimmed();
-            if (Sql::scalar(m, QStringLiteral("select count(*) from pg_database where datname = ?"), {name}).toInt() > 0)
+            if (Sql::scalar(m, QStringLiteral("select count(*) from pg_database where datname = ?"),
+                            {name})
+                    .toInt() > 0)
                 die(openError); // it exists: the failure was something else
             const bool mayCreate =
-                Sql::scalar(m, QStringLiteral("select rolcreatedb or rolsuper from pg_roles where rolname = current_user"))
+                Sql::scalar(m, QStringLiteral("select rolcreatedb or rolsuper from pg_roles where "
+                                              "rolname = current_user"))
                     .toBool();
             if (mayCreate) {
                 Sql::exec(m, QStringLiteral("create database %1")
                                  .arg(m.driver()->escapeIdentifier(name, QSqlDriver::TableName)));
-                out() << "Database " << name << " created on " << s.hostName.trimmed() << "." << Qt::endl;
+                out() << "Database " << name << " created on " << s.hostName.trimmed() << "."
+                      << Qt::endl;
             } else {
-                problem = QStringLiteral("database %1 does not exist on %2 and role %3 may not create databases.\n"
-                                         "Ask the server's administrator to run:\n"
-                                         "    sudo -u postgres createdb -O %3 %1\n"
-                                         "then run init again.")
-                              .arg(name, s.hostName.trimmed(), s.userName.trimmed());
+                problem =
+                    QStringLiteral(
+                        "database %1 does not exist on %2 and role %3 may not create databases.\n"
+                        "Ask the server's administrator to run:\n"
+                        "    sudo -u postgres createdb -O %3 %1\n"
+                        "then run init again.")
+                        .arg(name, s.hostName.trimmed(), s.userName.trimmed());
             }
         } catch (const DbError &e) {
             problem = e.message();
@@ -96,7 +103,8 @@ void createServerDatabase(const ConnectionSettings &s, const QString &openError)
         die(problem);
 }
 
-void openOrDie(const QString &folder, Database::Kind kind, Database::Mode mode = Database::Mode::Prepare)
+void openOrDie(const QString &folder, Database::Kind kind,
+               Database::Mode mode = Database::Mode::Prepare)
 {
     const bool main = kind == Database::Kind::Main;
     const ConnectionSettings s = main ? readMainConnection(folder) : readImageConnection(folder);
@@ -167,7 +175,8 @@ QByteArray connectionIni(const QString &comment, Backend backend, const QString 
     auto padding = [](int n) {
         QString t;
         for (int i = 0; i < n; ++i)
-            t += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
+            t += QLatin1Char(
+                alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet) - 1)]);
         return t;
     };
     const QString before = padding(8 + QRandomGenerator::system()->bounded(12));
@@ -219,23 +228,27 @@ int configure(const QCommandLineParser &p, const QString &folder)
     if (!QDir().mkpath(folder))
         die(QStringLiteral("cannot create %1").arg(folder));
     const QDir dir(folder);
-    writePrivateFile(dir.filePath(QStringLiteral("Quavik.ini")),
-                     connectionIni(QStringLiteral("; Main database, written by quavik-admin configure.\n"), backend,
-                                   host, port, database, user, password));
-    writePrivateFile(dir.filePath(QStringLiteral("LocalSvr.ini")),
-                     connectionIni(QStringLiteral("; Image database, written by quavik-admin configure.\n"), backend,
-                                   host, port, imageDatabase, user, password));
-    out() << "Connection settings written to " << dir.filePath(QStringLiteral("Quavik.ini")) << " and "
-          << dir.filePath(QStringLiteral("LocalSvr.ini")) << " (readable by their owner only)." << Qt::endl;
+    writePrivateFile(
+        dir.filePath(QStringLiteral("Quavik.ini")),
+        connectionIni(QStringLiteral("; Main database, written by quavik-admin configure.\n"),
+                      backend, host, port, database, user, password));
+    writePrivateFile(
+        dir.filePath(QStringLiteral("LocalSvr.ini")),
+        connectionIni(QStringLiteral("; Image database, written by quavik-admin configure.\n"),
+                      backend, host, port, imageDatabase, user, password));
+    out() << "Connection settings written to " << dir.filePath(QStringLiteral("Quavik.ini"))
+          << " and " << dir.filePath(QStringLiteral("LocalSvr.ini"))
+          << " (readable by their owner only)." << Qt::endl;
     return 0;
 }
 
-void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level, const QStringList &rights);
+void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level,
+                 const QStringList &rights);
 
 /** Adds a user with its rights row; Super users get every right. Returns the user number. */
 int addUser(const QSqlDatabase &db, const QString &login, const QString &name, const QString &addr,
-            const QString &level, const QString &department, const QString &job, const QString &password,
-            const QStringList &rights)
+            const QString &level, const QString &department, const QString &job,
+            const QString &password, const QStringList &rights)
 {
     if (login.isEmpty() || name.isEmpty() || addr.isEmpty())
         die(QStringLiteral("a user needs --login, --name and --addr"));
@@ -246,10 +259,12 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
     // name, and the run that loses is refused.
     try {
         Transaction t(db);
-        QSqlQuery q = Sql::exec(db,
-                                QStringLiteral("insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
-                                               "values (?, ?, ?, ?, ?, ?, ?) returning NumID"),
-                                {login, department, job, level, name, Password::hash(password), addr});
+        QSqlQuery q = Sql::exec(
+            db,
+            QStringLiteral(
+                "insert into UserInfo (LoginName, Department, Job, UserLevel, UserName, Pw, Addr) "
+                "values (?, ?, ?, ?, ?, ?, ?) returning NumID"),
+            {login, department, job, level, name, Password::hash(password), addr});
         if (!q.next())
             throw DbError(QStringLiteral("the database gave no number for the new user"));
         const int id = q.value(0).toInt();
@@ -258,13 +273,16 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
         t.commit();
         return id;
     } catch (const DbError &) {
-        if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo where LoginName = ?"), {login}).toInt() > 0)
+        if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo where LoginName = ?"),
+                        {login})
+                .toInt() > 0)
             die(QStringLiteral("a user with login %1 exists already").arg(login));
         throw;
     }
 }
 
-void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level, const QStringList &rights)
+void writeRights(const QSqlDatabase &db, int id, const QString &name, const QString &level,
+                 const QStringList &rights)
 {
     const QStringList all = Rights::names();
     QStringList cols = {QStringLiteral("NumID"), QStringLiteral("UserName")};
@@ -276,7 +294,8 @@ void writeRights(const QSqlDatabase &db, int id, const QString &name, const QStr
         vals << ((level == QLatin1String("Super") || rights.contains(r)) ? 1 : 0);
     }
     Sql::exec(db,
-              QStringLiteral("insert into UserPower (%1) values (%2)").arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+              QStringLiteral("insert into UserPower (%1) values (%2)")
+                  .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               vals);
 }
 
@@ -284,34 +303,45 @@ int demo(const QString &folder, const QString &password)
 {
     QSqlDatabase db = Database::main();
     if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo")).toInt() > 0)
-        die(QStringLiteral("the database has users already; the demo branch goes into an empty database"));
+        die(QStringLiteral(
+            "the database has users already; the demo branch goes into an empty database"));
     const ClientSettings client = readClientSettings(folder);
-    const QString company = client.companyName.isEmpty() ? QStringLiteral("示范货运") : client.companyName;
+    const QString company =
+        client.companyName.isEmpty() ? QStringLiteral("示范货运") : client.companyName;
     const QString addr = QStringLiteral("广州");
     DemoData::insertReferenceData(db, addr, company);
     DemoData::insertReferenceData(db, QStringLiteral("深圳"), company);
     DemoData::insertEmployees(db);
 
-    const QStringList clerkRights = {QStringLiteral("FaxInPut"), QStringLiteral("UsefulData"), QStringLiteral("ArrivedMsg"),
-                                     QStringLiteral("GoodsLand"), QStringLiteral("ColligateSelect"), QStringLiteral("Msg"),
-                                     QStringLiteral("ReworkPw"), QStringLiteral("PrintData"), QStringLiteral("MainExport"),
-                                     QStringLiteral("goodslist"), QStringLiteral("ConsigneeInfo"), QStringLiteral("SignatoryInfo")};
-    const QStringList cashierRights = {QStringLiteral("Driver"), QStringLiteral("MoneyAffirm"), QStringLiteral("Cancellation"),
-                                       QStringLiteral("ColligateSelect"), QStringLiteral("Msg"), QStringLiteral("ReworkPw"),
-                                       QStringLiteral("PrintData"), QStringLiteral("TimeHint")};
-    const QStringList dispatchRights = {QStringLiteral("MatchCar"), QStringLiteral("Driver"), QStringLiteral("ColligateSelect"),
-                                        QStringLiteral("Msg"), QStringLiteral("ReworkPw"), QStringLiteral("PrintData"),
-                                        QStringLiteral("checkconfig"), QStringLiteral("single")};
-    addUser(db, QStringLiteral("admin"), QStringLiteral("系统管理员"), addr, QStringLiteral("Super"), QStringLiteral("总经办"),
-            QStringLiteral("经理"), password, {});
-    addUser(db, QStringLiteral("clerk"), QStringLiteral("张录入"), addr, QStringLiteral("Users"), QStringLiteral("客服部"),
-            QStringLiteral("录入员"), password, clerkRights);
-    addUser(db, QStringLiteral("cashier"), QStringLiteral("王收银"), addr, QStringLiteral("Users"), QStringLiteral("财务部"),
-            QStringLiteral("收银员"), password, cashierRights);
-    addUser(db, QStringLiteral("driver"), QStringLiteral("赵调度"), addr, QStringLiteral("Users"), QStringLiteral("配送部"),
-            QStringLiteral("调度员"), password, dispatchRights);
-    addUser(db, QStringLiteral("szclerk"), QStringLiteral("陈深圳"), QStringLiteral("深圳"), QStringLiteral("Users"),
+    const QStringList clerkRights = {
+        QStringLiteral("FaxInPut"),        QStringLiteral("UsefulData"),
+        QStringLiteral("ArrivedMsg"),      QStringLiteral("GoodsLand"),
+        QStringLiteral("ColligateSelect"), QStringLiteral("Msg"),
+        QStringLiteral("ReworkPw"),        QStringLiteral("PrintData"),
+        QStringLiteral("MainExport"),      QStringLiteral("goodslist"),
+        QStringLiteral("ConsigneeInfo"),   QStringLiteral("SignatoryInfo")};
+    const QStringList cashierRights = {
+        QStringLiteral("Driver"),       QStringLiteral("MoneyAffirm"),
+        QStringLiteral("Cancellation"), QStringLiteral("ColligateSelect"),
+        QStringLiteral("Msg"),          QStringLiteral("ReworkPw"),
+        QStringLiteral("PrintData"),    QStringLiteral("TimeHint")};
+    const QStringList dispatchRights = {
+        QStringLiteral("MatchCar"),        QStringLiteral("Driver"),
+        QStringLiteral("ColligateSelect"), QStringLiteral("Msg"),
+        QStringLiteral("ReworkPw"),        QStringLiteral("PrintData"),
+        QStringLiteral("checkconfig"),     QStringLiteral("single")};
+    addUser(db, QStringLiteral("admin"), QStringLiteral("系统管理员"), addr,
+            QStringLiteral("Super"), QStringLiteral("总经办"), QStringLiteral("经理"), password,
+            {});
+    addUser(db, QStringLiteral("clerk"), QStringLiteral("张录入"), addr, QStringLiteral("Users"),
             QStringLiteral("客服部"), QStringLiteral("录入员"), password, clerkRights);
+    addUser(db, QStringLiteral("cashier"), QStringLiteral("王收银"), addr, QStringLiteral("Users"),
+            QStringLiteral("财务部"), QStringLiteral("收银员"), password, cashierRights);
+    addUser(db, QStringLiteral("driver"), QStringLiteral("赵调度"), addr, QStringLiteral("Users"),
+            QStringLiteral("配送部"), QStringLiteral("调度员"), password, dispatchRights);
+    addUser(db, QStringLiteral("szclerk"), QStringLiteral("陈深圳"), QStringLiteral("深圳"),
+            QStringLiteral("Users"), QStringLiteral("客服部"), QStringLiteral("录入员"), password,
+            clerkRights);
 
     DemoData::Spread spread;
     spread.to = QDate::currentDate();
@@ -321,8 +351,8 @@ int demo(const QString &folder, const QString &password)
     const int n = DemoData::insertConsignments(db, addr, 400, spread);
     spread.seed = 7;
     const int m = DemoData::insertConsignments(db, QStringLiteral("深圳"), 120, spread);
-    out() << "Demo branch " << addr << ": " << n << " consignments (and " << m << " for 深圳), users admin, clerk, cashier, driver, szclerk."
-          << Qt::endl;
+    out() << "Demo branch " << addr << ": " << n << " consignments (and " << m
+          << " for 深圳), users admin, clerk, cashier, driver, szclerk." << Qt::endl;
     return 0;
 }
 
@@ -344,37 +374,53 @@ int main(int argc, char **argv)
         "  check-login    check a login name and password the way the client's login does\n"
         "  demo           fill an empty database with a demo branch"));
     p.addHelpOption();
-    p.addPositionalArgument(QStringLiteral("command"),
-                            QStringLiteral("configure | init | add-user | set-password | check-login | demo"));
-    p.addOption({QStringLiteral("dir"), QStringLiteral("Folder holding the ini files (default: the program's folder)."),
+    p.addPositionalArgument(
+        QStringLiteral("command"),
+        QStringLiteral("configure | init | add-user | set-password | check-login | demo"));
+    p.addOption({QStringLiteral("dir"),
+                 QStringLiteral("Folder holding the ini files (default: the program's folder)."),
                  QStringLiteral("folder")});
     p.addOption({QStringLiteral("login"), QStringLiteral("Login name."), QStringLiteral("name")});
-    p.addOption({QStringLiteral("name"), QStringLiteral("The user's name as written into logs."), QStringLiteral("text")});
-    p.addOption({QStringLiteral("addr"), QStringLiteral("Branch address."), QStringLiteral("text")});
-    p.addOption({QStringLiteral("level"), QStringLiteral("Super, Administrators, Users or Guest (required)."),
+    p.addOption({QStringLiteral("name"), QStringLiteral("The user's name as written into logs."),
+                 QStringLiteral("text")});
+    p.addOption(
+        {QStringLiteral("addr"), QStringLiteral("Branch address."), QStringLiteral("text")});
+    p.addOption({QStringLiteral("level"),
+                 QStringLiteral("Super, Administrators, Users or Guest (required)."),
                  QStringLiteral("level")});
-    p.addOption({QStringLiteral("department"), QStringLiteral("Department."), QStringLiteral("text")});
+    p.addOption(
+        {QStringLiteral("department"), QStringLiteral("Department."), QStringLiteral("text")});
     p.addOption({QStringLiteral("job"), QStringLiteral("Job title."), QStringLiteral("text")});
-    p.addOption({QStringLiteral("password-env"), QStringLiteral("Read the password from this environment variable."),
+    p.addOption({QStringLiteral("password-env"),
+                 QStringLiteral("Read the password from this environment variable."),
                  QStringLiteral("var")});
-    p.addOption({QStringLiteral("password-stdin"), QStringLiteral("Read the password from the first line of standard input.")});
-    p.addOption({QStringLiteral("backend"), QStringLiteral("configure: postgresql or sqlite."), QStringLiteral("backend")});
-    p.addOption({QStringLiteral("host"), QStringLiteral("configure: the database server's host name."), QStringLiteral("host")});
-    p.addOption({QStringLiteral("port"), QStringLiteral("configure: the server's port (default: the driver's)."),
+    p.addOption({QStringLiteral("password-stdin"),
+                 QStringLiteral("Read the password from the first line of standard input.")});
+    p.addOption({QStringLiteral("backend"), QStringLiteral("configure: postgresql or sqlite."),
+                 QStringLiteral("backend")});
+    p.addOption({QStringLiteral("host"),
+                 QStringLiteral("configure: the database server's host name."),
+                 QStringLiteral("host")});
+    p.addOption({QStringLiteral("port"),
+                 QStringLiteral("configure: the server's port (default: the driver's)."),
                  QStringLiteral("port")});
-    p.addOption({QStringLiteral("database"), QStringLiteral("configure: the main database (SQLite: its file)."),
+    p.addOption({QStringLiteral("database"),
+                 QStringLiteral("configure: the main database (SQLite: its file)."),
                  QStringLiteral("name")});
-    p.addOption({QStringLiteral("user"), QStringLiteral("configure: the database role."), QStringLiteral("role")});
-    p.addOption({QStringLiteral("image-database"),
-                 QStringLiteral("configure: the image database (default: the main database on a server, "
-                                "data/images.db on SQLite)."),
-                 QStringLiteral("name")});
+    p.addOption({QStringLiteral("user"), QStringLiteral("configure: the database role."),
+                 QStringLiteral("role")});
+    p.addOption(
+        {QStringLiteral("image-database"),
+         QStringLiteral("configure: the image database (default: the main database on a server, "
+                        "data/images.db on SQLite)."),
+         QStringLiteral("name")});
     p.process(app);
 
     const QStringList args = p.positionalArguments();
     if (args.size() != 1)
         p.showHelp(2);
-    const QString folder = p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : programFolder();
+    const QString folder =
+        p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : programFolder();
     const QString cmd = args.first();
     try {
         if (cmd == QLatin1String("configure"))
@@ -385,15 +431,16 @@ int main(int argc, char **argv)
             const Procedures::ValidUserResult r = UserAccounts::validUser(login, readPassword(p));
             if (r.validValue == 0)
                 die(QStringLiteral("login %1 refused: unknown name or wrong password").arg(login));
-            out() << "Login " << login << " accepted: user " << r.userId << " (" << r.userName << "), level "
-                  << r.userLevel << ", branch " << r.addr << "." << Qt::endl;
+            out() << "Login " << login << " accepted: user " << r.userId << " (" << r.userName
+                  << "), level " << r.userLevel << ", branch " << r.addr << "." << Qt::endl;
             return 0;
         }
         if (cmd == QLatin1String("init")) {
             openOrDie(folder, Database::Kind::Main);
             if (readImageConnection(folder).complete())
                 openOrDie(folder, Database::Kind::Images);
-            out() << "Schema version " << Schema::version(Database::main()) << " ready." << Qt::endl;
+            out() << "Schema version " << Schema::version(Database::main()) << " ready."
+                  << Qt::endl;
             return 0;
         }
         openOrDie(folder, Database::Kind::Main);
@@ -401,22 +448,27 @@ int main(int argc, char **argv)
         if (cmd == QLatin1String("add-user")) {
             // A forgotten level must not make a user with every right.
             if (!p.isSet(QStringLiteral("level")))
-                die(QStringLiteral("give the user's level with --level (Super, Administrators, Users or Guest)"));
+                die(QStringLiteral(
+                    "give the user's level with --level (Super, Administrators, Users or Guest)"));
             const QString level = p.value(QStringLiteral("level"));
-            static const QStringList levels = {QStringLiteral("Super"), QStringLiteral("Administrators"),
+            static const QStringList levels = {QStringLiteral("Super"),
+                                               QStringLiteral("Administrators"),
                                                QStringLiteral("Users"), QStringLiteral("Guest")};
             if (!levels.contains(level))
                 die(QStringLiteral("unknown level %1").arg(level));
-            const int id = addUser(db, p.value(QStringLiteral("login")), p.value(QStringLiteral("name")),
-                                   p.value(QStringLiteral("addr")), level, p.value(QStringLiteral("department")),
+            const int id = addUser(db, p.value(QStringLiteral("login")),
+                                   p.value(QStringLiteral("name")), p.value(QStringLiteral("addr")),
+                                   level, p.value(QStringLiteral("department")),
                                    p.value(QStringLiteral("job")), readPassword(p), {});
-            out() << "User " << p.value(QStringLiteral("login")) << " added with number " << id << "." << Qt::endl;
+            out() << "User " << p.value(QStringLiteral("login")) << " added with number " << id
+                  << "." << Qt::endl;
             return 0;
         }
         if (cmd == QLatin1String("set-password")) {
             const QString login = p.value(QStringLiteral("login"));
             const QString password = readPassword(p);
-            QSqlQuery q = Sql::exec(db, QStringLiteral("select NumID from UserInfo where LoginName = ?"), {login});
+            QSqlQuery q = Sql::exec(
+                db, QStringLiteral("select NumID from UserInfo where LoginName = ?"), {login});
             QList<int> ids;
             while (q.next())
                 ids << q.value(0).toInt();

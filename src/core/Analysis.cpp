@@ -11,38 +11,38 @@ namespace Analysis
 const Layout &consignee()
 {
     static const Layout s{QStringLiteral("GoodsInfo"),
-                        QStringLiteral("InputDate, ConsigneeInfo, GoodsWeight, ArrivedDate, "
-                                       "Signatory, Consign, BillID, FactDirection"),
-                        {QStringLiteral("ConsigneeInfo"), QStringLiteral("FactDirection"),
-                         QStringLiteral("Signatory")},
-                        {{QStringLiteral("InputDate")},
-                         {QStringLiteral("DeliverDate")},
-                         {QStringLiteral("GetMoneyDate")}},
-                        // The number settles rows of the same input time, so the
-                        // rows cut off by the limit are always the same ones.
-                        QStringLiteral("InputDate, NumID"),
-                        5000,
-                        QStringLiteral("ConsigneeInfo"),
-                        LocateBy::Prefix};
+                          QStringLiteral("InputDate, ConsigneeInfo, GoodsWeight, ArrivedDate, "
+                                         "Signatory, Consign, BillID, FactDirection"),
+                          {QStringLiteral("ConsigneeInfo"), QStringLiteral("FactDirection"),
+                           QStringLiteral("Signatory")},
+                          {{QStringLiteral("InputDate")},
+                           {QStringLiteral("DeliverDate")},
+                           {QStringLiteral("GetMoneyDate")}},
+                          // The number settles rows of the same input time, so the
+                          // rows cut off by the limit are always the same ones.
+                          QStringLiteral("InputDate, NumID"),
+                          5000,
+                          QStringLiteral("ConsigneeInfo"),
+                          LocateBy::Prefix};
     return s;
 }
 
 const Layout &signatory()
 {
     static const Layout s{QStringLiteral("SignatoryInfo"),
-                        QStringLiteral("*"),
-                        {QStringLiteral("ConsigneeInfo"), QStringLiteral("Consign"),
-                         QStringLiteral("FactDirection"), QStringLiteral("Signatory"),
-                         QStringLiteral("ScheduledFlight"), QStringLiteral("Direction"),
-                         QStringLiteral("Waybill"), QStringLiteral("BillID")},
-                        {{QStringLiteral("InputDate")},
-                         {QStringLiteral("DeliverDate")},
-                         {QStringLiteral("GetMoneyDate")},
-                         {QStringLiteral("ConfirmDate")}},
-                        QStringLiteral("NumID"),
-                        5000,
-                        QStringLiteral("NumID"),
-                        LocateBy::Number};
+                          QStringLiteral("*"),
+                          {QStringLiteral("ConsigneeInfo"), QStringLiteral("Consign"),
+                           QStringLiteral("FactDirection"), QStringLiteral("Signatory"),
+                           QStringLiteral("ScheduledFlight"), QStringLiteral("Direction"),
+                           QStringLiteral("Waybill"), QStringLiteral("BillID")},
+                          {{QStringLiteral("InputDate")},
+                           {QStringLiteral("DeliverDate")},
+                           {QStringLiteral("GetMoneyDate")},
+                           {QStringLiteral("ConfirmDate")}},
+                          QStringLiteral("NumID"),
+                          5000,
+                          QStringLiteral("NumID"),
+                          LocateBy::Number};
     return s;
 }
 

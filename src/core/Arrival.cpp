@@ -131,9 +131,9 @@ GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const
 
     const QString fee =
         v.fee ? v.fee->toString()
-              : QString::number(v.rateTyped ? Consignment::feeFor(goods.value(kGoodsWeight),
-                                                                  v.rate.toString())
-                                            : 0);
+              : QString::number(
+                    v.rateTyped ? Consignment::feeFor(goods.value(kGoodsWeight), v.rate.toString())
+                                : 0);
     sql += QStringLiteral(", PPercentage = ?, PickUpCost = ?");
     c.assignmentParams.append(v.rate.toString());
     c.assignmentParams.append(fee);
@@ -306,8 +306,7 @@ Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName
         return {Result::Invalid, error};
     // The arrival time may be typed (goods that came in earlier); the log
     // line then carries that time, as the row does.
-    const QString time =
-        entry.arriveDate.trimmed().isEmpty() ? ServerTimeText() : entry.arriveDate;
+    const QString time = entry.arriveDate.trimmed().isEmpty() ? ServerTimeText() : entry.arriveDate;
     const GuardedChange::Change change =
         arrivalChange(goods, v, time, OperationLog::line(userName, time, kArriveAction));
     return singleOutcome(applyToCurrent(goods, change), arrivedText());
@@ -338,9 +337,8 @@ BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString 
         return result;
     const QString now = ServerTimeText();
     const QString line = OperationLog::line(userName, now, kArriveAction);
-    return runBatch(goods, arriveContinueQuestion(), ask, [&](const DataSet &row) {
-        return arrivalChange(row, v, now, line);
-    });
+    return runBatch(goods, arriveContinueQuestion(), ask,
+                    [&](const DataSet &row) { return arrivalChange(row, v, now, line); });
 }
 
 BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &ask)
@@ -352,8 +350,7 @@ BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &
     const QString now = ServerTimeText();
     const GuardedChange::Change change =
         undoChange(now, OperationLog::line(userName, now, kUndoAction));
-    return runBatch(goods, undoContinueQuestion(), ask,
-                    [&](const DataSet &) { return change; });
+    return runBatch(goods, undoContinueQuestion(), ask, [&](const DataSet &) { return change; });
 }
 
 } // namespace Arrival

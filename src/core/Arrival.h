@@ -114,7 +114,8 @@ struct BatchResult {
 BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString &userName,
                               const Ask &ask);
 
-/** Undoes the arrival of the current row of \a goods and every row after it, as arriveFromCurrent() does. */
+/** Undoes the arrival of the current row of \a goods and every row after it, as arriveFromCurrent()
+ * does. */
 BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &ask);
 
 } // namespace Arrival

@@ -7,7 +7,8 @@
 #include <atomic>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Large enough for the longest record (a LABEL of 12 + 65527 bytes) with room
 // to spare, small enough that a sheet of any size streams through it.

@@ -103,8 +103,9 @@ QString filterOf(const QString &condition, int delayDays)
 // even when another desk changes consignments between two statements.
 void sumLoadedRows(DataSet &goods, double t[8])
 {
-    static const char *const columns[7] = {"GoodsCount", "GoodsWeight", "ServiceCharge", "ArriveFreight",
-                                           "ForeordainFreight", "TransferCost", "PickUpCost"};
+    static const char *const columns[7] = {"GoodsCount",    "GoodsWeight",       "ServiceCharge",
+                                           "ArriveFreight", "ForeordainFreight", "TransferCost",
+                                           "PickUpCost"};
     int index[7];
     for (int c = 0; c < 7; ++c)
         index[c] = goods.fieldIndex(QLatin1String(columns[c]));
@@ -237,7 +238,8 @@ QString BuildCondition(const Conditions &c, const QString &addr)
     // and the outer statement keeps only this one piece.
     if (!c.flowNote.isEmpty()) {
         cond = QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = ") +
-               quoted(addr) + cond + ContainsCondition(c.flowNote, QStringLiteral("FlowNote")) + QLatin1Char(')');
+               quoted(addr) + cond + ContainsCondition(c.flowNote, QStringLiteral("FlowNote")) +
+               QLatin1Char(')');
     }
     return cond;
 }

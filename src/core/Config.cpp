@@ -6,7 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
+namespace
+{
 const QString kMainIni = QStringLiteral("Quavik.ini");
 const QString kImageIni = QStringLiteral("LocalSvr.ini");
 } // namespace
@@ -79,7 +80,8 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
     s.password = extractPassword(padded, start, len);
     if (trim)
         s.password = s.password.trimmed();
-    s.backend = backendFromText(ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Backend")));
+    s.backend =
+        backendFromText(ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Backend")));
     s.port = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("Port"), 0);
     return s;
 }
@@ -96,19 +98,19 @@ ConnectionSettings readImageConnection(const QString &folder)
 
 QString mainConnectionString(const ConnectionSettings &s)
 {
-    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + s.password.trimmed()
-           + QStringLiteral(";Persist Security Info=True;User ID=") + s.userName.trimmed()
-           + QStringLiteral(";Initial Catalog=") + s.dataBase.trimmed()
-           + QStringLiteral(";Data Source=") + s.hostName.trimmed()
-           + QStringLiteral(";Network Library=dbmssocn");
+    return QStringLiteral("Provider=SQLOLEDB.1;Password=") + s.password.trimmed() +
+           QStringLiteral(";Persist Security Info=True;User ID=") + s.userName.trimmed() +
+           QStringLiteral(";Initial Catalog=") + s.dataBase.trimmed() +
+           QStringLiteral(";Data Source=") + s.hostName.trimmed() +
+           QStringLiteral(";Network Library=dbmssocn");
 }
 
 QString imageConnectionString(const ConnectionSettings &s)
 {
-    return QStringLiteral("Provider=MSDASQL.1;Password=") + s.password
-           + QStringLiteral(";Persist Security Info=True;") + QStringLiteral("User ID=") + s.userName
-           + QStringLiteral(";Data Source=") + s.dataBase + QStringLiteral(";Initial Catalog=")
-           + s.dataBase;
+    return QStringLiteral("Provider=MSDASQL.1;Password=") + s.password +
+           QStringLiteral(";Persist Security Info=True;") + QStringLiteral("User ID=") +
+           s.userName + QStringLiteral(";Data Source=") + s.dataBase +
+           QStringLiteral(";Initial Catalog=") + s.dataBase;
 }
 
 OdbcSettings readOdbcSettings(const QString &folder)
@@ -145,7 +147,8 @@ ClientSettings readClientSettings(const QString &folder)
 {
     const IniFile ini = IniFile::load(folder, QStringLiteral("config.ini"));
     ClientSettings c;
-    c.showSynopsis = ini.readInteger(QStringLiteral("Help"), QStringLiteral("ShowSynopsis"), 1) != 0;
+    c.showSynopsis =
+        ini.readInteger(QStringLiteral("Help"), QStringLiteral("ShowSynopsis"), 1) != 0;
     c.delayDays = ini.readInteger(QStringLiteral("Delay"), QStringLiteral("Days"), 2);
     c.companyName = ini.readString(QStringLiteral("Company"), QStringLiteral("Name"));
     c.synopsisText = ini.readString(QStringLiteral("Help"), QStringLiteral("Synopsis"));

@@ -15,7 +15,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 enum class CellKind { Integer, Float, Text };
 

@@ -42,7 +42,6 @@ bool isNullValue(const QVariant &v)
     return DataSet::isNullValue(v);
 }
 
-
 bool isIntegerType(int type)
 {
     return isNumericType(type) && type != QMetaType::Double && type != QMetaType::Float &&
@@ -377,7 +376,7 @@ struct DataSet::Private {
     QString connectionName = Database::kMain;
     QString baseTable;
     QString keyField;
-    QString guard;               // see setWriteGuard()
+    QString guard; // see setWriteGuard()
     QVariantList guardParams;
     std::function<void(const QVariant &)> writeCheck;
     QList<DataField> declaredCalc;
@@ -653,9 +652,10 @@ void DataSet::Private::writeEdit()
     // No row back: another client deleted it (or changed its key) since it
     // was read, or it is not a row this dataset may write.
     if (!query.next())
-        throw DbError(guard.isEmpty()
-                          ? QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。")
-                          : QStringLiteral("要保存的记录已不存在，或您无权修改它。"));
+        throw DbError(
+            guard.isEmpty()
+                ? QStringLiteral("要保存的记录已不存在（可能已被其他用户删除），请刷新后重试。")
+                : QStringLiteral("要保存的记录已不存在，或您无权修改它。"));
     takeReturned(query, updated);
     query.finish();
     checkWritten(db, updated.at(k));
@@ -1221,8 +1221,7 @@ void DataSet::remove()
         QSqlQuery query(db);
         Transaction t(db);
         if (d->guard.isEmpty()) {
-            run(query,
-                QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField),
+            run(query, QStringLiteral("delete from %1 where %2 = ?").arg(d->baseTable, d->keyField),
                 {key});
         } else {
             run(query,

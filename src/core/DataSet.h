@@ -123,7 +123,8 @@ public:
     QStringList fieldNames() const;
     /** Returns the value of the current row, including pending edits. */
     QVariant value(const QString &name) const;
-    /** Returns the value of any row and field, for grids (pending edits of the current row included). */
+    /** Returns the value of any row and field, for grids (pending edits of the current row
+     * included). */
     QVariant value(int row, int field) const;
     /** Returns the value as read from the database, before pending edits. */
     QVariant oldValue(const QString &name) const;
@@ -165,7 +166,8 @@ public:
 
     // --- search and order -------------------------------------------------
     /** Makes the first matching row current; returns false (no move) when none matches. */
-    bool locate(const QStringList &fields, const QVariantList &values, LocateOptions options = NoOptions);
+    bool locate(const QStringList &fields, const QVariantList &values,
+                LocateOptions options = NoOptions);
     bool locate(const QString &field, const QVariant &value, LocateOptions options = NoOptions);
     /**
      * Sorts the rows in memory by \a field; the current row stays the same record.

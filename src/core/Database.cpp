@@ -14,9 +14,11 @@
 
 #include <libpq-fe.h>
 
-namespace Database {
+namespace Database
+{
 
-namespace {
+namespace
+{
 
 // Server connections this program opened, by name, with the driver each
 // connection had then: a failed statement only knows its driver. A
@@ -78,7 +80,8 @@ bool serverConnectionLost(const QSqlDriver *driver)
         return false;
     const QVariant h = driver->handle();
     // The metatype may carry the typedef's name or the struct's.
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return false;
     // Qt's driver lets go of a connection it finds broken: none at all after
     // a failed statement means lost as well.
@@ -99,7 +102,8 @@ bool serverConnectionLost(const QSqlDriver *driver)
 bool brokenNotClosed(const QSqlDriver *driver)
 {
     const QVariant h = driver ? driver->handle() : QVariant();
-    if (!h.isValid() || (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
         return false;
     PGconn *conn = *static_cast<PGconn *const *>(h.constData());
     return conn && PQstatus(conn) == CONNECTION_BAD;
@@ -123,20 +127,28 @@ QString schemaTargetText(Kind kind)
 
 } // namespace
 
-QSqlDatabase main() { return QSqlDatabase::database(kMain, false); }
-QSqlDatabase images() { return QSqlDatabase::database(kImages, false); }
+QSqlDatabase main()
+{
+    return QSqlDatabase::database(kMain, false);
+}
+QSqlDatabase images()
+{
+    return QSqlDatabase::database(kImages, false);
+}
 
 QString sqlServerUnsupportedMessage(const QString &iniFile)
 {
     return QStringLiteral("%1 中的数据库连接指向 SQL Server，本版本尚不支持。\n"
-                          "请在 [LocalSvr] 中设置 Backend=sqlite（本地数据库）或 Backend=postgresql（共享服务器）。")
+                          "请在 [LocalSvr] 中设置 Backend=sqlite（本地数据库）或 "
+                          "Backend=postgresql（共享服务器）。")
         .arg(iniFile);
 }
 
 QString noSchemaMessage(const QString &database)
 {
-    return QStringLiteral("数据库 %1 不存在、为空或没有本系统的表结构，客户端不会自行创建或修复数据库。\n"
-                          "请由管理员运行：quavik-admin --dir <程序目录> init")
+    return QStringLiteral(
+               "数据库 %1 不存在、为空或没有本系统的表结构，客户端不会自行创建或修复数据库。\n"
+               "请由管理员运行：quavik-admin --dir <程序目录> init")
         .arg(database);
 }
 
@@ -154,12 +166,14 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         QSqlDatabase old = QSqlDatabase::database(name, false);
         old.close();
     }
-    const Schema::Target target = kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images;
+    const Schema::Target target =
+        kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images;
     QSqlDatabase db;
     bool checkIntegrity = false;
     if (s.backend == Backend::Sqlite) {
-        db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db = QSqlDatabase::contains(name)
+                 ? QSqlDatabase::database(name, false)
+                 : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         const QString path = s.sqliteFilePath();
         if (path != QLatin1String(":memory:")) {
             const QFileInfo fi(path);
@@ -178,8 +192,9 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         // Several desk clients may share one file: wait for a writer instead of failing at once.
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
     } else {
-        db = QSqlDatabase::contains(name) ? QSqlDatabase::database(name, false)
-                                          : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db = QSqlDatabase::contains(name)
+                 ? QSqlDatabase::database(name, false)
+                 : QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
         db.setHostName(s.hostName.trimmed());
         db.setDatabaseName(s.dataBase.trimmed());
         db.setUserName(s.userName.trimmed());
@@ -203,8 +218,9 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     // Before anything is written to it (the journal mode is a write).
     if (mode == Mode::Existing && Schema::version(db, target) == 0) {
         db.close();
-        return fail(noSchemaMessage(s.backend == Backend::Sqlite ? QDir::toNativeSeparators(s.sqliteFilePath())
-                                                                 : s.dataBase.trimmed()));
+        return fail(noSchemaMessage(s.backend == Backend::Sqlite
+                                        ? QDir::toNativeSeparators(s.sqliteFilePath())
+                                        : s.dataBase.trimmed()));
     }
     if (s.backend == Backend::Sqlite) {
         if (checkIntegrity) {
@@ -217,10 +233,11 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
             check.finish();
             if (problems.size() != 1 || problems.first() != QLatin1String("ok")) {
                 db.close();
-                return fail(QStringLiteral("数据库文件 %1 已损坏（SQLite 完整性检查：%2）。请从备份恢复，"
-                                           "本程序不修复数据库。")
-                                .arg(QDir::toNativeSeparators(s.sqliteFilePath()),
-                                     problems.join(QLatin1String("; "))));
+                return fail(
+                    QStringLiteral("数据库文件 %1 已损坏（SQLite 完整性检查：%2）。请从备份恢复，"
+                                   "本程序不修复数据库。")
+                        .arg(QDir::toNativeSeparators(s.sqliteFilePath()),
+                             problems.join(QLatin1String("; "))));
             }
         }
         QSqlQuery q(db);
@@ -279,8 +296,8 @@ bool reopenIfDropped(QSqlDatabase db)
     // Only a connection the server dropped: one the program closed stays closed.
     if (!db.isValid())
         return false;
-    if (!wasDropped(db.connectionName())
-        && !(registered(db.connectionName(), db.driver()) && brokenNotClosed(db.driver())))
+    if (!wasDropped(db.connectionName()) &&
+        !(registered(db.connectionName(), db.driver()) && brokenNotClosed(db.driver())))
         return false;
     if (!db.open())
         return false;

@@ -8,7 +8,8 @@
 class QSqlDriver;
 
 /** Opening the client's two named connections, and keeping them open. */
-namespace Database {
+namespace Database
+{
 
 /** Name of the main connection. */
 inline const QString kMain = QStringLiteral("SQLCon");

@@ -13,7 +13,8 @@ static QString textOf(const QSqlError &e)
     // A bounded column refusing a longer text (SQLSTATE 22001): the server's
     // own words name a type, not what the user can do about it.
     if (e.nativeErrorCode() == QLatin1String("22001"))
-        t = QStringLiteral("输入的内容超过了该项允许的长度，没有保存。请缩短后重试。\n（%1）").arg(t);
+        t = QStringLiteral("输入的内容超过了该项允许的长度，没有保存。请缩短后重试。\n（%1）")
+                .arg(t);
     return t;
 }
 

@@ -252,8 +252,8 @@ QString Decimal::toFixed(int places) const
         unit *= 10;
     QString text = QString::number(q / unit);
     if (places > 0) {
-        QString frac = kept > 0 ? QString::number(q % unit).rightJustified(kept, QLatin1Char('0'))
-                                : QString();
+        QString frac =
+            kept > 0 ? QString::number(q % unit).rightJustified(kept, QLatin1Char('0')) : QString();
         frac += QString(places - kept, QLatin1Char('0'));
         text += QLatin1Char('.') + frac;
     }

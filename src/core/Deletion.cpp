@@ -31,9 +31,9 @@ QString deleteCurrent(DataSet &goods, int userId, const QString &userName, const
     // The row must still be there, holding the line, when it goes: the copy
     // the database keeps of it then carries the reason.
     if (Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID = ?"), {numId})
-            .toInt()
-        != 1)
-        throw DbError(QStringLiteral("要删除的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
+            .toInt() != 1)
+        throw DbError(
+            QStringLiteral("要删除的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
     goods.remove();
     t.commit();
     return line;
@@ -41,7 +41,8 @@ QString deleteCurrent(DataSet &goods, int userId, const QString &userName, const
 
 QString logSql()
 {
-    return Dialect::of(Database::main()).limitRows(QStringLiteral("select * from DeleteInfo"), 1000);
+    return Dialect::of(Database::main())
+        .limitRows(QStringLiteral("select * from DeleteInfo"), 1000);
 }
 
 QString searchSql(const Search &s)

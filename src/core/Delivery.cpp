@@ -24,8 +24,9 @@ const QString kNumID = QStringLiteral("NumID");
 
 // Nobody may hand out a consignment twice, take its money twice, or hand out
 // one that finance has confirmed: the update itself checks all three.
-const QString kNotHandedOut = QStringLiteral(
-    "coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and coalesce(ConfirmMan,'') = ''");
+const QString kNotHandedOut =
+    QStringLiteral("coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and "
+                   "coalesce(ConfirmMan,'') = ''");
 const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
 
 // The columns the desk's fields edit. A hand-out writes those the user
@@ -94,7 +95,8 @@ Stored reread(const QSqlDatabase &db, qint64 numId)
 {
     Stored s;
     QSqlQuery q = Sql::exec(
-        db, QStringLiteral("select PrintCount, GetMoneyMan, ConfirmMan from GoodsInfo where NumID = ?"),
+        db,
+        QStringLiteral("select PrintCount, GetMoneyMan, ConfirmMan from GoodsInfo where NumID = ?"),
         {numId});
     if (q.next()) {
         s.exists = true;
@@ -203,8 +205,8 @@ QString directionMissingText(HandOut how)
 
 QString directionQuestion(const QString &direction, const QString &factDirection)
 {
-    return QStringLiteral("真的要把 [去向] ") + direction + QStringLiteral("  -->：") + factDirection +
-           QStringLiteral(" 吗？");
+    return QStringLiteral("真的要把 [去向] ") + direction + QStringLiteral("  -->：") +
+           factDirection + QStringLiteral(" 吗？");
 }
 
 QString collectLogText(const QString &d)
@@ -218,9 +220,9 @@ QString dispatchLogText(const QString &d, bool withDriver)
     if (withDriver)
         return d.isEmpty() ? QStringLiteral(" 打印单据并配车")
                            : withChanges(QStringLiteral(" 打印单据、配车"), d);
-    return d.isEmpty() ? QStringLiteral(" 打印单据")
-                       : QStringLiteral(" 打印单据并进行了数据修改，修改内容为：{") + d +
-                             QLatin1Char('}');
+    return d.isEmpty()
+               ? QStringLiteral(" 打印单据")
+               : QStringLiteral(" 打印单据并进行了数据修改，修改内容为：{") + d + QLatin1Char('}');
 }
 
 QString notifyLogText(const QString &d)
@@ -397,8 +399,8 @@ Result notify(DataSet &goods, const QString &userName, const Notice &shown)
     const NoticeWrite w = takeNotice(goods, shown);
     if (w.confirmed && w.description.isEmpty())
         return {Result::Refused, notifyConfirmedText(), {}};
-    GuardedChange::Change change = noticeChange(w, shown, {QStringLiteral("InformState")},
-                                                {QStringLiteral("已通知")});
+    GuardedChange::Change change =
+        noticeChange(w, shown, {QStringLiteral("InformState")}, {QStringLiteral("已通知")});
     change.logLine = OperationLog::line(userName, w.time, notifyLogText(w.description));
     return run(goods, w.numId, change, [](const Stored &) { return notifyConfirmedText(); });
 }
@@ -440,8 +442,8 @@ void addBranchNotice(const QString &addr, const QString &info, QSqlDatabase db)
     if (Dialect::of(db).backend() == Backend::Postgres)
         Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"),
                   {QStringLiteral("ArrivedInfo/") + addr});
-    const QVariant id = Sql::scalar(
-        db, QStringLiteral("select min(ID) from ArrivedInfo where Addr = ?"), {addr});
+    const QVariant id =
+        Sql::scalar(db, QStringLiteral("select min(ID) from ArrivedInfo where Addr = ?"), {addr});
     if (id.isValid() && !id.isNull())
         Sql::exec(db, QStringLiteral("update ArrivedInfo set Info = ? where ID = ?"), {info, id});
     else

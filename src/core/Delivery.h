@@ -51,7 +51,8 @@ struct Notice {
  */
 QString changeDescription(const SignOff &asRead, const SignOff &shown);
 
-/** Returns the sign-off texts of the current row of \a goods as read from the database (null: ""). */
+/** Returns the sign-off texts of the current row of \a goods as read from the database (null: "").
+ */
 SignOff signOffAsRead(const DataSet &goods);
 
 /**

@@ -14,102 +14,183 @@
 
 #include <cmath>
 
-namespace DemoData {
+namespace DemoData
+{
 
-namespace {
+namespace
+{
 
-const QStringList kAgents = {QStringLiteral("华南快运"), QStringLiteral("东方航空货运"), QStringLiteral("顺达物流"),
-                             QStringLiteral("远成快运"), QStringLiteral("长江航运代理"), QStringLiteral("中铁快运"),
-                             QStringLiteral("联合速递"), QStringLiteral("海天国际货代")};
-const QStringList kCarriers = {QStringLiteral("南方航空"), QStringLiteral("中国国航"), QStringLiteral("东方航空"),
-                               QStringLiteral("中铁快运"), QStringLiteral("德邦汽运")};
+const QStringList kAgents = {QStringLiteral("华南快运"),     QStringLiteral("东方航空货运"),
+                             QStringLiteral("顺达物流"),     QStringLiteral("远成快运"),
+                             QStringLiteral("长江航运代理"), QStringLiteral("中铁快运"),
+                             QStringLiteral("联合速递"),     QStringLiteral("海天国际货代")};
+const QStringList kCarriers = {QStringLiteral("南方航空"), QStringLiteral("中国国航"),
+                               QStringLiteral("东方航空"), QStringLiteral("中铁快运"),
+                               QStringLiteral("德邦汽运")};
 const QStringList kTransfer = {QStringLiteral("城际中转"), QStringLiteral("郊县联运")};
-const QStringList kDestinations = {QStringLiteral("市区送货"), QStringLiteral("机场自提"), QStringLiteral("开发区"),
-                                   QStringLiteral("郊县中转"), QStringLiteral("柜台自提")};
-const QStringList kDestTypes = {QStringLiteral("送货"), QStringLiteral("提货"), QStringLiteral("送货"),
-                                QStringLiteral("中转"), QStringLiteral("提货")};
+const QStringList kDestinations = {QStringLiteral("市区送货"), QStringLiteral("机场自提"),
+                                   QStringLiteral("开发区"), QStringLiteral("郊县中转"),
+                                   QStringLiteral("柜台自提")};
+const QStringList kDestTypes = {QStringLiteral("送货"), QStringLiteral("提货"),
+                                QStringLiteral("送货"), QStringLiteral("中转"),
+                                QStringLiteral("提货")};
 const QStringList kGoods = {QStringLiteral("配件"), QStringLiteral("手机"), QStringLiteral("食品"),
                             QStringLiteral("药品"), QStringLiteral("海鲜"), QStringLiteral("快件")};
-const QStringList kModes = {QStringLiteral("空运"), QStringLiteral("铁运"), QStringLiteral("汽运"), QStringLiteral("海运")};
-const QStringList kPay = {QStringLiteral("月结"), QStringLiteral("现金"), QStringLiteral("支票"), QStringLiteral("短欠")};
-const QStringList kSurnames = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"), QStringLiteral("刘"),
-                               QStringLiteral("陈"), QStringLiteral("杨"), QStringLiteral("赵"), QStringLiteral("黄")};
-const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"), QStringLiteral("敏"),
-                            QStringLiteral("静"), QStringLiteral("强"), QStringLiteral("磊"), QStringLiteral("洋")};
-const QStringList kDrivers = {QStringLiteral("司机老周"), QStringLiteral("司机小孙"), QStringLiteral("司机老吴"),
-                              QStringLiteral("司机小郑")};
+const QStringList kModes = {QStringLiteral("空运"), QStringLiteral("铁运"), QStringLiteral("汽运"),
+                            QStringLiteral("海运")};
+const QStringList kPay = {QStringLiteral("月结"), QStringLiteral("现金"), QStringLiteral("支票"),
+                          QStringLiteral("短欠")};
+const QStringList kSurnames = {QStringLiteral("王"), QStringLiteral("李"), QStringLiteral("张"),
+                               QStringLiteral("刘"), QStringLiteral("陈"), QStringLiteral("杨"),
+                               QStringLiteral("赵"), QStringLiteral("黄")};
+const QStringList kGiven = {QStringLiteral("伟"), QStringLiteral("芳"), QStringLiteral("娜"),
+                            QStringLiteral("敏"), QStringLiteral("静"), QStringLiteral("强"),
+                            QStringLiteral("磊"), QStringLiteral("洋")};
+const QStringList kDrivers = {QStringLiteral("司机老周"), QStringLiteral("司机小孙"),
+                              QStringLiteral("司机老吴"), QStringLiteral("司机小郑")};
 
 // Columns written for every consignment, in insert order.
-const QStringList kColumns = {
-    QStringLiteral("Addr"), QStringLiteral("Consign"), QStringLiteral("ConsignPayFor"), QStringLiteral("ConveyanceMode"),
-    QStringLiteral("Transit"), QStringLiteral("ScheduledFlight"), QStringLiteral("Waybill"), QStringLiteral("BillID"),
-    QStringLiteral("Direction"), QStringLiteral("ConsigneeInfo"), QStringLiteral("GoodsName"), QStringLiteral("GoodsCount"),
-    QStringLiteral("GoodsWeight"), QStringLiteral("SPercentage"), QStringLiteral("ServiceCharge"),
-    QStringLiteral("ArriveFreight"), QStringLiteral("FPercentage"), QStringLiteral("ForeordainFreight"),
-    QStringLiteral("TPercentage"), QStringLiteral("TransferCost"), QStringLiteral("PPercentage"),
-    QStringLiteral("PickUpCost"), QStringLiteral("InputDate"), QStringLiteral("LabelState"),
-    QStringLiteral("DeliverRequest"), QStringLiteral("Remark"), QStringLiteral("goodno"), QStringLiteral("tel"),
-    QStringLiteral("dutyman"), QStringLiteral("curstel"), QStringLiteral("ArrivedState"), QStringLiteral("ArrivedDate"),
-    QStringLiteral("ArrivedCount"), QStringLiteral("ComeInCount"), QStringLiteral("InformState"),
-    QStringLiteral("FactDirection"), QStringLiteral("DeliverMode"), QStringLiteral("DeliverDate"),
-    QStringLiteral("Motorman"), QStringLiteral("MatchCarDate"), QStringLiteral("PrintMan"), QStringLiteral("PrintCount"),
-    QStringLiteral("GetMoneyMan"), QStringLiteral("GetMoneyDate"), QStringLiteral("paytype"), QStringLiteral("Signatory"),
-    QStringLiteral("SignForDate"), QStringLiteral("ConfirmMan"), QStringLiteral("ConfirmDate"),
-    QStringLiteral("SettleAccountsMan"), QStringLiteral("SettleAccountsDate"), QStringLiteral("SettleAccountsID"),
-    QStringLiteral("FlowNote"), QStringLiteral("UpdateTime")};
+const QStringList kColumns = {QStringLiteral("Addr"),
+                              QStringLiteral("Consign"),
+                              QStringLiteral("ConsignPayFor"),
+                              QStringLiteral("ConveyanceMode"),
+                              QStringLiteral("Transit"),
+                              QStringLiteral("ScheduledFlight"),
+                              QStringLiteral("Waybill"),
+                              QStringLiteral("BillID"),
+                              QStringLiteral("Direction"),
+                              QStringLiteral("ConsigneeInfo"),
+                              QStringLiteral("GoodsName"),
+                              QStringLiteral("GoodsCount"),
+                              QStringLiteral("GoodsWeight"),
+                              QStringLiteral("SPercentage"),
+                              QStringLiteral("ServiceCharge"),
+                              QStringLiteral("ArriveFreight"),
+                              QStringLiteral("FPercentage"),
+                              QStringLiteral("ForeordainFreight"),
+                              QStringLiteral("TPercentage"),
+                              QStringLiteral("TransferCost"),
+                              QStringLiteral("PPercentage"),
+                              QStringLiteral("PickUpCost"),
+                              QStringLiteral("InputDate"),
+                              QStringLiteral("LabelState"),
+                              QStringLiteral("DeliverRequest"),
+                              QStringLiteral("Remark"),
+                              QStringLiteral("goodno"),
+                              QStringLiteral("tel"),
+                              QStringLiteral("dutyman"),
+                              QStringLiteral("curstel"),
+                              QStringLiteral("ArrivedState"),
+                              QStringLiteral("ArrivedDate"),
+                              QStringLiteral("ArrivedCount"),
+                              QStringLiteral("ComeInCount"),
+                              QStringLiteral("InformState"),
+                              QStringLiteral("FactDirection"),
+                              QStringLiteral("DeliverMode"),
+                              QStringLiteral("DeliverDate"),
+                              QStringLiteral("Motorman"),
+                              QStringLiteral("MatchCarDate"),
+                              QStringLiteral("PrintMan"),
+                              QStringLiteral("PrintCount"),
+                              QStringLiteral("GetMoneyMan"),
+                              QStringLiteral("GetMoneyDate"),
+                              QStringLiteral("paytype"),
+                              QStringLiteral("Signatory"),
+                              QStringLiteral("SignForDate"),
+                              QStringLiteral("ConfirmMan"),
+                              QStringLiteral("ConfirmDate"),
+                              QStringLiteral("SettleAccountsMan"),
+                              QStringLiteral("SettleAccountsDate"),
+                              QStringLiteral("SettleAccountsID"),
+                              QStringLiteral("FlowNote"),
+                              QStringLiteral("UpdateTime")};
 
-QString stamp(const QDateTime &t) { return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString stamp(const QDateTime &t)
+{
+    return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 // A random amount to one place, as the exact decimal text a clerk would type.
-QString tenth(double v) { return Decimal::fromScaled(qint64(std::round(v * 10.0)) * 1000).toString(); }
+QString tenth(double v)
+{
+    return Decimal::fromScaled(qint64(std::round(v * 10.0)) * 1000).toString();
+}
 // The rate of the d-th destination, 0.8 + 0.1 × d, exactly.
-QString destinationRate(int d) { return Decimal::fromScaled(8000 + 1000 * qint64(d)).toString(); }
+QString destinationRate(int d)
+{
+    return Decimal::fromScaled(8000 + 1000 * qint64(d)).toString();
+}
 
-template <typename T> const T &pick(QRandomGenerator &r, const QList<T> &l) { return l.at(int(r.bounded(quint32(l.size())))); }
+template <typename T> const T &pick(QRandomGenerator &r, const QList<T> &l)
+{
+    return l.at(int(r.bounded(quint32(l.size()))));
+}
 
-void insertRow(const QSqlDatabase &db, const QString &table, const QStringList &cols, const QVariantList &vals)
+void insertRow(const QSqlDatabase &db, const QString &table, const QStringList &cols,
+               const QVariantList &vals)
 {
     QStringList marks;
     for (int i = 0; i < cols.size(); ++i)
         marks << QStringLiteral("?");
-    Sql::exec(db, QStringLiteral("insert into %1 (%2) values (%3)").arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+    Sql::exec(db,
+              QStringLiteral("insert into %1 (%2) values (%3)")
+                  .arg(table, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               vals);
 }
 
 } // namespace
 
-QStringList agentNames() { return kAgents; }
-QStringList destinationNames() { return kDestinations; }
+QStringList agentNames()
+{
+    return kAgents;
+}
+QStringList destinationNames()
+{
+    return kDestinations;
+}
 
 void insertReferenceData(const QSqlDatabase &db, const QString &addr, const QString &companyTitle)
 {
     Transaction t(db);
-    insertRow(db, QStringLiteral("depart"), {QStringLiteral("depname"), QStringLiteral("manager"), QStringLiteral("tel"), QStringLiteral("remark")},
+    insertRow(db, QStringLiteral("depart"),
+              {QStringLiteral("depname"), QStringLiteral("manager"), QStringLiteral("tel"),
+               QStringLiteral("remark")},
               {addr, QStringLiteral("李经理"), QStringLiteral("020-88886666"), QString()});
     int i = 0;
     for (const QString &a : kAgents) {
         ++i;
         insertRow(db, QStringLiteral("ConsignInfo"),
-                  {QStringLiteral("Company"), QStringLiteral("ClientID"), QStringLiteral("LinkPhone"), QStringLiteral("Linkman"),
-                   QStringLiteral("Principal"), QStringLiteral("CreditStanding"), QStringLiteral("smstel"), QStringLiteral("Addr")},
-                  {a, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("010-6000%1").arg(1000 + i),
-                   pick(*QRandomGenerator::global(), kSurnames) + QStringLiteral("先生"), QStringLiteral("客服小%1").arg(kGiven.at(i % kGiven.size())),
+                  {QStringLiteral("Company"), QStringLiteral("ClientID"),
+                   QStringLiteral("LinkPhone"), QStringLiteral("Linkman"),
+                   QStringLiteral("Principal"), QStringLiteral("CreditStanding"),
+                   QStringLiteral("smstel"), QStringLiteral("Addr")},
+                  {a, QStringLiteral("A%1").arg(i, 3, 10, QLatin1Char('0')),
+                   QStringLiteral("010-6000%1").arg(1000 + i),
+                   pick(*QRandomGenerator::global(), kSurnames) + QStringLiteral("先生"),
+                   QStringLiteral("客服小%1").arg(kGiven.at(i % kGiven.size())),
                    QStringLiteral("好"), QStringLiteral("1380000%1").arg(1000 + i), addr});
     }
     for (const QString &c : kCarriers)
-        insertRow(db, QStringLiteral("TransitInfo"), {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
+        insertRow(db, QStringLiteral("TransitInfo"),
+                  {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
     for (const QString &c : kTransfer)
-        insertRow(db, QStringLiteral("GDConsignInfo"), {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
+        insertRow(db, QStringLiteral("GDConsignInfo"),
+                  {QStringLiteral("Company"), QStringLiteral("Addr")}, {c, addr});
     for (int d = 0; d < kDestinations.size(); ++d)
         insertRow(db, QStringLiteral("DeliverMode"),
-                  {QStringLiteral("DeliverName"), QStringLiteral("DeliverType"), QStringLiteral("OrderID"), QStringLiteral("Percentage"),
-                   QStringLiteral("FPercentage"), QStringLiteral("TPercentage"), QStringLiteral("LowestPrice"), QStringLiteral("Addr")},
-                  {kDestinations.at(d), kDestTypes.at(d), d + 1, destinationRate(d), QStringLiteral("0.5"),
-                   d == 3 ? QStringLiteral("0.6") : QStringLiteral("0"), 20 + 5 * d, addr});
-    insertRow(db, QStringLiteral("ArrivedInfo"),
-              {QStringLiteral("Addr"), QStringLiteral("TitleText"), QStringLiteral("TouchInfo"), QStringLiteral("Info")},
-              {addr, companyTitle + QStringLiteral("（") + addr + QStringLiteral("）提货单"),
-               QStringLiteral("提货电话：020-88886666  地址：") + addr + QStringLiteral("货运站一号仓"),
-               QStringLiteral("今日到货请及时通知收货人。")});
+                  {QStringLiteral("DeliverName"), QStringLiteral("DeliverType"),
+                   QStringLiteral("OrderID"), QStringLiteral("Percentage"),
+                   QStringLiteral("FPercentage"), QStringLiteral("TPercentage"),
+                   QStringLiteral("LowestPrice"), QStringLiteral("Addr")},
+                  {kDestinations.at(d), kDestTypes.at(d), d + 1, destinationRate(d),
+                   QStringLiteral("0.5"), d == 3 ? QStringLiteral("0.6") : QStringLiteral("0"),
+                   20 + 5 * d, addr});
+    insertRow(
+        db, QStringLiteral("ArrivedInfo"),
+        {QStringLiteral("Addr"), QStringLiteral("TitleText"), QStringLiteral("TouchInfo"),
+         QStringLiteral("Info")},
+        {addr, companyTitle + QStringLiteral("（") + addr + QStringLiteral("）提货单"),
+         QStringLiteral("提货电话：020-88886666  地址：") + addr + QStringLiteral("货运站一号仓"),
+         QStringLiteral("今日到货请及时通知收货人。")});
     t.commit();
 }
 
@@ -117,7 +198,8 @@ void insertEmployees(const QSqlDatabase &db)
 {
     Transaction t(db);
     for (int i = 0; i < kDrivers.size(); ++i)
-        insertRow(db, QStringLiteral("EmployInfo"), {QStringLiteral("EName"), QStringLiteral("Department"), QStringLiteral("Job")},
+        insertRow(db, QStringLiteral("EmployInfo"),
+                  {QStringLiteral("EName"), QStringLiteral("Department"), QStringLiteral("Job")},
                   {kDrivers.at(i), QStringLiteral("配送部"), QStringLiteral("司机")});
     t.commit();
 }
@@ -151,7 +233,8 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             double pos = (g == 1.0) ? u : (std::sqrt(1.0 + (g * g - 1.0) * u) - 1.0) / (g - 1.0);
             const qint64 dayIndex = qMin<qint64>(days - 1, qint64(pos * double(days)));
             const QDate day = spread.from.addDays(dayIndex);
-            QDateTime input(day, QTime(7 + int(r.bounded(12)), int(r.bounded(60)), int(r.bounded(60))));
+            QDateTime input(day,
+                            QTime(7 + int(r.bounded(12)), int(r.bounded(60)), int(r.bounded(60))));
             // Today's consignments are entered before now: within the hour before it.
             if (input > latest)
                 input = latest.addSecs(-60 - input.time().msecsSinceStartOfDay() / 1000 % 3540);
@@ -166,12 +249,14 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             const QString weight = tenth(0.5 + r.generateDouble() * 300.0);
             const QString sRate = destinationRate(destIndex);
             const qint64 service = Consignment::feeFor(weight, sRate);
-            const QString arrive = r.bounded(3) == 0 ? tenth(r.generateDouble() * 400.0) : QStringLiteral("0");
+            const QString arrive =
+                r.bounded(3) == 0 ? tenth(r.generateDouble() * 400.0) : QStringLiteral("0");
             const QString fRate = QStringLiteral("0.5");
             const qint64 foreordain = Consignment::feeFor(weight, fRate);
             const QString tRate = destIndex == 3 ? QStringLiteral("0.6") : QStringLiteral("0");
             const qint64 transfer = Consignment::feeFor(weight, tRate);
-            const QString person = pick(r, kSurnames) + pick(r, kGiven) + (r.bounded(2) ? pick(r, kGiven) : QString());
+            const QString person =
+                pick(r, kSurnames) + pick(r, kGiven) + (r.bounded(2) ? pick(r, kGiven) : QString());
             const QString mobile = QStringLiteral("139%1").arg(r.bounded(10000000, 99999999));
             const QString clerk = QStringLiteral("录入员");
 
@@ -189,9 +274,9 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             auto at = [&](int hours) { return stamp(input.addSecs(3600LL * hours)); };
 
             QString flow = QStringLiteral("(@)%1 %2 录入传真").arg(clerk, stamp(input));
-            QVariant arrivedDate, arrivedCount, comeIn, pRate, pickUp, fact, mode, deliverDate, driver, matchDate,
-                printMan, getMoneyMan, getMoneyDate, paytype, signer, signDate, confirmMan, confirmDate, settleMan,
-                settleDate, settleId;
+            QVariant arrivedDate, arrivedCount, comeIn, pRate, pickUp, fact, mode, deliverDate,
+                driver, matchDate, printMan, getMoneyMan, getMoneyDate, paytype, signer, signDate,
+                confirmMan, confirmDate, settleMan, settleDate, settleId;
             QString arrived = QStringLiteral("未到"), informed = QStringLiteral("未通知");
             int printCount = 0;
             QString updated = stamp(input);
@@ -252,17 +337,61 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             }
 
             const QVariantList vals = {
-                addr, agent, pick(r, kPay), pick(r, kModes), pick(r, kCarriers),
+                addr,
+                agent,
+                pick(r, kPay),
+                pick(r, kModes),
+                pick(r, kCarriers),
                 QStringLiteral("CZ%1").arg(3000 + r.bounded(900)),
                 QStringLiteral("784-%1").arg(r.bounded(10000000, 99999999)),
-                QStringLiteral("%1").arg(r.bounded(100000, 999999)), dest,
-                person + QStringLiteral("/") + mobile + QStringLiteral("/") + addr + QStringLiteral("路%1号").arg(1 + r.bounded(300)),
-                pick(r, kGoods), pieces, weight, sRate, service, arrive, fRate, foreordain, tRate, transfer, pRate, pickUp,
-                stamp(input), r.bounded(2) ? QStringLiteral("原件签收") : QStringLiteral("传真返回"), QStringLiteral("一般"),
-                QString(), QStringLiteral("1"), QStringLiteral("1380000%1").arg(1000 + kAgents.indexOf(agent) + 1),
-                QStringLiteral("客服"), mobile, arrived, arrivedDate, arrivedCount, comeIn, informed, fact, mode,
-                deliverDate, driver, matchDate, printMan, printCount, getMoneyMan, getMoneyDate, paytype, signer,
-                signDate, confirmMan, confirmDate, settleMan, settleDate, settleId, flow, updated};
+                QStringLiteral("%1").arg(r.bounded(100000, 999999)),
+                dest,
+                person + QStringLiteral("/") + mobile + QStringLiteral("/") + addr +
+                    QStringLiteral("路%1号").arg(1 + r.bounded(300)),
+                pick(r, kGoods),
+                pieces,
+                weight,
+                sRate,
+                service,
+                arrive,
+                fRate,
+                foreordain,
+                tRate,
+                transfer,
+                pRate,
+                pickUp,
+                stamp(input),
+                r.bounded(2) ? QStringLiteral("原件签收") : QStringLiteral("传真返回"),
+                QStringLiteral("一般"),
+                QString(),
+                QStringLiteral("1"),
+                QStringLiteral("1380000%1").arg(1000 + kAgents.indexOf(agent) + 1),
+                QStringLiteral("客服"),
+                mobile,
+                arrived,
+                arrivedDate,
+                arrivedCount,
+                comeIn,
+                informed,
+                fact,
+                mode,
+                deliverDate,
+                driver,
+                matchDate,
+                printMan,
+                printCount,
+                getMoneyMan,
+                getMoneyDate,
+                paytype,
+                signer,
+                signDate,
+                confirmMan,
+                confirmDate,
+                settleMan,
+                settleDate,
+                settleId,
+                flow,
+                updated};
             for (int i = 0; i < vals.size(); ++i)
                 q.bindValue(i, vals.at(i));
             if (!q.exec())

@@ -15,14 +15,16 @@
  * confirmed, settled). Used by the demo branch of quavik-admin and by the
  * benchmark database generator.
  */
-namespace DemoData {
+namespace DemoData
+{
 
 /** Names of the agents created for a branch (the same for every branch). */
 QStringList agentNames();
 /** Destination names, in list order. */
 QStringList destinationNames();
 
-/** Adds the branch \a addr to depart and its agents, carriers, transfer agents, destinations and texts. */
+/** Adds the branch \a addr to depart and its agents, carriers, transfer agents, destinations and
+ * texts. */
 void insertReferenceData(const QSqlDatabase &db, const QString &addr, const QString &companyTitle);
 
 /** Adds the shared employee list (not tied to a branch). */
@@ -30,9 +32,9 @@ void insertEmployees(const QSqlDatabase &db);
 
 /** How consignments are spread. */
 struct Spread {
-    QDate from;           ///< first input date
-    QDate to;             ///< last input date (today for a demo)
-    double growth = 1.0;  ///< daily volume on the last day relative to the first (>= 1)
+    QDate from;          ///< first input date
+    QDate to;            ///< last input date (today for a demo)
+    double growth = 1.0; ///< daily volume on the last day relative to the first (>= 1)
     quint32 seed = 1;
     /**
      * No time written is later than this: a consignment entered shortly

@@ -2,7 +2,8 @@
 
 #include "Sql.h"
 
-namespace {
+namespace
+{
 
 // The escape character of the contains patterns. Not the backslash, which
 // PostgreSQL takes as its default escape and SQLite as an ordinary character;
@@ -34,7 +35,8 @@ QString asciiLower(QString s)
 // reads the same on every backend.
 QString monthIndex(const QString &e)
 {
-    return QStringLiteral("(cast(substring(%1,1,4) as integer)*12+cast(substring(%1,6,2) as integer))")
+    return QStringLiteral(
+               "(cast(substring(%1,1,4) as integer)*12+cast(substring(%1,6,2) as integer))")
         .arg(QStringLiteral("nullif(%1,'')").arg(e));
 }
 
@@ -53,7 +55,8 @@ public:
     }
     QString dayDiff(const QString &a, const QString &b) const override
     {
-        return QStringLiteral("cast(julianday(substr(nullif(%2,''),1,10)) - julianday(substr(nullif(%1,''),1,10)) as integer)")
+        return QStringLiteral("cast(julianday(substr(nullif(%2,''),1,10)) - "
+                              "julianday(substr(nullif(%1,''),1,10)) as integer)")
             .arg(a, b);
     }
     QString identityKey(const QString &c) const override
@@ -84,7 +87,8 @@ public:
     }
     QString dayDiff(const QString &a, const QString &b) const override
     {
-        return QStringLiteral("(cast(substring(nullif(%2,''),1,10) as date) - cast(substring(nullif(%1,''),1,10) as date))")
+        return QStringLiteral("(cast(substring(nullif(%2,''),1,10) as date) - "
+                              "cast(substring(nullif(%1,''),1,10) as date))")
             .arg(a, b);
     }
     QString identityKey(const QString &c) const override
@@ -97,8 +101,8 @@ public:
         // what the same search finds on SQLite (ILIKE would fold every letter).
         return QStringLiteral("translate(%1, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', "
                               "'abcdefghijklmnopqrstuvwxyz') like ")
-                   .arg(column)
-               + quoted(asciiLower(containsPattern(value))) + escapeClause();
+                   .arg(column) +
+               quoted(asciiLower(containsPattern(value))) + escapeClause();
     }
     QString boolType() const override { return QStringLiteral("smallint"); }
     QString blobType() const override { return QStringLiteral("bytea"); }

@@ -68,7 +68,10 @@ public:
     /** Returns a bounded text type. */
     virtual QString textType(int n) const { return QStringLiteral("varchar(%1)").arg(n); }
     /** Returns a fixed decimal type. */
-    virtual QString decimalType(int p, int s) const { return QStringLiteral("decimal(%1,%2)").arg(p).arg(s); }
+    virtual QString decimalType(int p, int s) const
+    {
+        return QStringLiteral("decimal(%1,%2)").arg(p).arg(s);
+    }
 
     /** Returns the dialect of an open connection, chosen from its driver. */
     static const Dialect &of(const QSqlDatabase &db);

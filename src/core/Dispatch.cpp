@@ -103,10 +103,11 @@ QStringList linesOf(const QList<qint64> &ids, const QString &columns, const QStr
     QStringList lines;
     if (ids.isEmpty())
         return lines;
-    QSqlQuery q = Sql::exec(connectionOr(db), QStringLiteral("select ") + columns +
-                                                  QStringLiteral(" from GoodsInfo where NumID in ") +
-                                                  GuardedChange::inList(ids) + QStringLiteral(" and ") +
-                                                  condition + QStringLiteral(" order by NumID"));
+    QSqlQuery q =
+        Sql::exec(connectionOr(db), QStringLiteral("select ") + columns +
+                                        QStringLiteral(" from GoodsInfo where NumID in ") +
+                                        GuardedChange::inList(ids) + QStringLiteral(" and ") +
+                                        condition + QStringLiteral(" order by NumID"));
     const int n = q.record().count();
     while (q.next()) {
         QStringList parts;

@@ -37,9 +37,9 @@ std::optional<HandOverRow> findForHandOver(const QString &typed, QSqlDatabase db
     QList<qint64> ids;
     if (!GuardedChange::parseNumbers({typed}, ids) || ids.size() != 1)
         return std::nullopt;
-    QSqlQuery q = Sql::exec(orMain(db),
-                            QStringLiteral("select NumID, DeliverRequest from GoodsInfo where NumID = ?"),
-                            {ids.first()});
+    QSqlQuery q = Sql::exec(
+        orMain(db), QStringLiteral("select NumID, DeliverRequest from GoodsInfo where NumID = ?"),
+        {ids.first()});
     if (!q.next())
         return std::nullopt;
     HandOverRow row;

@@ -49,7 +49,8 @@ QString notFoundText();
 /** The fields of the sign-off list: faxno (text) and number (integer). */
 QList<DataField> signOffFields();
 
-/** Returns the text appended to the log of a consignment whose \a number receipts \a singleman checked at \a singletime. */
+/** Returns the text appended to the log of a consignment whose \a number receipts \a singleman
+ * checked at \a singletime. */
 QString signOffLogText(const QString &singleman, const QString &singletime, int number);
 
 /** What recording a sign-off list did. */

@@ -102,10 +102,11 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
     // A savepoint lets a refusal undo this change alone when the caller's
     // own transaction is joined.
     Sql::exec(db, QStringLiteral("savepoint guarded_change"));
-    QSqlQuery update = Sql::exec(db,
-                                 QStringLiteral("update GoodsInfo set ") + sets.join(QStringLiteral(", ")) +
-                                     QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
-                                 params);
+    QSqlQuery update =
+        Sql::exec(db,
+                  QStringLiteral("update GoodsInfo set ") + sets.join(QStringLiteral(", ")) +
+                      QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
+                  params);
     out.changed = readIds(update);
     QList<qint64> present = out.changed;
     if (out.changed.size() != wanted.size()) {

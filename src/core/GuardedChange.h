@@ -73,7 +73,8 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db = 
  */
 bool parseNumbers(const QStringList &entries, QList<qint64> &ids, QString *bad = nullptr);
 
-/** Returns "(" + the numbers joined by "," + ")", for the rare statement that needs a literal list. */
+/** Returns "(" + the numbers joined by "," + ")", for the rare statement that needs a literal list.
+ */
 QString inList(const QList<qint64> &ids);
 
 } // namespace GuardedChange

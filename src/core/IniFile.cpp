@@ -72,7 +72,8 @@ IniFile IniFile::fromBytes(const QByteArray &bytes)
         const QString key = line.left(eq).trimmed().toLower();
         QString value = line.mid(eq + 1).trimmed();
         // Windows strips one pair of enclosing double quotes.
-        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) && value.endsWith(QLatin1Char('"')))
+        if (value.size() >= 2 && value.startsWith(QLatin1Char('"')) &&
+            value.endsWith(QLatin1Char('"')))
             value = value.mid(1, value.size() - 2);
         auto &sec = ini.m_sections[section];
         if (!sec.contains(key)) // the first occurrence wins, as on Windows

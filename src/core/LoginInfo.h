@@ -14,7 +14,8 @@ public:
     int UserID = 0;
     QString UserName;
     QString LoginName;
-    /** The password as typed at login; the lock screen compares against it. Never shown or logged. */
+    /** The password as typed at login; the lock screen compares against it. Never shown or logged.
+     */
     QString Password;
     QString Department;
     QString Addr;

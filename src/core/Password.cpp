@@ -67,7 +67,8 @@ bool verifyUnknownUser(const QString &typed)
         unsigned char seed[16];
         randombytes_buf(seed, sizeof seed);
         try {
-            return hash(QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(seed), sizeof seed).toHex()));
+            return hash(QString::fromLatin1(
+                QByteArray(reinterpret_cast<const char *>(seed), sizeof seed).toHex()));
         } catch (const std::exception &) {
             return QString();
         }

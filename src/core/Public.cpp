@@ -18,7 +18,8 @@
 #include <cmath>
 #include <limits>
 
-namespace {
+namespace
+{
 
 QString currentAddr()
 {
@@ -162,7 +163,8 @@ bool WriteFlowNote(int numId, const QString &line)
         // Appending to a consignment that is gone (deleted meanwhile by
         // another desk) writes nothing, which the caller must not take for a
         // written line.
-        if (!Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID = ?"), {numId})
+        if (!Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID = ?"),
+                         {numId})
                  .toInt())
             return false;
         Procedures::WriteInfo(db, numId, line);
@@ -180,10 +182,10 @@ bool HasRight(int userId, const QString &column)
     // right names may pass.
     if (!Rights::isRightName(column))
         throw DbError(QStringLiteral("未知的权限名称“%1”，无法检查权限。").arg(column));
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select NumID from UserPower where NumID =")
-                                + QString::number(userId) + QStringLiteral(" and ") + column
-                                + QStringLiteral("= 1"));
+    QSqlQuery q =
+        Sql::exec(Database::main(), QStringLiteral("select NumID from UserPower where NumID =") +
+                                        QString::number(userId) + QStringLiteral(" and ") + column +
+                                        QStringLiteral("= 1"));
     return q.next();
 }
 
@@ -194,11 +196,11 @@ QString TextCondition(const QString &value, const QString &column, bool exact)
     if (value.isEmpty())
         return {};
     if (value == QLatin1String("="))
-        return QStringLiteral(" and(") + column + QStringLiteral(" is null or ") + column
-               + QStringLiteral(" = ") + quoted(QString()) + QLatin1Char(')');
+        return QStringLiteral(" and(") + column + QStringLiteral(" is null or ") + column +
+               QStringLiteral(" = ") + quoted(QString()) + QLatin1Char(')');
     if (value == QLatin1String("?") || value == QStringLiteral("？"))
-        return QStringLiteral(" and(") + column + QStringLiteral(" is not null or ") + column
-               + QStringLiteral(" <> ") + quoted(QString()) + QLatin1Char(')');
+        return QStringLiteral(" and(") + column + QStringLiteral(" is not null or ") + column +
+               QStringLiteral(" <> ") + quoted(QString()) + QLatin1Char(')');
     if (exact)
         return QStringLiteral(" and ") + column + QStringLiteral(" = ") + quoted(value);
     return ContainsCondition(value, column);
@@ -215,8 +217,8 @@ QString DateRangeCondition(const QString &from, const QString &to, const QString
 {
     const QString day = QStringLiteral("substring(") + column + QStringLiteral(",1,10)");
     if (!from.isEmpty() && !to.isEmpty())
-        return QStringLiteral(" and ") + day + QStringLiteral(" >= ") + quoted(from)
-               + QStringLiteral(" and ") + day + QStringLiteral(" <= ") + quoted(to);
+        return QStringLiteral(" and ") + day + QStringLiteral(" >= ") + quoted(from) +
+               QStringLiteral(" and ") + day + QStringLiteral(" <= ") + quoted(to);
     if (!from.isEmpty())
         return QStringLiteral(" and ") + day + QStringLiteral(" = ") + quoted(from);
     if (!to.isEmpty())
@@ -227,8 +229,8 @@ QString DateRangeCondition(const QString &from, const QString &to, const QString
 QString RangeCondition(const QString &from, const QString &to, const QString &column)
 {
     if (!from.isEmpty() && !to.isEmpty())
-        return QStringLiteral(" and ") + column + QStringLiteral(" >= ") + quoted(from)
-               + QStringLiteral(" and ") + column + QStringLiteral(" <= ") + quoted(to);
+        return QStringLiteral(" and ") + column + QStringLiteral(" >= ") + quoted(from) +
+               QStringLiteral(" and ") + column + QStringLiteral(" <= ") + quoted(to);
     if (!from.isEmpty())
         return QStringLiteral(" and ") + column + QStringLiteral(" = ") + quoted(from);
     if (!to.isEmpty())
@@ -246,8 +248,8 @@ bool QueryTotals(const QString &condition, double totals[8])
         Database::main(),
         QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
                        "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost),sum(pickupcost)"
-                       " from GoodsInfo where Addr = ")
-            + quoted(currentAddr()) + QLatin1Char(' ') + condition);
+                       " from GoodsInfo where Addr = ") +
+            quoted(currentAddr()) + QLatin1Char(' ') + condition);
     if (q.next()) {
         for (int i = 0; i < 8; ++i)
             totals[i] = numberOf(q.value(i));
@@ -273,8 +275,8 @@ ConsignTotals queryConsignTotals(const QString &condition)
         Database::main(),
         QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
                        "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost)"
-                       " from GoodsInfoView where Addr = ")
-            + quoted(currentAddr()) + QLatin1Char(' ') + condition);
+                       " from GoodsInfoView where Addr = ") +
+            quoted(currentAddr()) + QLatin1Char(' ') + condition);
     ConsignTotals t;
     if (q.next()) {
         t.count = numberOf(q.value(0));
@@ -445,9 +447,8 @@ Qt::SortOrder sortOrderFor(const QString &field, const QString &lastField)
 
 QString sortSpecFor(const QString &field, const QString &lastField)
 {
-    return field
-           + (sortOrderFor(field, lastField) == Qt::DescendingOrder ? QStringLiteral(" DESC")
-                                                                   : QStringLiteral(" ASC"));
+    return field + (sortOrderFor(field, lastField) == Qt::DescendingOrder ? QStringLiteral(" DESC")
+                                                                          : QStringLiteral(" ASC"));
 }
 
 void RefreshKeepingCurrent(DataSet &ds)

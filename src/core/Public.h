@@ -205,7 +205,7 @@ QString FileVersionText(const QString &path);
 // --- sort arrows of grid titles ---------------------------------------------------
 
 /** The arrow in front of the title of a column sorted ascending. */
-inline constexpr QChar kSortUpArrow = QChar(0x25B2);   // ▲
+inline constexpr QChar kSortUpArrow = QChar(0x25B2); // ▲
 /** The arrow in front of the title of a column sorted descending. */
 inline constexpr QChar kSortDownArrow = QChar(0x25BC); // ▼
 
@@ -224,5 +224,6 @@ QString withSortArrow(const QString &caption, bool ascending);
  */
 Qt::SortOrder sortOrderFor(const QString &field, const QString &lastField);
 
-/** Returns the sort text of DataSet::sortBy() for a click on \a field: "field ASC" or "field DESC". */
+/** Returns the sort text of DataSet::sortBy() for a click on \a field: "field ASC" or "field DESC".
+ */
 QString sortSpecFor(const QString &field, const QString &lastField);

@@ -14,8 +14,8 @@ namespace
 QString ofAddr(const QString &table, const QString &addrColumn, const QString &addr,
                const QString &order = {})
 {
-    QString sql = QStringLiteral("select * from %1 where %2 = %3")
-                      .arg(table, addrColumn, quoted(addr));
+    QString sql =
+        QStringLiteral("select * from %1 where %2 = %3").arg(table, addrColumn, quoted(addr));
     if (!order.isEmpty())
         sql += QStringLiteral(" order by ") + order;
     return sql;
@@ -103,9 +103,10 @@ void suspendAgent(const QString &name, const QString &reason, const QString &add
 
 bool isSuspended(const QString &name, const QString &addr)
 {
-    return Sql::scalar(Database::main(),
-                       QStringLiteral("select count(*) from stopcompany where name = ? and addr = ?"),
-                       {name, addr})
+    return Sql::scalar(
+               Database::main(),
+               QStringLiteral("select count(*) from stopcompany where name = ? and addr = ?"),
+               {name, addr})
                .toInt() > 0;
 }
 

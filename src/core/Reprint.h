@@ -71,7 +71,6 @@ struct Result {
  * A closed or empty dataset gives Refused with no message: nothing to do.
  * Throws DbError when the database fails; nothing is then changed.
  */
-Result reprintCurrent(DataSet &goods, const QString &userName,
-                      Caller caller = Caller::MainWindow);
+Result reprintCurrent(DataSet &goods, const QString &userName, Caller caller = Caller::MainWindow);
 
 } // namespace Reprint

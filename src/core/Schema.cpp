@@ -5,8 +5,8 @@
 #include "Rights.h"
 #include "Sql.h"
 
-#include <QSqlError>
 #include <QMap>
+#include <QSqlError>
 #include <QSqlQuery>
 
 #include <functional>
@@ -463,7 +463,8 @@ using Step = std::function<QStringList(Backend)>;
 // both backends answer a branch's date range without scanning the branch.
 QStringList mainV2(Backend)
 {
-    return {QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr, substring(InputDate,1,10))")};
+    return {QStringLiteral(
+        "create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr, substring(InputDate,1,10))")};
 }
 
 // Version 3: the columns the program appends log lines to take any length,
@@ -475,16 +476,19 @@ QStringList mainV3(Backend b)
 {
     QStringList s;
     if (b == Backend::Postgres) {
-        s << QStringLiteral("drop view if exists SignatoryInfo") << QStringLiteral("drop view if exists GoodsInfoView")
+        s << QStringLiteral("drop view if exists SignatoryInfo")
+          << QStringLiteral("drop view if exists GoodsInfoView")
           << QStringLiteral("drop view if exists GoodsInfoSubView");
         for (const char *table : {"GoodsInfo", "DeleteInfo"})
-            s << QStringLiteral("alter table %1 alter column Remark type text").arg(QLatin1String(table));
+            s << QStringLiteral("alter table %1 alter column Remark type text")
+                     .arg(QLatin1String(table));
         s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
         s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
         s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
                  .arg(signatoryInfoColumns().join(QLatin1String(", ")));
     }
-    s << QStringLiteral("create unique index if not exists ux_UserInfo_LoginName on UserInfo (LoginName)");
+    s << QStringLiteral(
+        "create unique index if not exists ux_UserInfo_LoginName on UserInfo (LoginName)");
     return s;
 }
 constexpr int kUniqueLoginsVersion = 3;
@@ -494,9 +498,10 @@ constexpr int kUniqueLoginsVersion = 3;
 // names them and stops instead of dropping one.
 void checkUniqueLogins(const QSqlDatabase &db)
 {
-    QSqlQuery q = Sql::exec(db, QStringLiteral("select LoginName, NumID from UserInfo where LoginName in "
-                                               "(select LoginName from UserInfo group by LoginName "
-                                               "having count(*) > 1) order by LoginName, NumID"));
+    QSqlQuery q =
+        Sql::exec(db, QStringLiteral("select LoginName, NumID from UserInfo where LoginName in "
+                                     "(select LoginName from UserInfo group by LoginName "
+                                     "having count(*) > 1) order by LoginName, NumID"));
     QMap<QString, QStringList> dup;
     while (q.next())
         dup[q.value(0).toString()] << q.value(1).toString();
@@ -504,7 +509,8 @@ void checkUniqueLogins(const QSqlDatabase &db)
         return;
     QStringList lines;
     for (auto it = dup.cbegin(); it != dup.cend(); ++it)
-        lines << QStringLiteral("%1（用户编号 %2）").arg(it.key(), it.value().join(QLatin1String(", ")));
+        lines << QStringLiteral("%1（用户编号 %2）")
+                     .arg(it.key(), it.value().join(QLatin1String(", ")));
     throw DbError(QStringLiteral("登录名重复，无法升级数据库结构：%1。\n"
                                  "请先为重复的用户改名或删除多余的用户，再运行 quavik-admin init；"
                                  "本程序不会自行删除用户。")

@@ -7,7 +7,8 @@
 #include <QStringList>
 
 /** The client's database schema, kept in code with its versions. */
-namespace Schema {
+namespace Schema
+{
 
 /** Which database a schema belongs to. */
 enum class Target { Main, Images };

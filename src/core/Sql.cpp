@@ -15,7 +15,8 @@ QString quoted(const QString &value)
     return QLatin1Char('\'') + v + QLatin1Char('\'');
 }
 
-namespace Sql {
+namespace Sql
+{
 
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
 {
@@ -61,7 +62,8 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 
 } // namespace Sql
 
-namespace {
+namespace
+{
 // Transactions already open per connection name, so nested scopes join. A
 // connection belongs to one thread, so each thread keeps its own table.
 QHash<QString, int> &depth()

@@ -12,7 +12,8 @@
  */
 QString quoted(const QString &value);
 
-namespace Sql {
+namespace Sql
+{
 
 /** Prepares and runs \a sql with positional \a params; throws DbError on failure. */
 QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});

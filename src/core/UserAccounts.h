@@ -51,8 +51,8 @@ QString arrivedInfoSql(const QString &addr);
 /**
  * Stores \a newPassword as the password of user \a userId: one update of
  * UserInfo.Pw with its argon2id hash, in a transaction. Throws DbError for
- * an empty \a newPassword, when the hash cannot be made, when there is no such user, or when the database
- * fails; the stored password is then unchanged.
+ * an empty \a newPassword, when the hash cannot be made, when there is no such user, or when the
+ * database fails; the stored password is then unchanged.
  */
 void changePassword(int userId, const QString &newPassword);
 

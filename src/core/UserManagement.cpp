@@ -41,8 +41,8 @@ QStringList branches(const Actor &actor)
 {
     if (!actor.super)
         return {actor.addr};
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select depname from depart order by ID"));
+    QSqlQuery q =
+        Sql::exec(Database::main(), QStringLiteral("select depname from depart order by ID"));
     QStringList out;
     while (q.next())
         out.append(q.value(0).toString());
@@ -62,7 +62,8 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
     } else {
         // The statement is re-run by a refresh without parameters: the
         // branch goes in as a quoted literal.
-        users.setSql(columns + QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
+        users.setSql(columns +
+                     QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
         users.setWriteGuard(kUserGuard, {actor.addr});
     }
     users.setWriteCheck([typedPassword](const QVariant &key) {
@@ -72,8 +73,7 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
                         QStringLiteral("select count(*) from UserInfo where LoginName = "
                                        "(select LoginName from UserInfo where NumID = ?)"),
                         {key})
-                .toInt()
-            > 1)
+                .toInt() > 1)
             throw DbError(QStringLiteral("登陆名称已经有人使用，请换一个！"));
         const QString pw = typedPassword ? typedPassword() : QString();
         if (!pw.isEmpty())
@@ -95,8 +95,11 @@ QString rowProblem(const DataSet &users, const Actor &actor, const QString &type
     const struct {
         const char *field;
         const char *label;
-    } texts[] = {{"LoginName", "登陆名称"}, {"Department", "部门"}, {"Job", "职位"},
-                 {"UserName", "姓名"},     {"Addr", "地址"}};
+    } texts[] = {{"LoginName", "登陆名称"},
+                 {"Department", "部门"},
+                 {"Job", "职位"},
+                 {"UserName", "姓名"},
+                 {"Addr", "地址"}};
     for (const auto &t : texts)
         if (users.text(QLatin1String(t.field)).size() > 100)
             return QStringLiteral("%1最多100个字符！").arg(QString::fromUtf8(t.label));
@@ -108,9 +111,11 @@ QString rowProblem(const DataSet &users, const Actor &actor, const QString &type
     // Told before the write; the unique index on login names still decides
     // between two desks saving the same name at once.
     const QVariant key = users.value(QStringLiteral("NumID"));
-    if (Sql::scalar(Database::main(),
-                    QStringLiteral("select count(*) from UserInfo where LoginName = ? and NumID <> ?"),
-                    {users.text(QStringLiteral("LoginName")), isNew || DataSet::isNullValue(key) ? -1 : key})
+    if (Sql::scalar(
+            Database::main(),
+            QStringLiteral("select count(*) from UserInfo where LoginName = ? and NumID <> ?"),
+            {users.text(QStringLiteral("LoginName")),
+             isNew || DataSet::isNullValue(key) ? -1 : key})
             .toInt() > 0)
         return QStringLiteral("登陆名称已经有人使用，请换一个！");
     return QString();
@@ -128,8 +133,8 @@ void openRights(DataSet &rights, const Actor &actor)
         rights.setSql(QStringLiteral("select * from UserPower where NumID in "
                                      "(select NumID from UserInfo where Addr = %1) order by NumID")
                           .arg(quoted(actor.addr)));
-        rights.setWriteGuard(QStringLiteral("NumID in (select NumID from UserInfo where ")
-                                 + kUserGuard + QLatin1Char(')'),
+        rights.setWriteGuard(QStringLiteral("NumID in (select NumID from UserInfo where ") +
+                                 kUserGuard + QLatin1Char(')'),
                              {actor.addr});
         rights.open();
     }

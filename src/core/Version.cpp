@@ -4,7 +4,8 @@
 #define QUAVIK_FILE_VERSION "0.0.0.0"
 #endif
 
-namespace {
+namespace
+{
 
 // Kept as separate pieces: only the stamp below may hold the whole marker, or a
 // scan of this program would find a marker that is not followed by a version.

@@ -91,8 +91,8 @@ const QList<TextField> &textFields()
 // The fields stored trimmed.
 bool storedTrimmed(Field f)
 {
-    return f == Field::Tel || f == Field::ConsigneeInfo || f == Field::Curstel
-        || f == Field::Remark;
+    return f == Field::Tel || f == Field::ConsigneeInfo || f == Field::Curstel ||
+           f == Field::Remark;
 }
 
 } // namespace
@@ -178,9 +178,9 @@ std::optional<Problem> invalidField(const Entry &e)
     for (const TextField &t : textFields()) {
         const QString v = storedTrimmed(t.field) ? (e.*t.text).trimmed() : e.*t.text;
         if (v.size() > t.size)
-            return Problem{t.field, QStringLiteral("%1最多%2个字符！")
-                                        .arg(QString::fromUtf8(t.label))
-                                        .arg(t.size)};
+            return Problem{
+                t.field,
+                QStringLiteral("%1最多%2个字符！").arg(QString::fromUtf8(t.label)).arg(t.size)};
     }
     QString error;
     const QVariant count = NumberText::integer(e.goodsCount, QStringLiteral("件数"), &error);

@@ -36,7 +36,8 @@ struct AgentContact {
     QString smstel;
     QString principal;
 };
-/** Returns the mobile number and contact person of agent \a name (trimmed) at \a addr, if listed. */
+/** Returns the mobile number and contact person of agent \a name (trimmed) at \a addr, if listed.
+ */
 std::optional<AgentContact> agentContact(const QString &name, const QString &addr);
 /** The branch where an agent must be listed before a consignment can be typed for it. */
 inline const QString kListedAgentsOnlyAddr = QStringLiteral("深圳机场");
@@ -53,10 +54,30 @@ QString proposedFee(const QString &weight, const QString &rate, const QString &m
 
 /** The fields of the entry, in tab order. */
 enum class Field {
-    Consign, Tel, ConsignPayFor, ConveyanceMode, Transit, ScheduledFlight, Waybill, BillID,
-    Direction, GoodsName, GoodsCount, GoodsWeight, SPercentage, ServiceCharge, ArriveFreight,
-    FPercentage, ForeordainFreight, TPercentage, TransferCost, ConsigneeInfo, Curstel,
-    DeliverRequest, LabelState, Remark,
+    Consign,
+    Tel,
+    ConsignPayFor,
+    ConveyanceMode,
+    Transit,
+    ScheduledFlight,
+    Waybill,
+    BillID,
+    Direction,
+    GoodsName,
+    GoodsCount,
+    GoodsWeight,
+    SPercentage,
+    ServiceCharge,
+    ArriveFreight,
+    FPercentage,
+    ForeordainFreight,
+    TPercentage,
+    TransferCost,
+    ConsigneeInfo,
+    Curstel,
+    DeliverRequest,
+    LabelState,
+    Remark,
 };
 
 /** What the clerk typed, as the texts of the fields. */

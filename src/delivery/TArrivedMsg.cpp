@@ -58,7 +58,8 @@ TArrivedMsg::TArrivedMsg(MainHost *host, QWidget *parent) : TChildBasic1(host, p
     LaState->setObjectName(QStringLiteral("LaState"));
     bottom->addWidget(LaState);
     bottom->addStretch(1);
-    bsSkinSpbtnSave = makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
+    bsSkinSpbtnSave =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
     bsSkinSpbtnCancel =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnCancel"), QStringLiteral("取消"));
     bsSkinSpbtnClose =

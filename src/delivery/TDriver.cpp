@@ -123,11 +123,11 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     FormBuilder b(panel(), gridB);
     DBMemConsigneeInfo =
         b.memo(QStringLiteral("DBMemConsigneeInfo"), QStringLiteral("收货人信息"), 90);
-    DBCbxDeliverRequest = b.combo(QStringLiteral("DBCbxDeliverRequest"), QStringLiteral("送货要求"),
-                                  {QStringLiteral("普通"), QStringLiteral("急"), QStringLiteral("加急")});
-    DBCbxLabelState =
-        b.combo(QStringLiteral("DBCbxLabelState"), QStringLiteral("签收单情况"),
-                {QStringLiteral("传真件签收单"), QStringLiteral("随货签收单")});
+    DBCbxDeliverRequest =
+        b.combo(QStringLiteral("DBCbxDeliverRequest"), QStringLiteral("送货要求"),
+                {QStringLiteral("普通"), QStringLiteral("急"), QStringLiteral("加急")});
+    DBCbxLabelState = b.combo(QStringLiteral("DBCbxLabelState"), QStringLiteral("签收单情况"),
+                              {QStringLiteral("传真件签收单"), QStringLiteral("随货签收单")});
     DBEdtSignatory = b.edit(QStringLiteral("DBEdtSignatory"), QStringLiteral("签 收 人"));
     DBEdtSignForDate = b.edit(QStringLiteral("DBEdtSignForDate"), QStringLiteral("签收时间"));
     DBEdtRemark = b.edit(QStringLiteral("DBEdtRemark"), QStringLiteral("备    注"));
@@ -184,10 +184,12 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
         makeButton(panel(), QStringLiteral("bsSkinSpbtnDeliver"), QStringLiteral("配送F2"));
     bsSkinSpbtnInform =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnInform"), QStringLiteral("通知F3"));
-    bsSkinSpbtnSave = makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
+    bsSkinSpbtnSave =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
     bsSkinSpbtnPrint =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnPrint"), QStringLiteral("打印"));
-    bsSkinSpbtnScan = makeButton(panel(), QStringLiteral("bsSkinSpbtnScan"), QStringLiteral("扫描"));
+    bsSkinSpbtnScan =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnScan"), QStringLiteral("扫描"));
     bsSkinSpbtnImages =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnImages"), QStringLiteral("图像"));
     bsSkinSpbtnCancel =
@@ -195,10 +197,9 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     bsSkinSpbtnClose =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClose"), QStringLiteral("退出"));
     buttons->addStretch(1);
-    for (QPushButton *button :
-         {bsSkinSpbtnGetGoods, bsSkinSpbtnDeliver, bsSkinSpbtnInform, bsSkinSpbtnSave,
-          bsSkinSpbtnPrint, bsSkinSpbtnScan, bsSkinSpbtnImages, bsSkinSpbtnCancel,
-          bsSkinSpbtnClose}) {
+    for (QPushButton *button : {bsSkinSpbtnGetGoods, bsSkinSpbtnDeliver, bsSkinSpbtnInform,
+                                bsSkinSpbtnSave, bsSkinSpbtnPrint, bsSkinSpbtnScan,
+                                bsSkinSpbtnImages, bsSkinSpbtnCancel, bsSkinSpbtnClose}) {
         button->setMinimumWidth(80);
         buttons->addWidget(button);
     }
@@ -211,10 +212,10 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     TRzPpay->setFrameShadow(QFrame::Raised);
     TRzPpay->setLineWidth(2);
     TRzPpay->setAutoFillBackground(true);
-    TRzPpay->setStyleSheet(QStringLiteral(
-        "QFrame#TRzPpay { background: #fff8dc; border: 2px solid #b08d57; }"
-        "QLineEdit { font-size: 20pt; font-weight: bold; min-width: 180px; }"
-        "QLabel { font-size: 16pt; }"));
+    TRzPpay->setStyleSheet(
+        QStringLiteral("QFrame#TRzPpay { background: #fff8dc; border: 2px solid #b08d57; }"
+                       "QLineEdit { font-size: 20pt; font-weight: bold; min-width: 180px; }"
+                       "QLabel { font-size: 16pt; }"));
     auto *payGrid = new QGridLayout(TRzPpay);
     payGrid->setContentsMargins(24, 18, 24, 18);
     FormBuilder p(TRzPpay, payGrid);
@@ -281,29 +282,34 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     m_otherBinder->bind(DBprice, QStringLiteral("price")).number(QStringLiteral("特价")).readOnly();
     m_otherBinder->bind(DBremarke, QStringLiteral("remarke")).readOnly();
 
-    m_entry = new FieldEntry(this, FieldEntry::KeepOtherColours | FieldEntry::BoundCombosKeepArrows);
-    m_entry->install({DBEtConsign,        DBEtTransit,        DBEtScheduledFlight,
-                      DBEdtArrivedDate,   DBEtWaybill,        DBEtBillID,
-                      DbEdtDirection,     DBEdtInputDate,     DBEdtgoodsname,
-                      DBEdit1,            DBMemConsigneeInfo, DBCbxDeliverRequest,
-                      DBCbxLabelState,    DBEdtSignatory,     DBEdtSignForDate,
-                      DBEdtRemark,        DBCbxFactDirection, DBEdtMotorman,
-                      DBEdtGoodsCount,    DbEdtGoodsWeight,   DBEdtArriveFreight,
-                      DBEdtForeordainFreight, DBEdtSPercentage, DBEdtServiceCharge,
-                      DBEdtTPercentage,   DBEdtTransferCost,  cbxpaytype});
+    m_entry =
+        new FieldEntry(this, FieldEntry::KeepOtherColours | FieldEntry::BoundCombosKeepArrows);
+    m_entry->install({DBEtConsign,         DBEtTransit,
+                      DBEtScheduledFlight, DBEdtArrivedDate,
+                      DBEtWaybill,         DBEtBillID,
+                      DbEdtDirection,      DBEdtInputDate,
+                      DBEdtgoodsname,      DBEdit1,
+                      DBMemConsigneeInfo,  DBCbxDeliverRequest,
+                      DBCbxLabelState,     DBEdtSignatory,
+                      DBEdtSignForDate,    DBEdtRemark,
+                      DBCbxFactDirection,  DBEdtMotorman,
+                      DBEdtGoodsCount,     DbEdtGoodsWeight,
+                      DBEdtArriveFreight,  DBEdtForeordainFreight,
+                      DBEdtSPercentage,    DBEdtServiceCharge,
+                      DBEdtTPercentage,    DBEdtTransferCost,
+                      cbxpaytype});
     // The payment fields take the entry colour too (and hand it on from the
     // field the collection started in); their keys are the panel's own.
     m_entry->install({edt2, edt3}, FieldEntry::Handling::ColourOnly);
-    for (QWidget *w : {static_cast<QWidget *>(DBEtConsign), static_cast<QWidget *>(DBEtTransit),
-                       static_cast<QWidget *>(DBEtScheduledFlight),
-                       static_cast<QWidget *>(DBEdtArrivedDate), static_cast<QWidget *>(DBEtWaybill),
-                       static_cast<QWidget *>(DBEtBillID), static_cast<QWidget *>(DbEdtDirection),
-                       static_cast<QWidget *>(DBEdtInputDate),
-                       static_cast<QWidget *>(DBEdtgoodsname), static_cast<QWidget *>(DBEdit1),
-                       static_cast<QWidget *>(DBEdtArriveFreight),
-                       static_cast<QWidget *>(DBEdtForeordainFreight),
-                       static_cast<QWidget *>(DBotherman), static_cast<QWidget *>(DBprice),
-                       static_cast<QWidget *>(DBremarke)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(DBEtConsign), static_cast<QWidget *>(DBEtTransit),
+          static_cast<QWidget *>(DBEtScheduledFlight), static_cast<QWidget *>(DBEdtArrivedDate),
+          static_cast<QWidget *>(DBEtWaybill), static_cast<QWidget *>(DBEtBillID),
+          static_cast<QWidget *>(DbEdtDirection), static_cast<QWidget *>(DBEdtInputDate),
+          static_cast<QWidget *>(DBEdtgoodsname), static_cast<QWidget *>(DBEdit1),
+          static_cast<QWidget *>(DBEdtArriveFreight),
+          static_cast<QWidget *>(DBEdtForeordainFreight), static_cast<QWidget *>(DBotherman),
+          static_cast<QWidget *>(DBprice), static_cast<QWidget *>(DBremarke)})
         FieldEntry::setFieldColour(w, kReadOnlyColour);
 
     // The fee rules: a changed rate recomputes its fee, a double click
@@ -357,8 +363,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] { refreshTotal(); });
 
     Guard::run(this, [this, g] {
-        bsSkinSpbtnPrint->setEnabled(
-            LoginInfo && HasRight(LoginInfo->UserID, QStringLiteral("PrintData")));
+        bsSkinSpbtnPrint->setEnabled(LoginInfo &&
+                                     HasRight(LoginInfo->UserID, QStringLiteral("PrintData")));
         if (!g->isOpen())
             g->open(Delivery::todaysConsignmentsSql(addr(), ServerTimeText()));
     });
@@ -462,9 +468,10 @@ void TDriver::rateRule(QLineEdit *rate, const QString &rateField, const QString 
     if (!g->isOpen() || g->currentRow() < 0)
         return;
     const std::optional<qint64> fee =
-        always ? std::optional<qint64>(Delivery::feeFromRate(rate->text(), DbEdtGoodsWeight->text()))
-               : Delivery::feeOnRateChange(rate->text(), g->oldValue(rateField),
-                                           DbEdtGoodsWeight->text());
+        always
+            ? std::optional<qint64>(Delivery::feeFromRate(rate->text(), DbEdtGoodsWeight->text()))
+            : Delivery::feeOnRateChange(rate->text(), g->oldValue(rateField),
+                                        DbEdtGoodsWeight->text());
     if (!fee)
         return;
     if (g->state() == DataSet::Browse)
@@ -547,7 +554,8 @@ void TDriver::handOut(HandOut how)
     }
     if (!ask(Delivery::handOutQuestion(how)))
         return;
-    if (how == HandOut::Collect && g->text(QStringLiteral("ArrivedState")) == QStringLiteral("未到") &&
+    if (how == HandOut::Collect &&
+        g->text(QStringLiteral("ArrivedState")) == QStringLiteral("未到") &&
         !ask(Delivery::notArrivedQuestion()))
         return;
     if (!directionCheck(how) || !fieldsValid())

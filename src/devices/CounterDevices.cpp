@@ -59,7 +59,8 @@ void CounterDevices::scanReceipt(qint64 numId, QWidget *parent)
 {
     m_parent = parent;
     if (!hasScanner()) {
-        DialogService::instance()->information(kNoScanner, DialogService::applicationTitle(), parent);
+        DialogService::instance()->information(kNoScanner, DialogService::applicationTitle(),
+                                               parent);
         return;
     }
     if (!TDmLocal::connected()) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DisplaySettings.h"
 #include "DeskDevices.h"
+#include "DisplaySettings.h"
 
 #include <QObject>
 #include <QPointer>
@@ -37,7 +37,8 @@ public:
 
     /** Starts looking for the scanner in the background. */
     void startScannerSearch();
-    /** Lets queued captures finish (bounded) and releases both devices; for the application's quit. */
+    /** Lets queued captures finish (bounded) and releases both devices; for the application's quit.
+     */
     void shutDown();
 
     CustomerDisplay *display() const { return m_display; }

@@ -7,7 +7,8 @@
 #include <algorithm>
 
 CustomerDisplay::CustomerDisplay(const DisplaySettings &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_port(new QSerialPort(this)), m_stuck(new QTimer(this))
+    : QObject(parent), m_settings(settings), m_port(new QSerialPort(this)),
+      m_stuck(new QTimer(this))
 {
     m_stuck->setSingleShot(true);
     connect(m_stuck, &QTimer::timeout, this, [this] {

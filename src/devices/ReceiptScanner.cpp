@@ -68,10 +68,17 @@ public:
         }
         post([numId, result, message](ReceiptScanner *s) {
             switch (result) {
-            case Result::Stored: emit s->stored(numId); break;
-            case Result::Failed: emit s->failed(numId, message); break;
-            case Result::NoScanner: emit s->noScanner(numId); break;
-            case Result::Skipped: break;
+            case Result::Stored:
+                emit s->stored(numId);
+                break;
+            case Result::Failed:
+                emit s->failed(numId, message);
+                break;
+            case Result::NoScanner:
+                emit s->noScanner(numId);
+                break;
+            case Result::Skipped:
+                break;
             }
         });
     }
@@ -156,7 +163,8 @@ void ReceiptScanner::start()
     ++m_pending; // the search counts as work until its result is in
     m_thread->start();
     Worker *w = m_worker;
-    QMetaObject::invokeMethod(w, [w] { w->setUp(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w] { w->setUp(); }, Qt::QueuedConnection);
 }
 
 bool ReceiptScanner::capture(qint64 numId)
@@ -166,7 +174,8 @@ bool ReceiptScanner::capture(qint64 numId)
     start();
     ++m_pending;
     Worker *w = m_worker;
-    QMetaObject::invokeMethod(w, [w, numId] { w->capture(numId); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        w, [w, numId] { w->capture(numId); }, Qt::QueuedConnection);
     return true;
 }
 

@@ -65,7 +65,8 @@ bool setNumber(SANE_Handle h, const char *name, double wanted, Pick pick, QStrin
 {
     const int index = findOption(h, name);
     const SANE_Option_Descriptor *d = settable(h, index);
-    if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size != sizeof(SANE_Word))
+    if (!d || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
+        d->size != sizeof(SANE_Word))
         return true;
     const bool fixed = d->type == SANE_TYPE_FIXED;
     auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
@@ -87,9 +88,10 @@ bool setNumber(SANE_Handle h, const char *name, double wanted, Pick pick, QStrin
         else if (pick == Pick::Highest)
             value = allowed.last();
         else
-            value = *std::min_element(allowed.cbegin(), allowed.cend(), [wanted](double a, double b) {
-                return std::abs(a - wanted) < std::abs(b - wanted);
-            });
+            value =
+                *std::min_element(allowed.cbegin(), allowed.cend(), [wanted](double a, double b) {
+                    return std::abs(a - wanted) < std::abs(b - wanted);
+                });
     } else if (pick == Pick::Lowest) {
         value = lo;
     } else if (pick == Pick::Highest) {
@@ -155,7 +157,8 @@ int linesOf(const SaneScanner::Frame &f)
 
 bool plausible(const SaneScanner::Frame &f, int channels)
 {
-    if (f.pixelsPerLine <= 0 || f.bytesPerLine <= 0 || (f.depth != 1 && f.depth != 8 && f.depth != 16))
+    if (f.pixelsPerLine <= 0 || f.bytesPerLine <= 0 ||
+        (f.depth != 1 && f.depth != 8 && f.depth != 16))
         return false;
     const qint64 bitsNeeded = qint64(f.pixelsPerLine) * channels * f.depth;
     return qint64(f.bytesPerLine) * 8 >= bitsNeeded;
@@ -212,14 +215,14 @@ bool SaneScanner::openAndConfigure(QString *error)
     }
     SANE_Handle h = handleOf(m_handle);
     // The mode first: it may change which resolutions and areas are offered.
-    return setColourMode(h, error)
-           && setNumber(h, SANE_NAME_SCAN_RESOLUTION, kResolutionDpi, Pick::Nearest, error)
-           && setNumber(h, SANE_NAME_SCAN_X_RESOLUTION, kResolutionDpi, Pick::Nearest, error)
-           && setNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, kResolutionDpi, Pick::Nearest, error)
-           && setNumber(h, SANE_NAME_SCAN_TL_X, 0, Pick::Lowest, error)
-           && setNumber(h, SANE_NAME_SCAN_TL_Y, 0, Pick::Lowest, error)
-           && setNumber(h, SANE_NAME_SCAN_BR_X, 0, Pick::Highest, error)
-           && setNumber(h, SANE_NAME_SCAN_BR_Y, 0, Pick::Highest, error);
+    return setColourMode(h, error) &&
+           setNumber(h, SANE_NAME_SCAN_RESOLUTION, kResolutionDpi, Pick::Nearest, error) &&
+           setNumber(h, SANE_NAME_SCAN_X_RESOLUTION, kResolutionDpi, Pick::Nearest, error) &&
+           setNumber(h, SANE_NAME_SCAN_Y_RESOLUTION, kResolutionDpi, Pick::Nearest, error) &&
+           setNumber(h, SANE_NAME_SCAN_TL_X, 0, Pick::Lowest, error) &&
+           setNumber(h, SANE_NAME_SCAN_TL_Y, 0, Pick::Lowest, error) &&
+           setNumber(h, SANE_NAME_SCAN_BR_X, 0, Pick::Highest, error) &&
+           setNumber(h, SANE_NAME_SCAN_BR_Y, 0, Pick::Highest, error);
 }
 
 QImage SaneScanner::scan(QString *error)
@@ -260,12 +263,23 @@ QImage SaneScanner::scan(QString *error)
             return fail(QStringLiteral("无法读取扫描参数：%1").arg(statusText(st)));
         Frame f;
         switch (p.format) {
-        case SANE_FRAME_GRAY: f.kind = Frame::Kind::Gray; break;
-        case SANE_FRAME_RGB: f.kind = Frame::Kind::Rgb; break;
-        case SANE_FRAME_RED: f.kind = Frame::Kind::Red; break;
-        case SANE_FRAME_GREEN: f.kind = Frame::Kind::Green; break;
-        case SANE_FRAME_BLUE: f.kind = Frame::Kind::Blue; break;
-        default: return fail(QStringLiteral("扫描仪送来的图像格式无法识别。"));
+        case SANE_FRAME_GRAY:
+            f.kind = Frame::Kind::Gray;
+            break;
+        case SANE_FRAME_RGB:
+            f.kind = Frame::Kind::Rgb;
+            break;
+        case SANE_FRAME_RED:
+            f.kind = Frame::Kind::Red;
+            break;
+        case SANE_FRAME_GREEN:
+            f.kind = Frame::Kind::Green;
+            break;
+        case SANE_FRAME_BLUE:
+            f.kind = Frame::Kind::Blue;
+            break;
+        default:
+            return fail(QStringLiteral("扫描仪送来的图像格式无法识别。"));
         }
         f.depth = p.depth;
         f.pixelsPerLine = p.pixels_per_line;
@@ -332,17 +346,20 @@ QImage SaneScanner::assemble(const QList<Frame> &frames)
     // A three-pass scanner: one frame per colour, in the order it chose.
     const Frame *byColour[3] = {nullptr, nullptr, nullptr};
     for (const Frame &f : frames) {
-        const int c = f.kind == Frame::Kind::Red ? 0 : f.kind == Frame::Kind::Green ? 1
-                    : f.kind == Frame::Kind::Blue ? 2 : -1;
+        const int c = f.kind == Frame::Kind::Red     ? 0
+                      : f.kind == Frame::Kind::Green ? 1
+                      : f.kind == Frame::Kind::Blue  ? 2
+                                                     : -1;
         if (c < 0 || byColour[c] || !plausible(f, 1))
             return {};
         byColour[c] = &f;
     }
     if (!byColour[0] || !byColour[1] || !byColour[2])
         return {};
-    const int width = std::min({byColour[0]->pixelsPerLine, byColour[1]->pixelsPerLine,
-                                byColour[2]->pixelsPerLine});
-    const int lines = std::min({linesOf(*byColour[0]), linesOf(*byColour[1]), linesOf(*byColour[2])});
+    const int width = std::min(
+        {byColour[0]->pixelsPerLine, byColour[1]->pixelsPerLine, byColour[2]->pixelsPerLine});
+    const int lines =
+        std::min({linesOf(*byColour[0]), linesOf(*byColour[1]), linesOf(*byColour[2])});
     if (width <= 0 || lines <= 0)
         return {};
     QImage image(width, lines, QImage::Format_RGB888);

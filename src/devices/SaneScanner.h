@@ -51,10 +51,10 @@ public:
     struct Frame {
         enum class Kind { Gray, Rgb, Red, Green, Blue };
         Kind kind = Kind::Gray;
-        int depth = 8;           ///< bits per sample: 1, 8 or 16 (host byte order)
+        int depth = 8; ///< bits per sample: 1, 8 or 16 (host byte order)
         int pixelsPerLine = 0;
         int bytesPerLine = 0;
-        int lines = -1;          ///< -1: unknown before the end (hand scanners)
+        int lines = -1; ///< -1: unknown before the end (hand scanners)
         QByteArray data;
     };
     /**

@@ -125,8 +125,10 @@ void TImageView::showCurrent()
         LaNumID->setText(prefix + QStringLiteral("没有扫描的图像。"));
     } else {
         image = QImage::fromData(images->value(QStringLiteral("Img")).toByteArray());
-        LaNumID->setText(prefix + QStringLiteral("第 %1/%2 张").arg(images->currentRow() + 1).arg(images->rowCount())
-                         + (image.isNull() ? QStringLiteral("（图像无法显示）") : QString()));
+        LaNumID->setText(
+            prefix +
+            QStringLiteral("第 %1/%2 张").arg(images->currentRow() + 1).arg(images->rowCount()) +
+            (image.isNull() ? QStringLiteral("（图像无法显示）") : QString()));
     }
     m_image = image;
     fitImage();
@@ -143,7 +145,8 @@ void TImageView::fitImage()
         // As wide as the view at most, the height following.
         const int width = std::max(50, SbxImage->viewport()->width() - 2);
         ImgReceipt->setPixmap(QPixmap::fromImage(
-            m_image.width() > width ? m_image.scaledToWidth(width, Qt::SmoothTransformation) : m_image));
+            m_image.width() > width ? m_image.scaledToWidth(width, Qt::SmoothTransformation)
+                                    : m_image));
     }
     ImgReceipt->adjustSize();
 }

@@ -23,9 +23,9 @@ public:
     explicit TImageView(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
     ~TImageView() override;
 
-    QLabel *LaNumID = nullptr;     ///< consignment number and which image of how many
+    QLabel *LaNumID = nullptr; ///< consignment number and which image of how many
     QScrollArea *SbxImage = nullptr;
-    QLabel *ImgReceipt = nullptr;  ///< the image shown
+    QLabel *ImgReceipt = nullptr; ///< the image shown
     QPushButton *BtnPrior = nullptr;
     QPushButton *BtnNext = nullptr;
     QPushButton *BtnPrint = nullptr;
@@ -46,7 +46,7 @@ private:
     void move(int step);
 
     qint64 m_numId = 0;
-    QImage m_image; ///< the image shown, at its own size
+    QImage m_image;    ///< the image shown, at its own size
     QString m_problem; ///< why there is nothing to show, when that is so
 };
 

@@ -68,7 +68,8 @@ protected:
         r.moveCenter(target.center());
         if (const QScreen *s = screen()) {
             const QRect avail = s->availableGeometry();
-            r.moveLeft(qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() - r.width())));
+            r.moveLeft(
+                qBound(avail.left(), r.left(), qMax(avail.left(), avail.right() - r.width())));
             r.moveTop(qBound(avail.top(), r.top(), qMax(avail.top(), avail.bottom() - r.height())));
         }
         move(r.topLeft());

@@ -168,7 +168,8 @@ Binding &FieldBinder::add(QWidget *control, const QString &field)
 Binding &FieldBinder::bind(QLineEdit *edit, const QString &field)
 {
     Binding &b = add(edit, field);
-    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString &t) { written(edit, t); });
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, edit](const QString &t) { written(edit, t); });
     return b;
 }
 

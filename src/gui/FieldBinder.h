@@ -35,7 +35,8 @@ public:
     Binding &number(const QString &label, int precision = 0, int scale = 0);
     /** Sets the key filter of the control (number fields get one fitting their kind otherwise). */
     Binding &filter(NumberFilter::Kind kind);
-    /** Lets the user type at most \a length characters (a longer stored value still shows whole). */
+    /** Lets the user type at most \a length characters (a longer stored value still shows whole).
+     */
     Binding &maxLength(int length);
     /** Shows the value without letting the user change it. */
     Binding &readOnly(bool on = true);

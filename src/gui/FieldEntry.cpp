@@ -173,8 +173,8 @@ bool FieldEntry::eventFilter(QObject *watched, QEvent *event)
     case QEvent::FocusIn: {
         entered(field);
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if (it->focusAction && reason != Qt::PopupFocusReason
-            && reason != Qt::ActiveWindowFocusReason) {
+        if (it->focusAction && reason != Qt::PopupFocusReason &&
+            reason != Qt::ActiveWindowFocusReason) {
             // A copy: the action may close the window and so this filter's entry.
             const std::function<void()> action = it->focusAction;
             action();

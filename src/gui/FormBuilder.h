@@ -47,7 +47,8 @@ private:
     QLabel *m_lastLabel = nullptr;
 };
 
-/** Creates a push button named \a name with \a caption on \a parent, not taking Enter as default. */
+/** Creates a push button named \a name with \a caption on \a parent, not taking Enter as default.
+ */
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
 /** Returns a row holding \a buttons side by side, in order. */
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);

@@ -30,8 +30,7 @@ MaintenanceController::MaintenanceController(QWidget *window, const MaintenanceS
         lockGrid();
     }
     if (m_setup.findPanel)
-        connect(m_setup.findPanel, &FindPanel::accepted, this,
-                [this] { trigger(Action::FindOk); });
+        connect(m_setup.findPanel, &FindPanel::accepted, this, [this] { trigger(Action::FindOk); });
 }
 
 void MaintenanceController::attach(QAbstractButton *button, Action action)

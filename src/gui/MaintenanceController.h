@@ -82,7 +82,8 @@ struct MaintenanceSetup {
     QString findEmptyMessage = QStringLiteral("请填写名称信息！");
     QString findNotFoundMessage = QStringLiteral("找不到匹配信息！");
     QString findCaption = DialogService::applicationTitle();
-    /** Hides the panel after a find that found nothing too (else the focus goes back to its box). */
+    /** Hides the panel after a find that found nothing too (else the focus goes back to its box).
+     */
     bool findHidesOnMiss = false;
 };
 
@@ -101,7 +102,19 @@ class MaintenanceController : public QObject
     Q_OBJECT
 
 public:
-    enum class Action { Add, Save, Cancel, Delete, Refresh, Find, FindOk, First, Prior, Next, Last };
+    enum class Action {
+        Add,
+        Save,
+        Cancel,
+        Delete,
+        Refresh,
+        Find,
+        FindOk,
+        First,
+        Prior,
+        Next,
+        Last
+    };
 
     MaintenanceController(QWidget *window, const MaintenanceSetup &setup);
 

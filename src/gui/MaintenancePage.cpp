@@ -7,11 +7,11 @@
 #include "StateLabel.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGridLayout>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,9 +52,10 @@ QString actionWord(MaintenanceController::Action a)
 
 QList<MaintenancePage::Button> MaintenancePage::standardButtons()
 {
-    return {{Action::Add, QStringLiteral("添加"), {}},    {Action::Save, QStringLiteral("保存"), {}},
-            {Action::Cancel, QStringLiteral("取消"), {}}, {Action::Delete, QStringLiteral("删除"), {}},
-            {Action::Refresh, QStringLiteral("刷新"), {}}, {Action::Find, QStringLiteral("查找"), {}}};
+    return {
+        {Action::Add, QStringLiteral("添加"), {}},     {Action::Save, QStringLiteral("保存"), {}},
+        {Action::Cancel, QStringLiteral("取消"), {}},  {Action::Delete, QStringLiteral("删除"), {}},
+        {Action::Refresh, QStringLiteral("刷新"), {}}, {Action::Find, QStringLiteral("查找"), {}}};
 }
 
 MaintenancePage::MaintenancePage(QWidget *parent, DataSet *dataSet, const Layout &layout)
@@ -107,7 +108,8 @@ MaintenancePage::MaintenancePage(QWidget *parent, DataSet *dataSet, const Layout
             b.name.isEmpty() ? QStringLiteral("bsSkinSpbtn") + actionWord(b.action) + layout.suffix
                              : b.name;
         QPushButton *button = makeButton(side, name, b.caption);
-        const int perRow = layout.buttonsPerRow > 0 ? layout.buttonsPerRow : int(layout.buttons.size());
+        const int perRow =
+            layout.buttonsPerRow > 0 ? layout.buttonsPerRow : int(layout.buttons.size());
         buttons->addWidget(button, index / perRow, index % perRow);
         ++index;
         m_buttons.append({b, button});

@@ -30,7 +30,8 @@ public:
         Price,
     };
 
-    /** Installs a filter of \a kind on \a field (a line edit or an editable combo box), replacing its earlier one. */
+    /** Installs a filter of \a kind on \a field (a line edit or an editable combo box), replacing
+     * its earlier one. */
     static void install(QWidget *field, Kind kind);
     /**
      * Returns true when the character(s) \a typed may go into a field of

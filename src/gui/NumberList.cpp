@@ -1,8 +1,8 @@
 #include "NumberList.h"
 
 #include "DataSet.h"
-#include "GuardedChange.h"
 #include "Guard.h"
+#include "GuardedChange.h"
 #include "NumberFilter.h"
 #include "ProjectGrid.h"
 
@@ -52,8 +52,8 @@ public:
         edit->setMaxLength(NumberList::kMaxDigits);
         // The key filter drops what cannot be typed; the validator also turns
         // away pasted text and text an input method commits.
-        edit->setValidator(new QRegularExpressionValidator(
-            QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         NumberFilter::install(edit, NumberFilter::Kind::Digits);
         auto *self = const_cast<NumberListDelegate *>(this);
         QObject::connect(edit, &QLineEdit::textChanged, self, [self, edit] {
@@ -274,8 +274,8 @@ void NumberList::enterPressed()
     const int column = std::max(0, m_grid->currentColumn());
     const int last = int(m_columns.size()) - 1;
     if (column < last) {
-        const bool filled =
-            !DataSet::isNullValue(m_list->value(row, m_list->fieldIndex(m_columns.at(column).field)));
+        const bool filled = !DataSet::isNullValue(
+            m_list->value(row, m_list->fieldIndex(m_columns.at(column).field)));
         return editCell(row, filled ? column + 1 : column);
     }
     if (!rowPasses())
@@ -296,10 +296,9 @@ bool NumberList::removeCurrent()
         return true;
     }
     if (!m_question.isEmpty() &&
-        DialogService::instance()->message(m_question, m_questionCaption,
-                                           DialogService::Icon::Information,
-                                           DialogService::Buttons::OkCancel,
-                                           this) != DialogService::Answer::Ok)
+        DialogService::instance()->message(
+            m_question, m_questionCaption, DialogService::Icon::Information,
+            DialogService::Buttons::OkCancel, this) != DialogService::Answer::Ok)
         return false;
     m_list->cancel();
     m_list->remove();

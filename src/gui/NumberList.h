@@ -113,7 +113,8 @@ public:
     /** Empties the list, dropping the entry being edited. */
     void clear();
 
-    /** Returns the first column of every row as text ("" for an empty one), pending edits included. */
+    /** Returns the first column of every row as text ("" for an empty one), pending edits included.
+     */
     QStringList entries() const;
     /** Returns the number of entries that are not empty, as the footer shows it. */
     int entryCount() const;

@@ -283,9 +283,9 @@ QColor ProjectGrid::titleColour(int column) const
 void ProjectGrid::setEditableFields(const QStringList &fields)
 {
     m_model->setEditableFields(fields);
-    setEditTriggers(fields.isEmpty() ? QAbstractItemView::NoEditTriggers
-                                     : QAbstractItemView::AnyKeyPressed |
-                                           QAbstractItemView::EditKeyPressed);
+    setEditTriggers(fields.isEmpty()
+                        ? QAbstractItemView::NoEditTriggers
+                        : QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed);
 }
 
 int ProjectGrid::currentColumn() const
@@ -424,16 +424,15 @@ void ProjectGrid::fitColumns()
     const int titlePadding =
         2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + kCellPadding;
     const DataSet *ds = dataSet();
-    const QList<int> rows =
-        ds && ds->isOpen() ? sampleRows(m_model->rowCount()) : QList<int>();
+    const QList<int> rows = ds && ds->isOpen() ? sampleRows(m_model->rowCount()) : QList<int>();
     for (int c = 0; c < columns.size(); ++c) {
         if (m_userSized.contains(columns.at(c).field.toLower()) || h->isSectionHidden(c))
             continue;
         const QString title = stripSortArrow(columnTitle(c));
         int width = titleMetrics.horizontalAdvance(title) + arrow + titlePadding;
         for (int r : rows)
-            width = qMax(width, cellMetrics.horizontalAdvance(m_model->displayText(r, c)) +
-                                    kCellPadding);
+            width = qMax(width,
+                         cellMetrics.horizontalAdvance(m_model->displayText(r, c)) + kCellPadding);
         const int start = columns.at(c).width > 0 ? columns.at(c).width : kDefaultColumnWidth;
         width = qMax(width, start);
         if (width > h->sectionSize(c))

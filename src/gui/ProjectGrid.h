@@ -144,7 +144,8 @@ public:
     QString layoutKey() const;
     /** Returns the per-user file that holds the column layouts of every grid. */
     static QString layoutFile();
-    /** Writes the user's column layout of this grid now (it is otherwise written shortly after a change). */
+    /** Writes the user's column layout of this grid now (it is otherwise written shortly after a
+     * change). */
     void saveLayout();
 
     /** Returns the footer row (created on first use). */

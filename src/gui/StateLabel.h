@@ -17,7 +17,8 @@ class StateLabel : public QLabel
 public:
     explicit StateLabel(QWidget *parent = nullptr);
 
-    /** Follows \a dataSet's state, showing \a initialText (in the browse colour) until it changes. */
+    /** Follows \a dataSet's state, showing \a initialText (in the browse colour) until it changes.
+     */
     void watch(DataSet *dataSet, const QString &initialText = QStringLiteral("浏览。。"));
     /** Shows the text and colour of the dataset's present state. */
     void update();

@@ -43,7 +43,9 @@ const QList<Column> &columns()
         {"NumID", "单号", 50, {}},
         {"GoodsNumID", "编号", 50, {}},
         {"TransitMode", "运输方式", 100, {"空运", "汽运", "铁路", "海运"}},
-        {"Department", "部门", 100,
+        {"Department",
+         "部门",
+         100,
          {"配送部", "机场南", "机场北", "花都营业部", "深圳机场", "深圳华强北", "佛山分部",
           "番禹分部"}},
         {"OldBillID", "原分单号", 100, {}},
@@ -82,11 +84,10 @@ TDataChange::TDataChange(QWidget *parent) : TBasic0(parent)
     layout.countFooter = true;
     layout.gridWidth = 520;
     layout.buttonsPerRow = 4;
-    layout.buttons = {{Action::Add, "添加", {}},     {Action::Save, "保存", {}},
-                      {Action::Cancel, "取消", {}},  {Action::Delete, "删除", {}},
-                      {Action::Refresh, "刷新", {}}, {Action::First, "第一条", {}},
-                      {Action::Prior, "上一条", {}}, {Action::Next, "下一条", {}},
-                      {Action::Last, "最后条", {}}};
+    layout.buttons = {
+        {Action::Add, "添加", {}},     {Action::Save, "保存", {}},    {Action::Cancel, "取消", {}},
+        {Action::Delete, "删除", {}},  {Action::Refresh, "刷新", {}}, {Action::First, "第一条", {}},
+        {Action::Prior, "上一条", {}}, {Action::Next, "下一条", {}},  {Action::Last, "最后条", {}}};
     layout.stateName = QStringLiteral("LaState");
     layout.stateInitial = QStringLiteral("浏览...");
     DataSet *ds = DmQuavik->SmpDsUnuserfulInfo;

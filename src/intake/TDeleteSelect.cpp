@@ -45,24 +45,27 @@ QList<GridColumn> logColumns()
         {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 140},
     };
     const QList<QPair<const char *, const char *>> g = {
-        {"GoodsName", "名称"},        {"ScheduledFlight", "航班车次"}, {"Waybill", "运单号"},
-        {"BillID", "分单号"},         {"Direction", "去向"},           {"GoodsCount", "件数"},
-        {"ArrivedCount", "实到件数"}, {"ComeInCount", "进库件数"},     {"GoodsWeight", "重量"},
-        {"SPercentage", "费率"},      {"ServiceCharge", "提送费"},     {"ArriveFreight", "到付运费"},
-        {"FPercentage", "预付费率"},  {"ForeordainFreight", "预付费"}, {"TPercentage", "中转费率"},
-        {"TransferCost", "中转成本"}, {"FactDirection", "实际去向"}};
+        {"GoodsName", "名称"},        {"ScheduledFlight", "航班车次"},
+        {"Waybill", "运单号"},        {"BillID", "分单号"},
+        {"Direction", "去向"},        {"GoodsCount", "件数"},
+        {"ArrivedCount", "实到件数"}, {"ComeInCount", "进库件数"},
+        {"GoodsWeight", "重量"},      {"SPercentage", "费率"},
+        {"ServiceCharge", "提送费"},  {"ArriveFreight", "到付运费"},
+        {"FPercentage", "预付费率"},  {"ForeordainFreight", "预付费"},
+        {"TPercentage", "中转费率"},  {"TransferCost", "中转成本"},
+        {"FactDirection", "实际去向"}};
     for (const auto &p : g)
         c.append({QLatin1String(p.first), QString::fromUtf8(p.second), 70, {}, {}, goods});
     const QList<QPair<const char *, const char *>> rest = {
-        {"InputDate", "录入日期"},      {"LabelState", "签收单情况"},
-        {"DeliverRequest", "送货要求"}, {"ArrivedState", "到达情况"},
-        {"ArrivedDate", "到达日期"},    {"InformState", "通知情况"},
-        {"DeliverDate", "送货日期"},    {"Motorman", "司机"},
-        {"MatchCarDate", "配车时间"},   {"Signatory", "签收人"},
-        {"SignForDate", "签收日期"},    {"GetMoneyMan", "收银员"},
-        {"GetMoneyDate", "收银时间"},   {"PrintMan", "打单人"},
-        {"PrintCount", "打印次数"},     {"ConfirmMan", "确收员"},
-        {"ConfirmDate", "确收时间"},    {"SettleAccountsMan", "结账人"},
+        {"InputDate", "录入日期"},         {"LabelState", "签收单情况"},
+        {"DeliverRequest", "送货要求"},    {"ArrivedState", "到达情况"},
+        {"ArrivedDate", "到达日期"},       {"InformState", "通知情况"},
+        {"DeliverDate", "送货日期"},       {"Motorman", "司机"},
+        {"MatchCarDate", "配车时间"},      {"Signatory", "签收人"},
+        {"SignForDate", "签收日期"},       {"GetMoneyMan", "收银员"},
+        {"GetMoneyDate", "收银时间"},      {"PrintMan", "打单人"},
+        {"PrintCount", "打印次数"},        {"ConfirmMan", "确收员"},
+        {"ConfirmDate", "确收时间"},       {"SettleAccountsMan", "结账人"},
         {"SettleAccountsDate", "结账日期"}};
     for (const auto &p : rest)
         c.append({QLatin1String(p.first), QString::fromUtf8(p.second), 90});
@@ -164,8 +167,9 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
         c->setEditable(true);
         c->setInsertPolicy(QComboBox::NoInsert);
         if (LoginInfo)
-            c->addItems(QLatin1String(p.first) == QLatin1String("Consign") ? LoginInfo->ConsignList
-                                                                            : LoginInfo->DeliverList);
+            c->addItems(QLatin1String(p.first) == QLatin1String("Consign")
+                            ? LoginInfo->ConsignList
+                            : LoginInfo->DeliverList);
         c->setCurrentIndex(-1);
         g->addWidget(new QLabel(QString::fromUtf8(p.second), bsSkinPaFind), row, 0);
         g->addWidget(c, row++, 1, 1, 3);
@@ -232,7 +236,8 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
     // The memos scroll; the card keeps to the size of its fields.
     QPlainTextEdit *flowNote =
         memoForm.memo(QStringLiteral("DBMemFlowNote"), QStringLiteral("操作记录"), 110);
-    QPlainTextEdit *remark = memoForm.memo(QStringLiteral("DBMemRemark"), QStringLiteral("备    注"), 50);
+    QPlainTextEdit *remark =
+        memoForm.memo(QStringLiteral("DBMemRemark"), QStringLiteral("备    注"), 50);
     flowNote->setMaximumHeight(110);
     remark->setMaximumHeight(50);
     cardBinder->bind(flowNote, QStringLiteral("FlowNote")).readOnly();
@@ -275,7 +280,8 @@ TDeleteSelect::TDeleteSelect(QWidget *parent) : TBasic0(parent)
                 (ds->*step)();
         });
     }
-    connect(buttons.value(QStringLiteral("退出")), &QPushButton::clicked, this, [this] { close(); });
+    connect(buttons.value(QStringLiteral("退出")), &QPushButton::clicked, this,
+            [this] { close(); });
     resize(1000, 600);
 }
 

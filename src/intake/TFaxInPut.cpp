@@ -48,9 +48,9 @@ void showEntry(QComboBox *combo, int index)
 
 void colourLabel(QLabel *label, const char *colour, bool bold)
 {
-    label->setStyleSheet(QStringLiteral("color: %1;%2")
-                             .arg(QLatin1String(colour),
-                                  bold ? QStringLiteral(" font-weight: bold;") : QString()));
+    label->setStyleSheet(
+        QStringLiteral("color: %1;%2")
+            .arg(QLatin1String(colour), bold ? QStringLiteral(" font-weight: bold;") : QString()));
 }
 
 } // namespace
@@ -83,9 +83,10 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     EdtWaybill = l.edit(QStringLiteral("EdtWaybill"), QStringLiteral("主 单 号"));
     EdtBillID = l.edit(QStringLiteral("EdtBillID"), QStringLiteral("子 单 号"));
     CbxDirection = l.combo(QStringLiteral("CbxDirection"), QStringLiteral("预计去向"));
-    EdtGoodsName = l.combo(QStringLiteral("EdtGoodsName"), QStringLiteral("货物名称"),
-                           {QStringLiteral("配件"), QStringLiteral("手机"), QStringLiteral("食品"),
-                            QStringLiteral("药品"), QStringLiteral("海鲜"), QStringLiteral("快件")});
+    EdtGoodsName =
+        l.combo(QStringLiteral("EdtGoodsName"), QStringLiteral("货物名称"),
+                {QStringLiteral("配件"), QStringLiteral("手机"), QStringLiteral("食品"),
+                 QStringLiteral("药品"), QStringLiteral("海鲜"), QStringLiteral("快件")});
     EdtGoodsCount = l.edit(QStringLiteral("EdtGoodsCount"), QStringLiteral("件数"));
     EdtGoodsWeight = l.edit(QStringLiteral("EdtGoodsWeight"), QStringLiteral("重量"));
     CbxSPercentage = l.combo(QStringLiteral("CbxSPercentage"), QStringLiteral("提送费率"));
@@ -114,11 +115,13 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
                             {QStringLiteral("原件签收"), QStringLiteral("传真返回")});
     MemRemark = r.memo(QStringLiteral("MemRemark"), QStringLiteral("备    注"), 40);
     chkgoodno = r.check(QStringLiteral("chkgoodno"), QStringLiteral("包装完好"));
-    bsSkinChbSameGoods = r.check(QStringLiteral("bsSkinChbSameGoods"), QStringLiteral("同一票货物"));
+    bsSkinChbSameGoods =
+        r.check(QStringLiteral("bsSkinChbSameGoods"), QStringLiteral("同一票货物"));
     chkgoodno->setChecked(true);
     bsSkinChbSameGoods->setChecked(true);
 
-    bsSkinSpbtnSave = makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
+    bsSkinSpbtnSave =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnSave"), QStringLiteral("保存"));
     bsSkinSpbtnClear =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("取消"));
     bsSkinSpbtnClose =
@@ -133,22 +136,40 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     CbxDeliverRequest->setCurrentIndex(0);
 
     NumberFilter::install(EdtGoodsCount, NumberFilter::Kind::Digits);
-    for (QWidget *w : {static_cast<QWidget *>(EdtGoodsWeight), static_cast<QWidget *>(CbxSPercentage),
-                       static_cast<QWidget *>(CbxServiceCharge),
-                       static_cast<QWidget *>(EdtArriveFreight),
-                       static_cast<QWidget *>(EdtFPercentage),
-                       static_cast<QWidget *>(EdtForeordainFreight),
-                       static_cast<QWidget *>(EdtTPercentage),
-                       static_cast<QWidget *>(EdtTransferCost)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(EdtGoodsWeight), static_cast<QWidget *>(CbxSPercentage),
+          static_cast<QWidget *>(CbxServiceCharge), static_cast<QWidget *>(EdtArriveFreight),
+          static_cast<QWidget *>(EdtFPercentage), static_cast<QWidget *>(EdtForeordainFreight),
+          static_cast<QWidget *>(EdtTPercentage), static_cast<QWidget *>(EdtTransferCost)})
         NumberFilter::install(w, NumberFilter::Kind::Decimal);
 
     m_entry = new FieldEntry(this);
-    m_entry->install({CbxConsign, cbxtel, CbxConsignPayFor, CbxConveyanceMode, CbxTransit,
-                      EdtScheduledFlight, EdtWaybill, EdtBillID, CbxDirection, EdtGoodsName,
-                      EdtGoodsCount, EdtGoodsWeight, CbxSPercentage, CbxServiceCharge,
-                      EdtArriveFreight, EdtFPercentage, EdtForeordainFreight, EdtTPercentage,
-                      EdtTransferCost, MemConsigneeInfo, edtcurstel, CbxDeliverRequest,
-                      CbxLabelState, MemRemark, chkgoodno, bsSkinChbSameGoods});
+    m_entry->install({CbxConsign,
+                      cbxtel,
+                      CbxConsignPayFor,
+                      CbxConveyanceMode,
+                      CbxTransit,
+                      EdtScheduledFlight,
+                      EdtWaybill,
+                      EdtBillID,
+                      CbxDirection,
+                      EdtGoodsName,
+                      EdtGoodsCount,
+                      EdtGoodsWeight,
+                      CbxSPercentage,
+                      CbxServiceCharge,
+                      EdtArriveFreight,
+                      EdtFPercentage,
+                      EdtForeordainFreight,
+                      EdtTPercentage,
+                      EdtTransferCost,
+                      MemConsigneeInfo,
+                      edtcurstel,
+                      CbxDeliverRequest,
+                      CbxLabelState,
+                      MemRemark,
+                      chkgoodno,
+                      bsSkinChbSameGoods});
     m_entry->setEnterAction(MemRemark, Guard::slot(this, [this] { save(); }));
     m_entry->setFocusAction(cbxtel, Guard::slot(this, [this] { telEntered(); }));
     m_entry->setFocusAction(EdtWaybill, Guard::slot(this, [this] { waybillEntered(); }));
@@ -223,7 +244,8 @@ void TFaxInPut::reloadCarriers()
 
 int TFaxInPut::destinationIndex(bool trimmed) const
 {
-    const QString text = trimmed ? CbxDirection->currentText().trimmed() : CbxDirection->currentText();
+    const QString text =
+        trimmed ? CbxDirection->currentText().trimmed() : CbxDirection->currentText();
     return CbxDirection->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
@@ -365,30 +387,54 @@ WaybillEntry::Entry TFaxInPut::entry() const
 QWidget *TFaxInPut::control(Field field) const
 {
     switch (field) {
-    case Field::Consign: return CbxConsign;
-    case Field::Tel: return cbxtel;
-    case Field::ConsignPayFor: return CbxConsignPayFor;
-    case Field::ConveyanceMode: return CbxConveyanceMode;
-    case Field::Transit: return CbxTransit;
-    case Field::ScheduledFlight: return EdtScheduledFlight;
-    case Field::Waybill: return EdtWaybill;
-    case Field::BillID: return EdtBillID;
-    case Field::Direction: return CbxDirection;
-    case Field::GoodsName: return EdtGoodsName;
-    case Field::GoodsCount: return EdtGoodsCount;
-    case Field::GoodsWeight: return EdtGoodsWeight;
-    case Field::SPercentage: return CbxSPercentage;
-    case Field::ServiceCharge: return CbxServiceCharge;
-    case Field::ArriveFreight: return EdtArriveFreight;
-    case Field::FPercentage: return EdtFPercentage;
-    case Field::ForeordainFreight: return EdtForeordainFreight;
-    case Field::TPercentage: return EdtTPercentage;
-    case Field::TransferCost: return EdtTransferCost;
-    case Field::ConsigneeInfo: return MemConsigneeInfo;
-    case Field::Curstel: return edtcurstel;
-    case Field::DeliverRequest: return CbxDeliverRequest;
-    case Field::LabelState: return CbxLabelState;
-    case Field::Remark: return MemRemark;
+    case Field::Consign:
+        return CbxConsign;
+    case Field::Tel:
+        return cbxtel;
+    case Field::ConsignPayFor:
+        return CbxConsignPayFor;
+    case Field::ConveyanceMode:
+        return CbxConveyanceMode;
+    case Field::Transit:
+        return CbxTransit;
+    case Field::ScheduledFlight:
+        return EdtScheduledFlight;
+    case Field::Waybill:
+        return EdtWaybill;
+    case Field::BillID:
+        return EdtBillID;
+    case Field::Direction:
+        return CbxDirection;
+    case Field::GoodsName:
+        return EdtGoodsName;
+    case Field::GoodsCount:
+        return EdtGoodsCount;
+    case Field::GoodsWeight:
+        return EdtGoodsWeight;
+    case Field::SPercentage:
+        return CbxSPercentage;
+    case Field::ServiceCharge:
+        return CbxServiceCharge;
+    case Field::ArriveFreight:
+        return EdtArriveFreight;
+    case Field::FPercentage:
+        return EdtFPercentage;
+    case Field::ForeordainFreight:
+        return EdtForeordainFreight;
+    case Field::TPercentage:
+        return EdtTPercentage;
+    case Field::TransferCost:
+        return EdtTransferCost;
+    case Field::ConsigneeInfo:
+        return MemConsigneeInfo;
+    case Field::Curstel:
+        return edtcurstel;
+    case Field::DeliverRequest:
+        return CbxDeliverRequest;
+    case Field::LabelState:
+        return CbxLabelState;
+    case Field::Remark:
+        return MemRemark;
     }
     return nullptr;
 }
@@ -429,8 +475,7 @@ void TFaxInPut::clearEntry()
 {
     if (bsSkinChbSameGoods->isChecked()) {
         for (QLineEdit *e : {EdtBillID, EdtGoodsCount, EdtGoodsWeight, EdtArriveFreight,
-                             EdtFPercentage, EdtForeordainFreight, EdtTPercentage,
-                             EdtTransferCost})
+                             EdtFPercentage, EdtForeordainFreight, EdtTPercentage, EdtTransferCost})
             e->clear();
         for (QComboBox *c : {CbxDirection, CbxSPercentage, CbxServiceCharge})
             showEntry(c, -1);

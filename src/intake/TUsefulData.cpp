@@ -41,16 +41,51 @@ struct PageDef {
 const QList<PageDef> &pageDefs()
 {
     static const QList<PageDef> defs = {
-        {Page::Agents, "发货商", "_C", &TDmQuavik::SmpDsConsignInfo, "请输入 代理名称 ！",
-         Branch::NewRows, {{"Company", "名称", 200}}, "名称", "Company", "浏览..."},
-        {Page::Carriers, "运输商", "_T", &TDmQuavik::SmpDsTransitInfo, "请输入 名称 ！",
-         Branch::NewRows, {{"Company", "名称", 200}}, "名称", "Company", "浏览。。"},
-        {Page::TransferAgents, "中转商", "_G", &TDmQuavik::SmpDsGDConsignInfo, "请输入名称 ！",
-         Branch::NewRows, {{"Company", "名称", 200}}, "名称", "Company", "浏览。。"},
-        {Page::Employees, "内部员工", "_E", &TDmQuavik::SmpDsEmployInfo, "请输入 员工名称 ！",
-         Branch::Never, {{"EName", "名称", 90}, {"Department", "部门", 80}, {"Job", "职位", 80}},
-         "名称", "EName", "浏览。。"},
-        {Page::Destinations, "去向价格", "_D", &TDmQuavik::SmpDsDeliverMode, "请输入 名称 ！",
+        {Page::Agents,
+         "发货商",
+         "_C",
+         &TDmQuavik::SmpDsConsignInfo,
+         "请输入 代理名称 ！",
+         Branch::NewRows,
+         {{"Company", "名称", 200}},
+         "名称",
+         "Company",
+         "浏览..."},
+        {Page::Carriers,
+         "运输商",
+         "_T",
+         &TDmQuavik::SmpDsTransitInfo,
+         "请输入 名称 ！",
+         Branch::NewRows,
+         {{"Company", "名称", 200}},
+         "名称",
+         "Company",
+         "浏览。。"},
+        {Page::TransferAgents,
+         "中转商",
+         "_G",
+         &TDmQuavik::SmpDsGDConsignInfo,
+         "请输入名称 ！",
+         Branch::NewRows,
+         {{"Company", "名称", 200}},
+         "名称",
+         "Company",
+         "浏览。。"},
+        {Page::Employees,
+         "内部员工",
+         "_E",
+         &TDmQuavik::SmpDsEmployInfo,
+         "请输入 员工名称 ！",
+         Branch::Never,
+         {{"EName", "名称", 90}, {"Department", "部门", 80}, {"Job", "职位", 80}},
+         "名称",
+         "EName",
+         "浏览。。"},
+        {Page::Destinations,
+         "去向价格",
+         "_D",
+         &TDmQuavik::SmpDsDeliverMode,
+         "请输入 名称 ！",
          Branch::NewRows,
          {{"DeliverName", "去向", 80},
           {"OrderID", "序号", 40},
@@ -60,9 +95,19 @@ const QList<PageDef> &pageDefs()
           {"LowestPrice", "最低票", 55},
           {"FPercentage", "预付费率", 60},
           {"TPercentage", "中转费率", 60}},
-         "去向", "DeliverName", "浏览。。"},
-        {Page::CompanyInfo, "公司信息", "_A", &TDmQuavik::SmpDsArrivedInfo, "请输入 标题 ！",
-         Branch::EverySave, {{"Addr", "地址", 120}}, "地址", "Addr", "浏览。。"},
+         "去向",
+         "DeliverName",
+         "浏览。。"},
+        {Page::CompanyInfo,
+         "公司信息",
+         "_A",
+         &TDmQuavik::SmpDsArrivedInfo,
+         "请输入 标题 ！",
+         Branch::EverySave,
+         {{"Addr", "地址", 120}},
+         "地址",
+         "Addr",
+         "浏览。。"},
     };
     return defs;
 }
@@ -85,8 +130,7 @@ void companyFields(MaintenancePage *p, const QString &s, bool agents)
     b->bind(f.edit("DBEdtCompanyKind" + s, "公司性质"), "CompanyKind");
     b->bind(f.date("DBDtpTruckDate" + s, "建交时间"), "TruckDate");
     b->bind(f.edit("DBEdtPrincipal" + s, agents ? "客 服 员" : "负 责 人"), "Principal");
-    b->bind(f.combo("DBCbxCreditStanding" + s, "诚信程度", {"好", "中", "一般"}),
-            "CreditStanding");
+    b->bind(f.combo("DBCbxCreditStanding" + s, "诚信程度", {"好", "中", "一般"}), "CreditStanding");
     b->bind(f.combo("DBCbxBargain" + s, "合    同", {"已经签定合同"}), "Bargain");
     if (agents)
         b->bind(f.edit("DBEdtsmstel" + s, "手机号码"), "smstel");
@@ -125,9 +169,9 @@ TUsefulData::TUsefulData(MainHost *host, QWidget *parent) : TChildBasic0(host, p
     connect(this, &FormBase::closed, this, [] {
         if (!DmQuavik)
             return;
-        for (DataSet *ds : {DmQuavik->SmpDsConsignInfo, DmQuavik->SmpDsTransitInfo,
-                            DmQuavik->SmpDsDeliverMode, DmQuavik->SmpDsGDConsignInfo,
-                            DmQuavik->SmpDsEmployInfo})
+        for (DataSet *ds :
+             {DmQuavik->SmpDsConsignInfo, DmQuavik->SmpDsTransitInfo, DmQuavik->SmpDsDeliverMode,
+              DmQuavik->SmpDsGDConsignInfo, DmQuavik->SmpDsEmployInfo})
             ds->close();
     });
 
@@ -184,7 +228,9 @@ MaintenancePage *TUsefulData::addPage(Page which)
         b->bind(f.edit("DBEdtName" + s, "去向"), "DeliverName");
         b->bind(f.combo("DBCbxDeliverType" + s, "类型", {"提货", "送货", "中转"}), "DeliverType");
         b->bind(f.edit("DBEdtOrderID" + s, "次序"), "OrderID").integer("次序");
-        b->bind(f.edit("DBEdtPercentage" + s, "费率"), "Percentage").number("费率", 5, 2).maxLength(3);
+        b->bind(f.edit("DBEdtPercentage" + s, "费率"), "Percentage")
+            .number("费率", 5, 2)
+            .maxLength(3);
         b->bind(f.edit("DBEdtFPercentage" + s, "预付费率"), "FPercentage")
             .number("预付费率", 5, 2)
             .maxLength(3);
@@ -204,10 +250,10 @@ MaintenancePage *TUsefulData::addPage(Page which)
     }
 
     MaintenanceSetup setup;
-    setup.firstField = b->controlOf(which == Page::Employees         ? "EName"
-                                    : which == Page::Destinations    ? "DeliverName"
-                                    : which == Page::CompanyInfo     ? "TitleText"
-                                                                     : "Company");
+    setup.firstField = b->controlOf(which == Page::Employees      ? "EName"
+                                    : which == Page::Destinations ? "DeliverName"
+                                    : which == Page::CompanyInfo  ? "TitleText"
+                                                                  : "Company");
     setup.required = {setup.firstField};
     setup.requiredMessage = def.requiredMessage;
     setup.branchColumn = QStringLiteral("Addr");
@@ -223,7 +269,8 @@ MaintenancePage *TUsefulData::addPage(Page which)
         edtman = new QLineEdit(p);
         edtman->setObjectName(QStringLiteral("edtman"));
         row->addWidget(edtman, 1);
-        bsSkinSpbtnQuery = makeButton(p, QStringLiteral("bsSkinSpbtnQuery"), QStringLiteral("查询"));
+        bsSkinSpbtnQuery =
+            makeButton(p, QStringLiteral("bsSkinSpbtnQuery"), QStringLiteral("查询"));
         row->addWidget(bsSkinSpbtnQuery);
         p->sideLayout()->insertLayout(1, row);
         connect(bsSkinSpbtnQuery, &QPushButton::clicked, this,

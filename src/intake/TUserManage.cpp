@@ -27,14 +27,14 @@ TUserManage::TUserManage(MainHost *host, QWidget *parent)
     MaintenancePage::Layout layout;
     layout.gridName = QStringLiteral("DbgEhUserInfo");
     layout.columns = {{"LoginName", "登陆名称", 90}, {"Department", "部门", 80},
-                      {"Addr", "地址", 80},         {"Job", "职位", 80},
-                      {"UserName", "名称", 80},     {"UserLevel", "用户级别", 90}};
+                      {"Addr", "地址", 80},          {"Job", "职位", 80},
+                      {"UserName", "名称", 80},      {"UserLevel", "用户级别", 90}};
     layout.gridWidth = 520;
     layout.buttonsPerRow = 4;
-    layout.buttons = {{Action::Add, "添加", {}},       {Action::Save, "保存", {}},
-                      {Action::Cancel, "取消", {}},    {Action::Delete, "删除", {}},
-                      {Action::First, "第一条", {}},   {Action::Prior, "上一条", {}},
-                      {Action::Next, "下一条", {}},    {Action::Last, "最后条", {}}};
+    layout.buttons = {{Action::Add, "添加", {}},     {Action::Save, "保存", {}},
+                      {Action::Cancel, "取消", {}},  {Action::Delete, "删除", {}},
+                      {Action::First, "第一条", {}}, {Action::Prior, "上一条", {}},
+                      {Action::Next, "下一条", {}},  {Action::Last, "最后条", {}}};
     layout.stateName = QStringLiteral("LaState");
     DataSet *ds = DmQuavik->SmpDsUserInfo;
     page = new MaintenancePage(panel(), ds, layout);
@@ -83,7 +83,9 @@ TUserManage::TUserManage(MainHost *host, QWidget *parent)
     setup.required = {DBEdtLoginName, DBCbxAddr, DBEdtDepartment, DBEdtJob, DBEdtUserName};
     setup.requiredMessage = QStringLiteral("请填写完整信息！");
     setup.savedMessage = QStringLiteral("保存成功!");
-    setup.check = [this, ds](QWidget **) { return UserManagement::rowProblem(*ds, m_actor, DBEdtPw->text()); };
+    setup.check = [this, ds](QWidget **) {
+        return UserManagement::rowProblem(*ds, m_actor, DBEdtPw->text());
+    };
     setup.extraPending = [this] { return !DBEdtPw->text().isEmpty(); };
     page->finish(setup);
     page->entry()->install(DBEdtPw);

@@ -28,8 +28,10 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     layout.gridWidth = 220;
     layout.buttonsPerRow = 3;
     // The grid shows the rows only: every change goes through the checks of 保存.
-    layout.buttons = {{Action::Add, "添加", {}},    {Action::Save, "保存", {}},
-                      {Action::Cancel, "取消", {}}, {Action::Delete, "删除", {}},
+    layout.buttons = {{Action::Add, "添加", {}},
+                      {Action::Save, "保存", {}},
+                      {Action::Cancel, "取消", {}},
+                      {Action::Delete, "删除", {}},
                       {Action::Find, "定位", QStringLiteral("bsSkinSpbtnLocate")}};
     layout.findLabel = QStringLiteral("代理名称");
     layout.findNames = {"Panel1", "edtfind", "bsSkinSpbtnFindOk"};
@@ -41,7 +43,8 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     FormBuilder &f = page->form();
     DBEdtcurscode = f.edit("DBEdtcurscode", "代理账务编码");
     DBcbxconsigee = f.combo("DBcbxconsigee", "代理名称");
-    Guard::run(this, [&] { FillDBComboFromQuery(DBcbxconsigee, ReferenceData::agentNamesSql(addr)); });
+    Guard::run(this,
+               [&] { FillDBComboFromQuery(DBcbxconsigee, ReferenceData::agentNamesSql(addr)); });
     page->binder()->bind(DBEdtcurscode, "code");
     page->binder()->bind(DBcbxconsigee, "curs");
 

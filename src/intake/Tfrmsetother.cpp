@@ -10,8 +10,8 @@
 #include "ReferenceData.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -32,8 +32,8 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
                       {"price", "特价", 50}};
     layout.gridWidth = 250;
     layout.buttonsPerRow = 3;
-    layout.buttons = {{Action::Add, "添加", {}},    {Action::Save, "保存", {}},
-                      {Action::Delete, "删除", {}}, {Action::Cancel, "取消", {}},
+    layout.buttons = {{Action::Add, "添加", {}},     {Action::Save, "保存", {}},
+                      {Action::Delete, "删除", {}},  {Action::Cancel, "取消", {}},
                       {Action::Refresh, "刷新", {}}, {Action::Find, "查找", {}}};
     layout.findLabel = QStringLiteral("名称");
     layout.findNames = {"bsSkinPa_C", "EdtName_C", "bsSkinSpbtnOk_C"};
@@ -50,7 +50,8 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
     DBMemscac_name = f.memo("DBMemscac_name", "代提人信息：");
     DBEdtprice = f.edit("DBEdtprice", "特殊价格：");
     DBMemremarke = f.memo("DBMemremarke", "备      注：");
-    Guard::run(this, [&] { FillDBComboFromQuery(DBcbbsend_company, ReferenceData::agentNamesSql(addr)); });
+    Guard::run(
+        this, [&] { FillDBComboFromQuery(DBcbbsend_company, ReferenceData::agentNamesSql(addr)); });
     b->bind(DBcbbsend_company, "send_company");
     b->bind(DBEdtfrac_name, "frac_name");
     b->bind(DBMemscac_name, "scac_name");

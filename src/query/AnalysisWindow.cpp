@@ -209,7 +209,8 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
         tos.append(m_to.at(i)->text());
     }
     const Analysis::Layout &layout = *m_setup.layout;
-    const QString c = Analysis::condition(layout, texts, froms, tos, bsSkinRgCondition1->isChecked());
+    const QString c =
+        Analysis::condition(layout, texts, froms, tos, bsSkinRgCondition1->isChecked());
     if (c.isEmpty()) {
         info(QStringLiteral("请填写查找条件！"));
         m_texts.first()->setFocus();

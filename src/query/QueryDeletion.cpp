@@ -31,6 +31,7 @@ void confirmQueryDeletion(TNavigation *w)
         Deletion::deleteCurrent(*goods, LoginInfo ? LoginInfo->UserID : 0,
                                 LoginInfo ? LoginInfo->UserName : QString(), reason);
         w->PaLocateDel->hide();
-        dialogs->information(QStringLiteral("记录删除成功！"), DialogService::applicationTitle(), w);
+        dialogs->information(QStringLiteral("记录删除成功！"), DialogService::applicationTitle(),
+                             w);
     });
 }

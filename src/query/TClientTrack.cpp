@@ -12,8 +12,8 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
-#include "Public.h"
 #include "ProjectGrid.h"
+#include "Public.h"
 #include "ReferenceData.h"
 
 #include <QComboBox>

@@ -45,7 +45,6 @@ QString currentAddr()
     return LoginInfo ? LoginInfo->Addr : QString();
 }
 
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -495,7 +494,8 @@ void TFind::finishGoodsSearch(const CombinedSearch::Outcome &outcome)
         w->showGrid(false);
 }
 
-void TFind::runGoodsSearch(const std::function<CombinedSearch::Outcome(const QString &condition)> &search)
+void TFind::runGoodsSearch(
+    const std::function<CombinedSearch::Outcome(const QString &condition)> &search)
 {
     if (!DmQuavik)
         return;

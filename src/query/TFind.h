@@ -171,7 +171,8 @@ private:
     /** Shows the result of a consignment search: totals, grid, close or message. */
     void finishGoodsSearch(const CombinedSearch::Outcome &outcome);
     /** Builds the condition, runs \a search with it into SmpDsGoodsInfo and shows the outcome. */
-    void runGoodsSearch(const std::function<CombinedSearch::Outcome(const QString &condition)> &search);
+    void
+    runGoodsSearch(const std::function<CombinedSearch::Outcome(const QString &condition)> &search);
     void notFound();
     void beginSearch();
     void endSearch();

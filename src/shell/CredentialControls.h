@@ -8,7 +8,8 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-/** The name and password fields with their two buttons, as the login and the lock screen show them. */
+/** The name and password fields with their two buttons, as the login and the lock screen show them.
+ */
 struct CredentialControls {
     QLabel *LaLoginName = nullptr;
     QLabel *LaLoginPw = nullptr;

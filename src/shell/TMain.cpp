@@ -1,8 +1,8 @@
 #include "TMain.h"
 
+#include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
-#include "Commands.h"
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"

@@ -33,8 +33,8 @@ TCancellation::TCancellation(MainHost *host, QWidget *parent) : TChildBasic1(hos
     MemRemark->setMaximumHeight(80);
     MemRemark->installEventFilter(this);
 
-    bsSkinSpbtnCancellation = makeButton(panel(), QStringLiteral("bsSkinSpbtnCancellation"),
-                                         QStringLiteral("作废"));
+    bsSkinSpbtnCancellation =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnCancellation"), QStringLiteral("作废"));
     bsSkinSpbtnClear =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =

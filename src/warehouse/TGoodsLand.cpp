@@ -88,10 +88,10 @@ TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, par
     paintRed(EdtPPercentage, false);
     paintRed(EdtPickUpCost, true);
 
-    bsSkinSpbtnSignArrived = makeButton(p, QStringLiteral("bsSkinSpbtnSignArrived"),
-                                        QStringLiteral("单条到货"));
-    bsSkinSpbtnMuitArrived = makeButton(p, QStringLiteral("bsSkinSpbtnMuitArrived"),
-                                        QStringLiteral("向下全部"));
+    bsSkinSpbtnSignArrived =
+        makeButton(p, QStringLiteral("bsSkinSpbtnSignArrived"), QStringLiteral("单条到货"));
+    bsSkinSpbtnMuitArrived =
+        makeButton(p, QStringLiteral("bsSkinSpbtnMuitArrived"), QStringLiteral("向下全部"));
     bsSkinSpbtnCancelSign =
         makeButton(p, QStringLiteral("bsSkinSpbtnCancelSign"), QStringLiteral("撤消单条"));
     bsSkinSpbtnCancelMuit =
@@ -188,10 +188,9 @@ void TGoodsLand::info(const QString &text)
 
 bool TGoodsLand::askToGoOn(const QString &question)
 {
-    return DialogService::instance()->message(question, DialogService::applicationTitle(),
-                                              DialogService::Icon::Information,
-                                              DialogService::Buttons::YesNo,
-                                              this) == DialogService::Answer::Yes;
+    return DialogService::instance()->message(
+               question, DialogService::applicationTitle(), DialogService::Icon::Information,
+               DialogService::Buttons::YesNo, this) == DialogService::Answer::Yes;
 }
 
 void TGoodsLand::bsSkinSpbtnSignArrivedClick()
@@ -257,8 +256,9 @@ void TGoodsLand::bsSkinSpbtnCancelClick()
 void TGoodsLand::EdtPPercentageChange()
 {
     DataSet *ds = goods();
-    const QVariant weight =
-        ds && ds->isOpen() && !ds->isEmpty() ? ds->value(QStringLiteral("GoodsWeight")) : QVariant();
+    const QVariant weight = ds && ds->isOpen() && !ds->isEmpty()
+                                ? ds->value(QStringLiteral("GoodsWeight"))
+                                : QVariant();
     EdtPickUpCost->setText(Arrival::feeText(EdtPPercentage->text(), weight));
 }
 

@@ -38,10 +38,10 @@ public:
      */
     static QRect placement(const MainMetrics &m);
 
-    QLabel *LaArriveDate = nullptr;    ///< "到达日期"
+    QLabel *LaArriveDate = nullptr; ///< "到达日期"
     QLineEdit *EdtArriveDate = nullptr;
     DatePicker *DtpArriveDate = nullptr; ///< its text box is EdtArriveDate
-    QLabel *LaFactDirection = nullptr; ///< "实际去向"
+    QLabel *LaFactDirection = nullptr;   ///< "实际去向"
     QLineEdit *EdtFactDirection = nullptr;
     QLabel *LaArrivedCount = nullptr; ///< "实到件数"
     QLineEdit *EdtArrivedCount = nullptr;

@@ -52,8 +52,8 @@ TMatchCar::TMatchCar(MainHost *host, QWidget *parent) : TChildBasic1(host, paren
     EdtMatchCarDate = DtpMatchCarDate->lineEdit();
     EdtMatchCarDate->setObjectName(QStringLiteral("EdtMatchCarDate"));
 
-    bsSkinSpbtnMatchCar = makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"),
-                                     QStringLiteral("配车"));
+    bsSkinSpbtnMatchCar =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"), QStringLiteral("配车"));
     bsSkinSpbtnClear =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =

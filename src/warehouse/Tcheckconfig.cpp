@@ -43,7 +43,10 @@ Tcheckconfig::Tcheckconfig(MainHost *host, QWidget *parent) : TChildBasic1(host,
     EH1->setColumns({{QStringLiteral("faxno"), QStringLiteral("系统编号"), 90},
                      {QStringLiteral("gotype"), QStringLiteral("送货要求"), 90},
                      {QStringLiteral("giveman"), QStringLiteral("交接人员"), 90},
-                     {QStringLiteral("givetime"), QStringLiteral("交接时间"), 150, {},
+                     {QStringLiteral("givetime"),
+                      QStringLiteral("交接时间"),
+                      150,
+                      {},
                       QStringLiteral("yyyy-MM-dd HH:mm:ss")}});
 
     auto *top = new QHBoxLayout;
@@ -87,7 +90,8 @@ void Tcheckconfig::btn1Click()
     }
     const std::optional<DocumentCheck::HandOverRow> row = DocumentCheck::findForHandOver(typed);
     if (!row) {
-        dialogs->information(DocumentCheck::notFoundText(), DialogService::applicationTitle(), this);
+        dialogs->information(DocumentCheck::notFoundText(), DialogService::applicationTitle(),
+                             this);
     } else {
         DocumentCheck::appendHandOver(*m_list, *row, LoginInfo ? LoginInfo->UserName : QString());
     }

@@ -63,8 +63,8 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
     numberList = new NumberList(panel());
     numberList->setRemoveQuestion(QStringLiteral("您确认要剔除此票吗！"));
 
-    bsSkinSpbtnMatchCar = makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"),
-                                     QStringLiteral("清单"));
+    bsSkinSpbtnMatchCar =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"), QStringLiteral("清单"));
     bsSkinSpbtnClear =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
     bsSkinSpbtnExit =
@@ -79,12 +79,10 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
 
     auto *entry = new FieldEntry(this);
     entry->install({EdtInputDateFrom, EdtInputDateTo, Edtwaybill, Edtairnum});
-    entry->setEnterAction(Edtwaybill, [this] {
-        Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Waybill); });
-    });
-    entry->setEnterAction(Edtairnum, [this] {
-        Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Flight); });
-    });
+    entry->setEnterAction(
+        Edtwaybill, [this] { Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Waybill); }); });
+    entry->setEnterAction(
+        Edtairnum, [this] { Guard::run(this, [this] { addBy(Dispatch::PickUpKey::Flight); }); });
 
     connect(bsSkinSpbtnMatchCar, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnMatchCarClick(); }));
@@ -108,10 +106,9 @@ void Tfrmgoodslist::info(const QString &text)
 void Tfrmgoodslist::addBy(Dispatch::PickUpKey key)
 {
     QLineEdit *field = key == Dispatch::PickUpKey::Waybill ? Edtwaybill : Edtairnum;
-    const QList<qint64> ids =
-        Dispatch::pickUpNumbers(LoginInfo ? LoginInfo->Addr : QString(), key, field->text(),
-                                EdtInputDateFrom->text().trimmed(),
-                                EdtInputDateTo->text().trimmed());
+    const QList<qint64> ids = Dispatch::pickUpNumbers(
+        LoginInfo ? LoginInfo->Addr : QString(), key, field->text(),
+        EdtInputDateFrom->text().trimmed(), EdtInputDateTo->text().trimmed());
     if (ids.isEmpty()) {
         DialogService::instance()->information(QStringLiteral("没有查到任何记录！"),
                                                DialogService::hintCaption(), this);

@@ -19,7 +19,8 @@
 // cells, the sheet's heading rows, the limits of the format and the failures a
 // caller must hear about.
 
-namespace {
+namespace
+{
 
 QByteArray hex(const char *text)
 {
@@ -705,7 +706,6 @@ void TestBiff::exportReplacesExistingFile()
     QVERIFY(exporter.exportToDevice(&expected, QString(), true));
     QCOMPARE(readAll(path), expected.data());
 }
-
 
 // LibreOffice reads the GBK labels as Western text unless the sheet names its
 // code page: one CODEPAGE record of 936, right after BOF, and only one.

@@ -543,9 +543,11 @@ void TestCombinedSearchDb::logMemoWrapsEverything()
     // Every other condition moves into the sub-query; the memo text is used untrimmed.
     const Dialect &d = Dialect::of(Database::main());
     QCOMPARE(BuildCondition(c, kAddr),
-             QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = '北京' and ")
-                 + d.containsMatch(QStringLiteral("ConsigneeInfo"), QStringLiteral("张三")) + QStringLiteral(" and ")
-                 + d.containsMatch(QStringLiteral("FlowNote"), QStringLiteral("打印")) + QStringLiteral(")"));
+             QStringLiteral(" and NumID in (select NumID from GoodsInfo where Addr = '北京' and ") +
+                 d.containsMatch(QStringLiteral("ConsigneeInfo"), QStringLiteral("张三")) +
+                 QStringLiteral(" and ") +
+                 d.containsMatch(QStringLiteral("FlowNote"), QStringLiteral("打印")) +
+                 QStringLiteral(")"));
     QCOMPARE(plain(c), QStringList{"A"});
 
     c.consigneeInfo = QStringLiteral("李");

@@ -51,10 +51,10 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-namespace {
+namespace
+{
 // Bytes of a literal including its embedded NULs (without the terminating one).
-template<std::size_t N>
-QByteArray bytes(const char (&s)[N])
+template <std::size_t N> QByteArray bytes(const char (&s)[N])
 {
     return QByteArray(s, qsizetype(N - 1));
 }
@@ -94,8 +94,8 @@ void TestConfig::extractPassword_data()
     QTest::newRow("negative Len") << "secret" << 2 << -1 << "";
     QTest::newRow("short rest") << "secret" << 4 << 8 << "ret";
     QTest::newRow("empty value") << "" << 1 << 8 << "";
-    QTest::newRow("characters, not bytes") << QStringLiteral("填充填充密码") << 5 << 2
-                                           << QStringLiteral("密码");
+    QTest::newRow("characters, not bytes")
+        << QStringLiteral("填充填充密码") << 5 << 2 << QStringLiteral("密码");
 }
 
 void TestConfig::extractPassword()
@@ -118,20 +118,21 @@ void TestConfig::mainConnection_data()
         "Data Source=;Network Library=dbmssocn");
 
     QTest::newRow("plain values")
-        << "[LocalSvr]\r\nHostName=db01\r\nDataBase=Arrive\r\nUser_Name=sa\r\nPassword=" + kPad
-               + "secret12tail\r\n[Len]\r\nStart=15\r\nLen=8\r\n"
+        << "[LocalSvr]\r\nHostName=db01\r\nDataBase=Arrive\r\nUser_Name=sa\r\nPassword=" + kPad +
+               "secret12tail\r\n[Len]\r\nStart=15\r\nLen=8\r\n"
         << "Provider=SQLOLEDB.1;Password=secret12;Persist Security Info=True;User ID=sa;"
            "Initial Catalog=Arrive;Data Source=db01;Network Library=dbmssocn"
         << true;
     QTest::newRow("no [Len] section: Start 15, Len 8")
-        << "[LocalSvr]\nHostName=db01\nDataBase=Arrive\nUser_Name=sa\nPassword=" + kPad
-               + "secret12tail\n"
+        << "[LocalSvr]\nHostName=db01\nDataBase=Arrive\nUser_Name=sa\nPassword=" + kPad +
+               "secret12tail\n"
         << "Provider=SQLOLEDB.1;Password=secret12;Persist Security Info=True;User ID=sa;"
            "Initial Catalog=Arrive;Data Source=db01;Network Library=dbmssocn"
         << true;
     QTest::newRow("blanks around values do not reach the string")
         << "[LocalSvr]\nHostName =  db01  \nDataBase=\t Arrive \nUser_Name=\" sa \"\n"
-           "Password=\"" + kPad + "  pw  \"\n[Len]\nStart=15\nLen=8\n"
+           "Password=\"" +
+               kPad + "  pw  \"\n[Len]\nStart=15\nLen=8\n"
         << "Provider=SQLOLEDB.1;Password=pw;Persist Security Info=True;User ID=sa;"
            "Initial Catalog=Arrive;Data Source=db01;Network Library=dbmssocn"
         << true;
@@ -196,14 +197,15 @@ void TestConfig::imageConnection_data()
     QTest::addColumn<bool>("complete");
 
     QTest::newRow("plain values")
-        << "[LocalSvr]\nHostName=imghost\nDataBase=Images\nUser_Name=img\nPassword=" + kPad
-               + "secret12\n[Len]\nStart=15\nLen=8\n"
+        << "[LocalSvr]\nHostName=imghost\nDataBase=Images\nUser_Name=img\nPassword=" + kPad +
+               "secret12\n[Len]\nStart=15\nLen=8\n"
         << "Provider=MSDASQL.1;Password=secret12;Persist Security Info=True;User ID=img;"
            "Data Source=Images;Initial Catalog=Images"
         << true;
     QTest::newRow("quoted blanks reach the string")
         << "[LocalSvr]\nHostName=\" imghost \"\nDataBase=\" Images \"\nUser_Name=\" img user \"\n"
-           "Password=\"" + kPad + " pw \"\n"
+           "Password=\"" +
+               kPad + " pw \"\n"
         << "Provider=MSDASQL.1;Password= pw ;Persist Security Info=True;User ID= img user ;"
            "Data Source= Images ;Initial Catalog= Images "
         << true;
@@ -253,9 +255,9 @@ void TestConfig::odbcAttributes_data()
     const OdbcSettings defaults;
     QTest::newRow("missing file: defaults")
         << QByteArray()
-        << QByteArray("DSN=Arrive") + '\0' + "DESCRIPTION=Arrive_Database" + '\0' + "SERVER="
-               + defaults.server.toUtf8() + '\0' + "NETWORK=dbmssocn" + '\0' + "DATABASE=Arrive"
-               + '\0' + '\0';
+        << QByteArray("DSN=Arrive") + '\0' + "DESCRIPTION=Arrive_Database" + '\0' +
+               "SERVER=" + defaults.server.toUtf8() + '\0' + "NETWORK=dbmssocn" + '\0' +
+               "DATABASE=Arrive" + '\0' + '\0';
     QTest::newRow("all five values")
         << QByteArray("[DSN]\nName=Img\n[Description]\nName=Images of Quavik\n[Server]\n"
                       "Name=10.0.0.7\n[NetWork]\nName=dbnmpntw\n[Database]\nName=ImgDb\n")
@@ -267,8 +269,8 @@ void TestConfig::odbcAttributes_data()
                  "DATABASE=Arrive\0\0");
     QTest::newRow("blanks trimmed")
         << QByteArray("[DSN]\nName =  Img  \n")
-        << bytes("DSN=Img\0DESCRIPTION=Arrive_Database\0SERVER=") + defaults.server.toUtf8()
-               + bytes("\0NETWORK=dbmssocn\0DATABASE=Arrive\0\0");
+        << bytes("DSN=Img\0DESCRIPTION=Arrive_Database\0SERVER=") + defaults.server.toUtf8() +
+               bytes("\0NETWORK=dbmssocn\0DATABASE=Arrive\0\0");
 }
 
 void TestConfig::odbcAttributes()
@@ -292,10 +294,10 @@ void TestConfig::clientSettings_data()
 
     QTest::newRow("missing file: show, 2 days") << QByteArray() << true << 2 << "";
     QTest::newRow("empty file") << QByteArray("") << true << 2 << "";
-    QTest::newRow("ShowSynopsis=0 hides") << QByteArray("[Help]\nShowSynopsis=0\n") << false << 2
-                                          << "";
-    QTest::newRow("any other number shows") << QByteArray("[Help]\nShowSynopsis=5\n") << true
-                                            << 2 << "";
+    QTest::newRow("ShowSynopsis=0 hides")
+        << QByteArray("[Help]\nShowSynopsis=0\n") << false << 2 << "";
+    QTest::newRow("any other number shows")
+        << QByteArray("[Help]\nShowSynopsis=5\n") << true << 2 << "";
     QTest::newRow("days and company")
         << QStringLiteral("[Delay]\nDays=7\n[Company]\nName= 示范货运 \n").toUtf8() << true << 7
         << QStringLiteral("示范货运");
@@ -324,11 +326,12 @@ void TestConfig::displaySettings_data()
     QTest::addColumn<int>("rate");
 
     QTest::newRow("missing file: first port, 2400") << QByteArray() << "" << 2400;
-    QTest::newRow("port and rate") << QByteArray("[Display]\nPort= /dev/ttyUSB0 \nBaudRate=9600\n")
-                                   << "/dev/ttyUSB0" << 9600;
-    QTest::newRow("keys without regard to case") << QByteArray("[display]\nport=ttyS1\nbaudrate=4800\n")
-                                                 << "ttyS1" << 4800;
-    QTest::newRow("rate not a positive number") << QByteArray("[Display]\nBaudRate=fast\n") << "" << 2400;
+    QTest::newRow("port and rate")
+        << QByteArray("[Display]\nPort= /dev/ttyUSB0 \nBaudRate=9600\n") << "/dev/ttyUSB0" << 9600;
+    QTest::newRow("keys without regard to case")
+        << QByteArray("[display]\nport=ttyS1\nbaudrate=4800\n") << "ttyS1" << 4800;
+    QTest::newRow("rate not a positive number")
+        << QByteArray("[Display]\nBaudRate=fast\n") << "" << 2400;
     QTest::newRow("negative rate") << QByteArray("[Display]\nBaudRate=-9600\n") << "" << 2400;
 }
 
@@ -396,26 +399,47 @@ void TestConfig::iniValues_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("trimmed") << QByteArray("[S]\nK =  v w  \n") << "S" << "K" << "v w";
+    QTest::newRow("trimmed") << QByteArray("[S]\nK =  v w  \n") << "S"
+                             << "K"
+                             << "v w";
     QTest::newRow("one pair of quotes stripped, blanks inside kept")
-        << QByteArray("[S]\nK=\"  v  \"\n") << "S" << "K" << "  v  ";
-    QTest::newRow("a single quote char is kept") << QByteArray("[S]\nK=\"v\n") << "S" << "K"
+        << QByteArray("[S]\nK=\"  v  \"\n") << "S"
+        << "K"
+        << "  v  ";
+    QTest::newRow("a single quote char is kept") << QByteArray("[S]\nK=\"v\n") << "S"
+                                                 << "K"
                                                  << "\"v";
-    QTest::newRow("value with = and ; and ,")
-        << QByteArray("[S]\nK=a=b;c,d%20\n") << "S" << "K" << "a=b;c,d%20";
+    QTest::newRow("value with = and ; and ,") << QByteArray("[S]\nK=a=b;c,d%20\n") << "S"
+                                              << "K"
+                                              << "a=b;c,d%20";
     QTest::newRow("section and key without case") << QByteArray("[Sec]\nKey=v\n") << "sEC"
-                                                  << "KEY" << "v";
-    QTest::newRow("first of two keys wins") << QByteArray("[S]\nK=1\nk=2\n") << "S" << "K" << "1";
-    QTest::newRow("key of another section is missing")
-        << QByteArray("[A]\nK=1\n[B]\nL=2\n") << "B" << "K" << "<default>";
-    QTest::newRow("present but empty is not the default") << QByteArray("[S]\nK=\n") << "S" << "K"
+                                                  << "KEY"
+                                                  << "v";
+    QTest::newRow("first of two keys wins") << QByteArray("[S]\nK=1\nk=2\n") << "S"
+                                            << "K"
+                                            << "1";
+    QTest::newRow("key of another section is missing") << QByteArray("[A]\nK=1\n[B]\nL=2\n") << "B"
+                                                       << "K"
+                                                       << "<default>";
+    QTest::newRow("present but empty is not the default") << QByteArray("[S]\nK=\n") << "S"
+                                                          << "K"
                                                           << "";
-    QTest::newRow("missing section") << QByteArray("[S]\nK=v\n") << "T" << "K" << "<default>";
-    QTest::newRow("CRLF lines") << QByteArray("[S]\r\nK=v\r\n") << "S" << "K" << "v";
-    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=v\n") << "S" << "K" << "v";
+    QTest::newRow("missing section") << QByteArray("[S]\nK=v\n") << "T"
+                                     << "K"
+                                     << "<default>";
+    QTest::newRow("CRLF lines") << QByteArray("[S]\r\nK=v\r\n") << "S"
+                                << "K"
+                                << "v";
+    QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBF[S]\nK=v\n") << "S"
+                                     << "K"
+                                     << "v";
     QTest::newRow("header without bracket is no header")
-        << QByteArray("[S]\nK=1\n[T\nK2=2\n") << "S" << "K2" << "2";
-    QTest::newRow("comment line ignored") << QByteArray("[S]\n;K=c\nK=v\n") << "S" << "K" << "v";
+        << QByteArray("[S]\nK=1\n[T\nK2=2\n") << "S"
+        << "K2"
+        << "2";
+    QTest::newRow("comment line ignored") << QByteArray("[S]\n;K=c\nK=v\n") << "S"
+                                          << "K"
+                                          << "v";
 }
 
 void TestConfig::iniValues()
@@ -459,7 +483,8 @@ void TestConfig::gbkFile()
     // Files written by Windows installers are in the GBK code page.
     QStringEncoder gbk("GBK");
     QVERIFY(gbk.isValid());
-    const QByteArray text = gbk(QStringLiteral("[Company]\r\nName=示范货运\r\n[Help]\r\nSynopsis=到货配送\r\n"));
+    const QByteArray text =
+        gbk(QStringLiteral("[Company]\r\nName=示范货运\r\n[Help]\r\nSynopsis=到货配送\r\n"));
     QVERIFY(!gbk.hasError());
     write(QStringLiteral("config.ini"), text);
     const ClientSettings c = readClientSettings(m_dir->path());

@@ -373,8 +373,8 @@ void TestDataSet::writeGuardLimitsEveryWrite()
             ds.post();
         } else if (action.startsWith(QLatin1String("insert"))) {
             ds.append();
-            ds.setValue(QStringLiteral("name"), action == "insertOther" ? QStringLiteral("乙")
-                                                                       : QStringLiteral("丙"));
+            ds.setValue(QStringLiteral("name"),
+                        action == "insertOther" ? QStringLiteral("乙") : QStringLiteral("丙"));
             ds.post();
         } else {
             ds.moveTo(action == "deleteOther" ? 1 : 0);
@@ -384,8 +384,7 @@ void TestDataSet::writeGuardLimitsEveryWrite()
     if (allowed) {
         run();
         QVERIFY(scalar(QStringLiteral("select count(*) || max(name) || sum(qty) from dsitem"))
-                    .toString()
-                != before);
+                    .toString() != before);
     } else {
         QVERIFY_THROWS_EXCEPTION(DbError, run());
         QCOMPARE(scalar(QStringLiteral("select count(*) || max(name) || sum(qty) from dsitem"))
@@ -520,7 +519,8 @@ void TestDataSet::tooLongTextRefusedBeforeTheStatement()
         ds.setValue(QStringLiteral("name"), QStringLiteral("乙"));
     }
     // 100 characters fit (of which some outside the basic plane), 101 do not.
-    ds.setValue(QStringLiteral("note"), QString(99, QChar(0x6ce8)) + QString::fromUcs4(U"\U00020000"));
+    ds.setValue(QStringLiteral("note"),
+                QString(99, QChar(0x6ce8)) + QString::fromUcs4(U"\U00020000"));
     ds.post();
     ds.edit();
     ds.setValue(QStringLiteral("note"), QString(101, QLatin1Char('n')));
@@ -528,11 +528,13 @@ void TestDataSet::tooLongTextRefusedBeforeTheStatement()
         ds.post();
         QFAIL("a value longer than the column was posted");
     } catch (const DbError &e) {
-        QVERIFY2(e.message().contains(QStringLiteral("note")) && e.message().contains(QStringLiteral("100")),
+        QVERIFY2(e.message().contains(QStringLiteral("note")) &&
+                     e.message().contains(QStringLiteral("100")),
                  qPrintable(e.message()));
     }
     QCOMPARE(ds.state(), DataSet::Edit);
-    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where length(note) = 100")).toInt(), 1);
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem where length(note) = 100")).toInt(),
+             1);
 }
 
 void TestDataSet::movingPostsPendingEdit()

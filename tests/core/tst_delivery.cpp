@@ -26,14 +26,14 @@ void TestDelivery::changeDescription_data()
     QTest::addColumn<QStringList>("shown");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("nothing changed") << QStringList{"易碎", "", ""} << QStringList{"易碎", "", ""}
-                                     << QString();
+    QTest::newRow("nothing changed")
+        << QStringList{"易碎", "", ""} << QStringList{"易碎", "", ""} << QString();
     // Always remark, signatory, sign-off time, whatever order they were typed in.
-    QTest::newRow("all three")
-        << QStringList{"", "张三", "2024-01-02 10:00:00"}
-        << QStringList{"到付", "李四", "2024-01-03"}
-        << QStringLiteral(" ([备注]从： ->到付) ([签收人]从：张三 ->李四)"
-                          " ([签收时间]从：2024-01-02 10:00:00 ->2024-01-03)");
+    QTest::newRow("all three") << QStringList{"", "张三", "2024-01-02 10:00:00"}
+                               << QStringList{"到付", "李四", "2024-01-03"}
+                               << QStringLiteral(
+                                      " ([备注]从： ->到付) ([签收人]从：张三 ->李四)"
+                                      " ([签收时间]从：2024-01-02 10:00:00 ->2024-01-03)");
     QTest::newRow("emptied signatory") << QStringList{"", "张三", ""} << QStringList{"", "", ""}
                                        << QStringLiteral(" ([签收人]从：张三 ->)");
 }
@@ -55,10 +55,16 @@ void TestDelivery::signForDate_data()
     QTest::addColumn<QString>("expected");
 
     const QString t = QStringLiteral("2024-05-06 07:08:09");
-    QTest::newRow("typed time kept") << "李四" << "2024-05-01" << "2024-05-01";
-    QTest::newRow("signatory without time") << "李四" << "" << t;
-    QTest::newRow("blank time counts as none") << "李四" << "  " << t;
-    QTest::newRow("neither") << "" << "" << "";
+    QTest::newRow("typed time kept") << "李四"
+                                     << "2024-05-01"
+                                     << "2024-05-01";
+    QTest::newRow("signatory without time") << "李四"
+                                            << "" << t;
+    QTest::newRow("blank time counts as none") << "李四"
+                                               << "  " << t;
+    QTest::newRow("neither") << ""
+                             << ""
+                             << "";
 }
 
 void TestDelivery::signForDate()
@@ -66,9 +72,9 @@ void TestDelivery::signForDate()
     QFETCH(QString, signatory);
     QFETCH(QString, typed);
     QFETCH(QString, expected);
-    QCOMPARE(Delivery::signForDate({QString(), signatory, typed},
-                                   QStringLiteral("2024-05-06 07:08:09")),
-             expected);
+    QCOMPARE(
+        Delivery::signForDate({QString(), signatory, typed}, QStringLiteral("2024-05-06 07:08:09")),
+        expected);
 }
 
 void TestDelivery::total_data()
@@ -78,10 +84,18 @@ void TestDelivery::total_data()
     QTest::addColumn<QString>("cost");
     QTest::addColumn<qint64>("expected");
 
-    QTest::newRow("each rounded up first") << "5" << "5.5" << "0" << qint64(11);
-    QTest::newRow("cost rounded up too") << "200" << "30.1" << "12.5" << qint64(218);
-    QTest::newRow("one place each") << "10.0" << "0.1" << "0.9" << qint64(10);
-    QTest::newRow("not numbers count as 0") << "abc" << "" << "-" << qint64(0);
+    QTest::newRow("each rounded up first") << "5"
+                                           << "5.5"
+                                           << "0" << qint64(11);
+    QTest::newRow("cost rounded up too") << "200"
+                                         << "30.1"
+                                         << "12.5" << qint64(218);
+    QTest::newRow("one place each") << "10.0"
+                                    << "0.1"
+                                    << "0.9" << qint64(10);
+    QTest::newRow("not numbers count as 0") << "abc"
+                                            << ""
+                                            << "-" << qint64(0);
 }
 
 void TestDelivery::total()
@@ -104,8 +118,8 @@ void TestDelivery::fees_data()
     QTest::newRow("rounded up") << "0.35" << QVariant(0.5) << "10.1" << qint64(4);
     // 0.28 × 25 is 7.000000000000001 in binary floating point: 8 would overcharge.
     QTest::newRow("exact product") << "0.28" << QVariant(0.5) << "25" << qint64(7);
-    QTest::newRow("same rate as stored text") << "0.50" << QVariant(QStringLiteral("0.5")) << "10"
-                                              << qint64(-1);
+    QTest::newRow("same rate as stored text")
+        << "0.50" << QVariant(QStringLiteral("0.5")) << "10" << qint64(-1);
     QTest::newRow("emptied rate") << "" << QVariant(0.5) << "10" << qint64(0);
     QTest::newRow("empty and stored 0") << "" << QVariant(0) << "10" << qint64(-1);
 }
@@ -132,12 +146,24 @@ void TestDelivery::change_data()
     QTest::addColumn<QString>("due");
     QTest::addColumn<QString>("expected"); // "-": nothing computed
 
-    QTest::newRow("change") << "100" << "11" << "89";
-    QTest::newRow("short payment") << "5" << "11" << "-6";
-    QTest::newRow("blanks around") << " 50 " << " 11" << "39";
-    QTest::newRow("exact") << "0.3" << "0.1" << "0.2";
-    QTest::newRow("blank paid") << "  " << "11" << "-";
-    QTest::newRow("paid not a number") << "1x" << "11" << "-";
+    QTest::newRow("change") << "100"
+                            << "11"
+                            << "89";
+    QTest::newRow("short payment") << "5"
+                                   << "11"
+                                   << "-6";
+    QTest::newRow("blanks around") << " 50 "
+                                   << " 11"
+                                   << "39";
+    QTest::newRow("exact") << "0.3"
+                           << "0.1"
+                           << "0.2";
+    QTest::newRow("blank paid") << "  "
+                                << "11"
+                                << "-";
+    QTest::newRow("paid not a number") << "1x"
+                                       << "11"
+                                       << "-";
 }
 
 void TestDelivery::change()

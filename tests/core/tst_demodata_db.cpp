@@ -53,16 +53,21 @@ void TestDemoDataDb::noTimeAfterLatest()
     spread.growth = 2.0;
     spread.seed = 20261215;
     spread.latest = QDateTime(today, latest);
-    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 400, spread), 400);
+    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 400, spread),
+             400);
 
     const QString limit = spread.latest.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QStringList columns = {
-        QStringLiteral("InputDate"),    QStringLiteral("ArrivedDate"),  QStringLiteral("DeliverDate"),
-        QStringLiteral("MatchCarDate"), QStringLiteral("GetMoneyDate"), QStringLiteral("SignForDate"),
-        QStringLiteral("ConfirmDate"),  QStringLiteral("SettleAccountsDate"), QStringLiteral("UpdateTime")};
-    const QRegularExpression stampInLog(QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
+        QStringLiteral("InputDate"),    QStringLiteral("ArrivedDate"),
+        QStringLiteral("DeliverDate"),  QStringLiteral("MatchCarDate"),
+        QStringLiteral("GetMoneyDate"), QStringLiteral("SignForDate"),
+        QStringLiteral("ConfirmDate"),  QStringLiteral("SettleAccountsDate"),
+        QStringLiteral("UpdateTime")};
+    const QRegularExpression stampInLog(
+        QStringLiteral("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"));
     QSqlQuery q(Database::main());
-    QVERIFY(q.exec(QStringLiteral("select %1, FlowNote from GoodsInfo").arg(columns.join(QLatin1Char(',')))));
+    QVERIFY(q.exec(
+        QStringLiteral("select %1, FlowNote from GoodsInfo").arg(columns.join(QLatin1Char(',')))));
     int rows = 0;
     int today_ = 0;
     while (q.next()) {
@@ -90,26 +95,29 @@ void TestDemoDataDb::noTimeAfterLatest()
 // which a list would show whole) and fees rounded up from the exact product.
 void TestDemoDataDb::amountsAreExactDecimals()
 {
-    DemoData::insertReferenceData(Database::main(), QStringLiteral("北京"), QStringLiteral("示范货运"));
+    DemoData::insertReferenceData(Database::main(), QStringLiteral("北京"),
+                                  QStringLiteral("示范货运"));
     DemoData::Spread spread;
     spread.to = QDate(2026, 12, 15);
     spread.from = spread.to.addDays(-59);
     spread.seed = 7;
-    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 300, spread), 300);
-    QCOMPARE(Sql::scalar(Database::main(),
-                         QStringLiteral("select count(*) from GoodsInfo where "
-                                        "GoodsWeight <> round(GoodsWeight, 1) or "
-                                        "SPercentage <> round(SPercentage, 2) or "
-                                        "ArriveFreight <> round(ArriveFreight, 1)"))
-                 .toInt(),
-             0);
+    QCOMPARE(DemoData::insertConsignments(Database::main(), QStringLiteral("北京"), 300, spread),
+             300);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo where "
+                                                     "GoodsWeight <> round(GoodsWeight, 1) or "
+                                                     "SPercentage <> round(SPercentage, 2) or "
+                                                     "ArriveFreight <> round(ArriveFreight, 1)"))
+            .toInt(),
+        0);
     QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from DeliverMode where "
                                                           "Percentage <> round(Percentage, 2)"))
                  .toInt(),
              0);
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select GoodsWeight, SPercentage, ServiceCharge, "
-                                           "ForeordainFreight, TransferCost, TPercentage from GoodsInfo"));
+    QSqlQuery q =
+        Sql::exec(Database::main(),
+                  QStringLiteral("select GoodsWeight, SPercentage, ServiceCharge, "
+                                 "ForeordainFreight, TransferCost, TPercentage from GoodsInfo"));
     int checked = 0;
     while (q.next()) {
         QCOMPARE(Decimal::fromVariant(q.value(2)),

@@ -36,7 +36,8 @@ private:
     static QVariant column(qint64 id, const QString &name)
     {
         return Sql::scalar(Database::main(),
-                           QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name), {id});
+                           QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name),
+                           {id});
     }
 };
 
@@ -97,16 +98,16 @@ void TestGuardedChangeDb::apply_data()
     QTest::addColumn<QList<int>>("refused");
     QTest::addColumn<bool>("missing");
 
-    QTest::newRow("all qualify, one twice") << QList<int>{0, 2, 0} << true << QList<int>{0, 2}
-                                            << QList<int>{} << false;
-    QTest::newRow("a confirmed one stops the list") << QList<int>{0, 1, 2} << true << QList<int>{}
-                                                    << QList<int>{1} << false;
-    QTest::newRow("or is left out on request") << QList<int>{0, 1, 2} << false
-                                               << QList<int>{0, 2} << QList<int>{1} << false;
-    QTest::newRow("unknown numbers are ignored") << QList<int>{0, 9} << true << QList<int>{0}
-                                                 << QList<int>{} << true;
-    QTest::newRow("only unknown numbers") << QList<int>{9} << true << QList<int>{} << QList<int>{}
-                                          << true;
+    QTest::newRow("all qualify, one twice")
+        << QList<int>{0, 2, 0} << true << QList<int>{0, 2} << QList<int>{} << false;
+    QTest::newRow("a confirmed one stops the list")
+        << QList<int>{0, 1, 2} << true << QList<int>{} << QList<int>{1} << false;
+    QTest::newRow("or is left out on request")
+        << QList<int>{0, 1, 2} << false << QList<int>{0, 2} << QList<int>{1} << false;
+    QTest::newRow("unknown numbers are ignored")
+        << QList<int>{0, 9} << true << QList<int>{0} << QList<int>{} << true;
+    QTest::newRow("only unknown numbers")
+        << QList<int>{9} << true << QList<int>{} << QList<int>{} << true;
 }
 
 void TestGuardedChangeDb::apply()
@@ -170,7 +171,8 @@ void TestGuardedChangeDb::refusalInsideACallersTransactionUndoesOnlyTheChange()
     c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
     {
         Transaction t(Database::main());
-        Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Remark = 'own' where NumID = ?"),
+        Sql::exec(Database::main(),
+                  QStringLiteral("update GoodsInfo set Remark = 'own' where NumID = ?"),
                   {m_ids.at(2)});
         const GuardedChange::Outcome out = GuardedChange::apply({m_ids.at(0), m_ids.at(1)}, c);
         QVERIFY(out.changed.isEmpty());
@@ -203,13 +205,15 @@ void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()
     QCOMPARE(ds.text(QStringLiteral("Shown")), QStringLiteral("李四!"));
     QCOMPARE(ds.text(QStringLiteral("Remark")), QString());
 
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {m_ids.at(2)});
+    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+              {m_ids.at(2)});
     QVERIFY(!ds.reloadCurrent());
     QCOMPARE(ds.text(QStringLiteral("Motorman")), QStringLiteral("李四"));
 
     // The refresh that keeps the current consignment: the row moved up by one.
     ds.moveTo(1);
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {m_ids.at(0)});
+    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+              {m_ids.at(0)});
     RefreshKeepingCurrent(ds);
     QCOMPARE(ds.rowCount(), 1);
     QCOMPARE(ds.value(QStringLiteral("NumID")).toLongLong(), m_ids.at(1));
@@ -233,7 +237,8 @@ void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
     QString error;
     QThread *dispatcher = QThread::create([&] {
         {
-            if (!Database::open(settings, QStringLiteral("dispatcher"), Database::Kind::Main, &error))
+            if (!Database::open(settings, QStringLiteral("dispatcher"), Database::Kind::Main,
+                                &error))
                 return;
             GuardedChange::Change c;
             c.assignments = QStringLiteral("Motorman = ?");
@@ -251,8 +256,10 @@ void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
     });
     dispatcher->start();
     // Finance commits only once the dispatcher's update waits for its lock.
-    while (Sql::scalar(watcher, QStringLiteral("select count(*) from pg_stat_activity "
-                                               "where wait_event_type = 'Lock' and datname = current_database()"))
+    while (Sql::scalar(
+               watcher,
+               QStringLiteral("select count(*) from pg_stat_activity "
+                              "where wait_event_type = 'Lock' and datname = current_database()"))
                .toInt() == 0)
         QThread::yieldCurrentThread();
     QVERIFY(finance.commit());

@@ -27,14 +27,17 @@ void TestOperationLog::postAndLineTogether()
     goods.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
     goods.open(QStringLiteral("select * from GoodsInfo"));
     goods.setValue(QStringLiteral("Remark"), QStringLiteral("改地址"));
-    const QString line = OperationLog::postWithLine(goods, QStringLiteral("张三"), QStringLiteral(" 修改地址;"));
+    const QString line =
+        OperationLog::postWithLine(goods, QStringLiteral("张三"), QStringLiteral(" 修改地址;"));
     QVERIFY(line.startsWith(QStringLiteral("(@)张三 ")));
     QVERIFY(line.endsWith(QStringLiteral(" 修改地址;")));
     QCOMPARE(goods.state(), DataSet::Browse);
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select Remark from GoodsInfo where NumID = ?"), {id})
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select Remark from GoodsInfo where NumID = ?"), {id})
                  .toString(),
              QStringLiteral("改地址"));
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {id})
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {id})
                  .toString(),
              QStringLiteral("(@)甲 旧行;") + line);
 }
@@ -48,9 +51,11 @@ void TestOperationLog::neitherWhenTheRowIsGone()
     goods.setValue(QStringLiteral("Remark"), QStringLiteral("改地址"));
     // Another desk deletes the consignment meanwhile.
     Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo"));
-    QVERIFY_THROWS_EXCEPTION(DbError, OperationLog::postWithLine(goods, QStringLiteral("张三"), QStringLiteral(" 修改;")));
+    QVERIFY_THROWS_EXCEPTION(DbError, OperationLog::postWithLine(goods, QStringLiteral("张三"),
+                                                                 QStringLiteral(" 修改;")));
     QCOMPARE(goods.state(), DataSet::Edit); // still pending for the user
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 0);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestOperationLog)

@@ -252,9 +252,15 @@ void TestProcedures::amountsStoredExactly_data()
     QTest::addColumn<QString>("b");
     QTest::addColumn<QString>("sum");
     // Sums a binary double gets wrong in the last place.
-    QTest::newRow("0.1 + 0.2") << "0.1" << "0.2" << "0.3";
-    QTest::newRow("1.1 + 2.2") << "1.1" << "2.2" << "3.3";
-    QTest::newRow("largest weight") << "999999999.8" << "0.1" << "999999999.9";
+    QTest::newRow("0.1 + 0.2") << "0.1"
+                               << "0.2"
+                               << "0.3";
+    QTest::newRow("1.1 + 2.2") << "1.1"
+                               << "2.2"
+                               << "3.3";
+    QTest::newRow("largest weight") << "999999999.8"
+                                    << "0.1"
+                                    << "999999999.9";
 }
 
 // An amount computed from others is stored as the decimal it is, so the
@@ -270,12 +276,13 @@ void TestProcedures::amountsStoredExactly()
     in.serviceCharge = total;
     in.transferCost = total;
     const int id = Procedures::AddGoodsInfo(db(), in);
-    QCOMPARE(one(QStringLiteral("select count(*) from GoodsInfo where NumID = ? and GoodsWeight = %1 "
-                                "and ServiceCharge = %1 and TransferCost = %1")
-                     .arg(sum),
-                 {id})
-                 .toInt(),
-             1);
+    QCOMPARE(
+        one(QStringLiteral("select count(*) from GoodsInfo where NumID = ? and GoodsWeight = %1 "
+                           "and ServiceCharge = %1 and TransferCost = %1")
+                .arg(sum),
+            {id})
+            .toInt(),
+        1);
     QCOMPARE(Decimal::fromVariant(one("select GoodsWeight from GoodsInfo where NumID = ?", {id}))
                  .toString(),
              sum);
@@ -489,13 +496,15 @@ void TestProcedures::appendsToLongRemarkAndLog()
              995 + 3 * 7 + 2000);
     // A bounded column still refuses, in words the user can act on.
     if (TestSupport::backend() == Backend::Postgres) {
-        Procedures::GoodsInfoInput tooLong = consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
+        Procedures::GoodsInfoInput tooLong =
+            consignment("广州", "顺丰", "张三", "2024-05-01 08:00:00");
         tooLong.billId = QString(101, QLatin1Char('b'));
         try {
             Procedures::AddGoodsInfo(db(), tooLong);
             QFAIL("a 101-character bill number was stored in a 100-character column");
         } catch (const DbError &e) {
-            QVERIFY2(e.message().contains(QStringLiteral("超过了该项允许的长度")), qPrintable(e.message()));
+            QVERIFY2(e.message().contains(QStringLiteral("超过了该项允许的长度")),
+                     qPrintable(e.message()));
         }
     }
     // The deleted copy keeps the whole remark as well.
@@ -608,8 +617,10 @@ void addStatisticsFixture()
         double pickUp;
     };
     const Row fixture[] = {
-        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, "10.5", "30", "200", "50", "12.5", 10},
-        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, "4.5", "20", "0", "10", "0", 0},
+        {"广州", "顺丰", "张三/13800138000", "天河", "2024-01-05 09:00:00", 2, "10.5", "30", "200",
+         "50", "12.5", 10},
+        {"广州", "顺丰", "张三/13900000000", "天河", "2024-01-20 09:00:00", 1, "4.5", "20", "0",
+         "10", "0", 0},
         {"广州", "顺丰", "/无名", "白云", "2024-02-03 18:00:00", 3, "7", "15", "100", "0", "5", 0},
         {"广州", "圆通", "李四", "白云", "2024-02-10 09:00:00", 1, "1", "10", "0", "0", "0", 0},
         {"佛山", "顺丰", "张三/1", "天河", "2024-01-07 09:00:00", 9, "9", "9", "9", "9", "9", 9},

@@ -59,36 +59,48 @@ void TestPublic::textCondition_data()
     QTest::addColumn<bool>("exact");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("empty, contains") << "" << "Consign" << false << "";
-    QTest::newRow("empty, exact") << "" << "Consign" << true << "";
+    QTest::newRow("empty, contains") << ""
+                                     << "Consign" << false << "";
+    QTest::newRow("empty, exact") << ""
+                                  << "Consign" << true << "";
     QTest::newRow("= is empty, contains")
-        << "=" << "Signatory" << false << " and(Signatory is null or Signatory = '')";
+        << "="
+        << "Signatory" << false << " and(Signatory is null or Signatory = '')";
     QTest::newRow("= is empty, exact")
-        << "=" << "Signatory" << true << " and(Signatory is null or Signatory = '')";
-    QTest::newRow("? has value")
-        << "?" << "Signatory" << false << " and(Signatory is not null or Signatory <> '')";
-    QTest::newRow("full-width ？ like ?")
-        << QStringLiteral("？") << "Signatory" << true
-        << " and(Signatory is not null or Signatory <> '')";
+        << "="
+        << "Signatory" << true << " and(Signatory is null or Signatory = '')";
+    QTest::newRow("? has value") << "?"
+                                 << "Signatory" << false
+                                 << " and(Signatory is not null or Signatory <> '')";
+    QTest::newRow("full-width ？ like ?") << QStringLiteral("？") << "Signatory" << true
+                                          << " and(Signatory is not null or Signatory <> '')";
     QTest::newRow("exact") << QStringLiteral("北京航空") << "Consign" << true
                            << QStringLiteral(" and Consign = '北京航空'");
     QTest::newRow("contains") << QStringLiteral("航空") << "Consign" << false
                               << QStringLiteral(" and Consign like '%航空%' escape '!'");
     QTest::newRow("quote doubled, exact")
-        << "O'Brien" << "ConsigneeInfo" << true << " and ConsigneeInfo = 'O''Brien'";
+        << "O'Brien"
+        << "ConsigneeInfo" << true << " and ConsigneeInfo = 'O''Brien'";
     QTest::newRow("quote doubled, contains")
-        << "O'Brien" << "ConsigneeInfo" << false << " and ConsigneeInfo like '%O''Brien%' escape '!'";
+        << "O'Brien"
+        << "ConsigneeInfo" << false << " and ConsigneeInfo like '%O''Brien%' escape '!'";
     QTest::newRow("injection stays inside the literal")
-        << "x' or '1'='1" << "BillID" << true << " and BillID = 'x'' or ''1''=''1'";
-    QTest::newRow("blanks kept") << " 12 " << "BillID" << true << " and BillID = ' 12 '";
+        << "x' or '1'='1"
+        << "BillID" << true << " and BillID = 'x'' or ''1''=''1'";
+    QTest::newRow("blanks kept") << " 12 "
+                                 << "BillID" << true << " and BillID = ' 12 '";
     QTest::newRow("pattern characters kept")
-        << "50%_" << "Remark" << false << " and Remark like '%50%_%' escape '!'";
-    QTest::newRow("== is a plain value") << "==" << "BillID" << true << " and BillID = '=='";
+        << "50%_"
+        << "Remark" << false << " and Remark like '%50%_%' escape '!'";
+    QTest::newRow("== is a plain value") << "=="
+                                         << "BillID" << true << " and BillID = '=='";
     QTest::newRow("? with blank is a plain value")
-        << "? " << "BillID" << false << " and BillID like '%? %' escape '!'";
+        << "? "
+        << "BillID" << false << " and BillID like '%? %' escape '!'";
     // The escape character finds itself; a backslash is an ordinary character.
     QTest::newRow("escape character doubled")
-        << "a!b\\c" << "BillID" << false << " and BillID like '%a!!b\\c%' escape '!'";
+        << "a!b\\c"
+        << "BillID" << false << " and BillID like '%a!!b\\c%' escape '!'";
 }
 
 void TestPublic::textCondition()
@@ -106,15 +118,22 @@ void TestPublic::dateRangeCondition_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("both") << "2024-03-01" << "2024-03-31"
+    QTest::newRow("both") << "2024-03-01"
+                          << "2024-03-31"
                           << " and substring(InputDate,1,10) >= '2024-03-01'"
                              " and substring(InputDate,1,10) <= '2024-03-31'";
-    QTest::newRow("from only: that day") << "2024-03-01" << ""
+    QTest::newRow("from only: that day") << "2024-03-01"
+                                         << ""
                                          << " and substring(InputDate,1,10) = '2024-03-01'";
     QTest::newRow("to only: that day, not up to")
-        << "" << "2024-03-31" << " and substring(InputDate,1,10) = '2024-03-31'";
-    QTest::newRow("none") << "" << "" << "";
-    QTest::newRow("quote doubled") << "2024'" << ""
+        << ""
+        << "2024-03-31"
+        << " and substring(InputDate,1,10) = '2024-03-31'";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+    QTest::newRow("quote doubled") << "2024'"
+                                   << ""
                                    << " and substring(InputDate,1,10) = '2024'''";
 }
 
@@ -132,11 +151,21 @@ void TestPublic::rangeCondition_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("both") << "10" << "20.5" << " and GoodsWeight >= '10' and GoodsWeight <= '20.5'";
-    QTest::newRow("from only") << "10" << "" << " and GoodsWeight = '10'";
-    QTest::newRow("to only: equality") << "" << "20.5" << " and GoodsWeight = '20.5'";
-    QTest::newRow("none") << "" << "" << "";
-    QTest::newRow("quote doubled") << "1'0" << "" << " and GoodsWeight = '1''0'";
+    QTest::newRow("both") << "10"
+                          << "20.5"
+                          << " and GoodsWeight >= '10' and GoodsWeight <= '20.5'";
+    QTest::newRow("from only") << "10"
+                               << ""
+                               << " and GoodsWeight = '10'";
+    QTest::newRow("to only: equality") << ""
+                                       << "20.5"
+                                       << " and GoodsWeight = '20.5'";
+    QTest::newRow("none") << ""
+                          << ""
+                          << "";
+    QTest::newRow("quote doubled") << "1'0"
+                                   << ""
+                                   << " and GoodsWeight = '1''0'";
 }
 
 void TestPublic::rangeCondition()
@@ -232,35 +261,47 @@ void TestPublic::consignTotalsCondition_data()
     QTest::newRow("no and: the agent's rows of the address")
         << QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' order by Consign")
         << QStringLiteral("国航货运") << QStringLiteral(" and Consign = '国航货运'");
-    QTest::newRow("no and, no order") << "select * from GoodsInfo" << "A" << " and Consign = 'A'";
-    QTest::newRow("empty statement") << "" << "A" << " and Consign = 'A'";
+    QTest::newRow("no and, no order") << "select * from GoodsInfo"
+                                      << "A"
+                                      << " and Consign = 'A'";
+    QTest::newRow("empty statement") << ""
+                                     << "A"
+                                     << " and Consign = 'A'";
     QTest::newRow("no order: condition runs to the end")
-        << "select * from GoodsInfo where Addr = 'a' and GoodsCount > 2" << "A"
+        << "select * from GoodsInfo where Addr = 'a' and GoodsCount > 2"
+        << "A"
         << "and GoodsCount > 2 and Consign = 'A'";
     QTest::newRow("agent quote doubled")
         << "select * from GoodsInfo where Addr = 'a' and GoodsCount > 2 order by NumID"
-        << "O'Neil" << "and GoodsCount > 2  and Consign = 'O''Neil'";
+        << "O'Neil"
+        << "and GoodsCount > 2  and Consign = 'O''Neil'";
     QTest::newRow("order inside a searched value")
         << "select * from GoodsInfoSubView where Addr = 'a' and ConsigneeInfo like '%Border%' "
            "order by NumID"
-        << "A" << "and ConsigneeInfo like '%Border%'  and Consign = 'A'";
+        << "A"
+        << "and ConsigneeInfo like '%Border%'  and Consign = 'A'";
     QTest::newRow("and inside the address literal")
         << "select * from GoodsInfoSubView where Addr = 'Dandong and Co' and GoodsCount > 2 "
            "order by NumID"
-        << "A" << "and GoodsCount > 2  and Consign = 'A'";
+        << "A"
+        << "and GoodsCount > 2  and Consign = 'A'";
     QTest::newRow("doubled quote stays inside the literal")
         << "select * from GoodsInfo where Addr = 'it''s and' and Consign = 'x' order by NumID"
-        << "A" << "and Consign = 'x'  and Consign = 'A'";
+        << "A"
+        << "and Consign = 'x'  and Consign = 'A'";
     QTest::newRow("names containing the words")
-        << "select * from GoodsInfo where Addr = 'a' and OrderID > 3 order by OrderID" << "A"
+        << "select * from GoodsInfo where Addr = 'a' and OrderID > 3 order by OrderID"
+        << "A"
         << "and OrderID > 3  and Consign = 'A'";
     QTest::newRow("upper-case keywords")
-        << "SELECT * FROM GoodsInfo WHERE Addr = 'a' AND GoodsCount > 2 ORDER BY NumID" << "A"
+        << "SELECT * FROM GoodsInfo WHERE Addr = 'a' AND GoodsCount > 2 ORDER BY NumID"
+        << "A"
         << "AND GoodsCount > 2  and Consign = 'A'";
     QTest::newRow("and( of the empty test")
         << "select * from GoodsInfoSubView where Addr = 'a' and(Signatory is null or Signatory = "
            "'') order by NumID"
-        << "A" << "and(Signatory is null or Signatory = '')  and Consign = 'A'";
+        << "A"
+        << "and(Signatory is null or Signatory = '')  and Consign = 'A'";
 }
 
 void TestPublic::consignTotalsCondition()
@@ -297,21 +338,27 @@ void TestPublic::fileVersionText_data()
     QTest::addColumn<QString>("expected");
 
     const QByteArray m = versionStampMarker();
-    const QByteArray noise = QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(300, '\0')
-                             + "some text 1.2.3.4 of no stamp" + QByteArray(50, '\xff');
-    QTest::newRow("stamp 2.0.13.7") << noise + m + "2.0.13.7" + QByteArray(1, '\0') + noise
-                                    << "2.0.13.7";
-    QTest::newRow("stamp at the end") << noise + m + "1.0.0.1" << "1.0.0.1";
-    QTest::newRow("largest parts") << m + "65535.0.65535.9" + QByteArray(1, '\0')
-                                   << "65535.0.65535.9";
+    const QByteArray noise = QByteArray("\x7f"
+                                        "ELF\x02\x01\x01",
+                                        7) +
+                             QByteArray(300, '\0') + "some text 1.2.3.4 of no stamp" +
+                             QByteArray(50, '\xff');
+    QTest::newRow("stamp 2.0.13.7")
+        << noise + m + "2.0.13.7" + QByteArray(1, '\0') + noise << "2.0.13.7";
+    QTest::newRow("stamp at the end") << noise + m + "1.0.0.1"
+                                      << "1.0.0.1";
+    QTest::newRow("largest parts")
+        << m + "65535.0.65535.9" + QByteArray(1, '\0') << "65535.0.65535.9";
     QTest::newRow("no stamp") << noise << "0000";
     QTest::newRow("empty file") << QByteArray() << "0000";
     QTest::newRow("marker without version then a stamp")
         << noise + m + "x" + noise + m + "3.1.4.1" + QByteArray(1, '\0') << "3.1.4.1";
     QTest::newRow("three parts") << m + "1.2.3" + QByteArray(1, '\0') << "0000";
     QTest::newRow("part beyond 16 bits") << m + "70000.0.0.1" + QByteArray(1, '\0') << "0000";
-    QTest::newRow("truncated stamp") << noise + m + "2.0." << "0000";
-    QTest::newRow("marker cut short") << noise + m.left(m.size() - 1) + "2.0.13.7" << "0000";
+    QTest::newRow("truncated stamp") << noise + m + "2.0."
+                                     << "0000";
+    QTest::newRow("marker cut short") << noise + m.left(m.size() - 1) + "2.0.13.7"
+                                      << "0000";
 }
 
 void TestPublic::fileVersionText()
@@ -339,8 +386,9 @@ void TestPublic::fileVersionOfMissingFile()
 void TestPublic::fileVersionOfThisProgram()
 {
     const QString version = programVersion();
-    QVERIFY2(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
-             qPrintable(version));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$")).match(version).hasMatch(),
+        qPrintable(version));
     QVERIFY2(version != QLatin1String("0.0.0.0"), "the build passed no version");
     QCOMPARE(FileVersionText(QCoreApplication::applicationFilePath()), version);
 }
@@ -387,12 +435,14 @@ void TestPublic::sortDecision_data()
     QTest::addColumn<int>("order");
     QTest::addColumn<QString>("spec");
 
-    QTest::newRow("first click") << "NumID" << "" << int(Qt::AscendingOrder) << "NumID ASC";
-    QTest::newRow("same field") << "NumID" << "NumID" << int(Qt::DescendingOrder) << "NumID DESC";
-    QTest::newRow("other field") << "Consign" << "NumID" << int(Qt::AscendingOrder)
-                                 << "Consign ASC";
-    QTest::newRow("names compare exactly") << "numid" << "NumID" << int(Qt::AscendingOrder)
-                                           << "numid ASC";
+    QTest::newRow("first click") << "NumID"
+                                 << "" << int(Qt::AscendingOrder) << "NumID ASC";
+    QTest::newRow("same field") << "NumID"
+                                << "NumID" << int(Qt::DescendingOrder) << "NumID DESC";
+    QTest::newRow("other field") << "Consign"
+                                 << "NumID" << int(Qt::AscendingOrder) << "Consign ASC";
+    QTest::newRow("names compare exactly") << "numid"
+                                           << "NumID" << int(Qt::AscendingOrder) << "numid ASC";
 }
 
 void TestPublic::sortDecision()
@@ -411,12 +461,12 @@ void TestPublic::sameColumnTwiceSortsDescending()
     // descending and shows the down arrow.
     QString last;
     QString caption = QStringLiteral("重量");
-    caption = withSortArrow(stripSortArrow(caption),
-                            sortOrderFor(QStringLiteral("GoodsWeight"), last) == Qt::AscendingOrder);
+    caption = withSortArrow(stripSortArrow(caption), sortOrderFor(QStringLiteral("GoodsWeight"),
+                                                                  last) == Qt::AscendingOrder);
     QCOMPARE(caption, QStringLiteral("▲重量"));
     last = QStringLiteral("GoodsWeight");
-    caption = withSortArrow(stripSortArrow(caption),
-                            sortOrderFor(QStringLiteral("GoodsWeight"), last) == Qt::AscendingOrder);
+    caption = withSortArrow(stripSortArrow(caption), sortOrderFor(QStringLiteral("GoodsWeight"),
+                                                                  last) == Qt::AscendingOrder);
     QCOMPARE(caption, QStringLiteral("▼重量"));
     QCOMPARE(sortSpecFor(QStringLiteral("GoodsWeight"), last), QStringLiteral("GoodsWeight DESC"));
 }

@@ -115,9 +115,8 @@ int TestPublicDb::addGoods(const QVariantMap &values)
 
 QStringList TestPublicDb::billIds(const QString &addr, const QString &condition)
 {
-    QSqlQuery q = Sql::exec(db(), QStringLiteral("select BillID from GoodsInfo where Addr = ")
-                                      + quoted(addr) + condition
-                                      + QStringLiteral(" order by NumID"));
+    QSqlQuery q = Sql::exec(db(), QStringLiteral("select BillID from GoodsInfo where Addr = ") +
+                                      quoted(addr) + condition + QStringLiteral(" order by NumID"));
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -159,8 +158,7 @@ void TestPublicDb::textConditionSelects_data()
     QTest::newRow("contains") << "Bri" << false << QStringList{"D"};
     QTest::newRow("exact needs the whole text") << "Bri" << true << QStringList{};
     QTest::newRow("exact Chinese") << QStringLiteral("张三") << true << QStringList{"C"};
-    QTest::newRow("typed % keeps its pattern meaning") << "50%f" << false
-                                                       << QStringList{"F", "G"};
+    QTest::newRow("typed % keeps its pattern meaning") << "50%f" << false << QStringList{"F", "G"};
     QTest::newRow("blank exact") << " " << true << QStringList{"E"};
 }
 
@@ -170,8 +168,9 @@ void TestPublicDb::textConditionSelects()
     QFETCH(bool, exact);
     QFETCH(QStringList, expected);
     addSignatoryFixture();
-    QCOMPARE(billIds(QStringLiteral("北京"), TextCondition(value, QStringLiteral("Signatory"), exact)),
-             expected);
+    QCOMPARE(
+        billIds(QStringLiteral("北京"), TextCondition(value, QStringLiteral("Signatory"), exact)),
+        expected);
 }
 
 // The expected rows are what SQLite gives; the PostgreSQL run must give the same.
@@ -213,13 +212,16 @@ void TestPublicDb::quotedValueStaysAValueWithoutStandardStrings()
     if (TestSupport::backend() != Backend::Postgres)
         QSKIP("a PostgreSQL setting");
     const ConnectionSettings s = TestSupport::settingsOf(Database::kMain);
-    Sql::exec(db(), QStringLiteral("alter role current_user in database %1 set standard_conforming_strings = off")
-                        .arg(s.dataBase));
+    Sql::exec(db(),
+              QStringLiteral(
+                  "alter role current_user in database %1 set standard_conforming_strings = off")
+                  .arg(s.dataBase));
     addGoods({{"Addr", QStringLiteral("北京")}, {"BillID", "A"}});
 
     // A connection without the program's options now runs with the setting off.
     {
-        QSqlDatabase raw = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw"));
+        QSqlDatabase raw =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("raw"));
         raw.setHostName(s.hostName);
         if (s.port > 0)
             raw.setPort(s.port);
@@ -237,18 +239,20 @@ void TestPublicDb::quotedValueStaysAValueWithoutStandardStrings()
     for (Database::Kind kind : {Database::Kind::Main, Database::Kind::Images}) {
         QString error;
         if (kind == Database::Kind::Images)
-            QVERIFY2(Database::open(s, name, kind, &error, Database::Mode::Prepare), qPrintable(error));
+            QVERIFY2(Database::open(s, name, kind, &error, Database::Mode::Prepare),
+                     qPrintable(error));
         QVERIFY2(Database::open(s, name, kind, &error), qPrintable(error));
         const QSqlDatabase own = QSqlDatabase::database(name, false);
         QCOMPARE(Sql::scalar(own, QStringLiteral("show standard_conforming_strings")).toString(),
                  QStringLiteral("on"));
         const QString hostile = QStringLiteral("\\' or 1=1 --");
         QCOMPARE(Sql::scalar(own, QStringLiteral("select ") + quoted(hostile)).toString(), hostile);
-        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where BillID = ") + quoted(hostile))
+        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where BillID = ") +
+                                      quoted(hostile))
                      .toInt(),
                  0);
-        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where 1=1")
-                                      + ContainsCondition(hostile, QStringLiteral("BillID")))
+        QCOMPARE(Sql::scalar(own, QStringLiteral("select count(*) from GoodsInfo where 1=1") +
+                                      ContainsCondition(hostile, QStringLiteral("BillID")))
                      .toInt(),
                  0);
     }
@@ -262,12 +266,16 @@ void TestPublicDb::dateRangeConditionSelects_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QStringList>("expected");
 
-    QTest::newRow("inclusive range") << "2024-03-01" << "2024-03-31"
-                                     << QStringList{"A", "B", "C"};
-    QTest::newRow("from only: that day") << "2024-03-15" << "" << QStringList{"B"};
-    QTest::newRow("to only: that day, not up to") << "" << "2024-03-31" << QStringList{"C"};
-    QTest::newRow("none") << "" << "" << QStringList{"A", "B", "C", "D", "E"};
-    QTest::newRow("range of one day") << "2024-04-01" << "2024-04-01" << QStringList{"D"};
+    QTest::newRow("inclusive range") << "2024-03-01"
+                                     << "2024-03-31" << QStringList{"A", "B", "C"};
+    QTest::newRow("from only: that day") << "2024-03-15"
+                                         << "" << QStringList{"B"};
+    QTest::newRow("to only: that day, not up to") << ""
+                                                  << "2024-03-31" << QStringList{"C"};
+    QTest::newRow("none") << ""
+                          << "" << QStringList{"A", "B", "C", "D", "E"};
+    QTest::newRow("range of one day") << "2024-04-01"
+                                      << "2024-04-01" << QStringList{"D"};
 }
 
 void TestPublicDb::dateRangeConditionSelects()
@@ -292,12 +300,24 @@ void TestPublicDb::rangeConditionSelects_data()
     QTest::addColumn<QStringList>("expected");
 
     // 6 to 25 compares as numbers: as text, "10" and "20.5" would sort before "6".
-    QTest::newRow("numbers as numbers") << "GoodsWeight" << "6" << "25" << QStringList{"B", "C"};
-    QTest::newRow("inclusive bounds") << "GoodsWeight" << "10" << "20.5" << QStringList{"B", "C"};
-    QTest::newRow("from only: equality") << "GoodsWeight" << "10" << "" << QStringList{"B"};
-    QTest::newRow("to only: equality") << "GoodsWeight" << "" << "30" << QStringList{"D"};
-    QTest::newRow("integer column") << "GoodsCount" << "2" << "3" << QStringList{"B", "C"};
-    QTest::newRow("none") << "GoodsCount" << "" << "" << QStringList{"A", "B", "C", "D"};
+    QTest::newRow("numbers as numbers") << "GoodsWeight"
+                                        << "6"
+                                        << "25" << QStringList{"B", "C"};
+    QTest::newRow("inclusive bounds") << "GoodsWeight"
+                                      << "10"
+                                      << "20.5" << QStringList{"B", "C"};
+    QTest::newRow("from only: equality") << "GoodsWeight"
+                                         << "10"
+                                         << "" << QStringList{"B"};
+    QTest::newRow("to only: equality") << "GoodsWeight"
+                                       << ""
+                                       << "30" << QStringList{"D"};
+    QTest::newRow("integer column") << "GoodsCount"
+                                    << "2"
+                                    << "3" << QStringList{"B", "C"};
+    QTest::newRow("none") << "GoodsCount"
+                          << ""
+                          << "" << QStringList{"A", "B", "C", "D"};
 }
 
 void TestPublicDb::rangeConditionSelects()
@@ -314,7 +334,8 @@ void TestPublicDb::rangeConditionSelects()
     QCOMPARE(billIds(bj, RangeCondition(from, to, column)), expected);
 }
 
-namespace {
+namespace
+{
 using Totals = QList<double>;
 
 void addTotalsFixture(const std::function<int(const QVariantMap &)> &add)
@@ -324,26 +345,56 @@ void addTotalsFixture(const std::function<int(const QVariantMap &)> &add)
     const QString df = QStringLiteral("东方物流");
     // The row of the fee example: charges 30, freight 200, transfer 12.5,
     // pick-up 10, prepaid 50.
-    add({{"Addr", bj}, {"Consign", gh}, {"GoodsCount", 3}, {"GoodsWeight", 45.5},
-         {"ServiceCharge", 30.0}, {"ArriveFreight", 200.0}, {"ForeordainFreight", 50.0},
-         {"TransferCost", 12.5}, {"PickUpCost", 10.0}, {"ArrivedState", QStringLiteral("已到")},
+    add({{"Addr", bj},
+         {"Consign", gh},
+         {"GoodsCount", 3},
+         {"GoodsWeight", 45.5},
+         {"ServiceCharge", 30.0},
+         {"ArriveFreight", 200.0},
+         {"ForeordainFreight", 50.0},
+         {"TransferCost", 12.5},
+         {"PickUpCost", 10.0},
+         {"ArrivedState", QStringLiteral("已到")},
          {"InputDate", "2024-03-01 09:00:00"}});
-    add({{"Addr", bj}, {"Consign", gh}, {"GoodsCount", 5}, {"GoodsWeight", 12.5},
-         {"ServiceCharge", 25.0}, {"ArriveFreight", 0.0}, {"ForeordainFreight", 10.5},
-         {"TransferCost", 3.0}, {"PickUpCost", 2.5}, {"ArrivedState", QStringLiteral("未到")},
+    add({{"Addr", bj},
+         {"Consign", gh},
+         {"GoodsCount", 5},
+         {"GoodsWeight", 12.5},
+         {"ServiceCharge", 25.0},
+         {"ArriveFreight", 0.0},
+         {"ForeordainFreight", 10.5},
+         {"TransferCost", 3.0},
+         {"PickUpCost", 2.5},
+         {"ArrivedState", QStringLiteral("未到")},
          {"InputDate", "2024-03-02 09:00:00"}});
-    add({{"Addr", bj}, {"Consign", df}, {"GoodsCount", 1}, {"GoodsWeight", 2.0},
-         {"ServiceCharge", 8.0}, {"ArriveFreight", 15.0}, {"ForeordainFreight", 4.0},
-         {"TransferCost", 1.5}, {"PickUpCost", 0.5}, {"ArrivedState", QStringLiteral("已到")},
+    add({{"Addr", bj},
+         {"Consign", df},
+         {"GoodsCount", 1},
+         {"GoodsWeight", 2.0},
+         {"ServiceCharge", 8.0},
+         {"ArriveFreight", 15.0},
+         {"ForeordainFreight", 4.0},
+         {"TransferCost", 1.5},
+         {"PickUpCost", 0.5},
+         {"ArrivedState", QStringLiteral("已到")},
          {"InputDate", "2024-03-02 10:00:00"}});
     // A row with no amounts: counted, adds nothing.
-    add({{"Addr", bj}, {"Consign", df}, {"ArrivedState", QStringLiteral("已到")},
+    add({{"Addr", bj},
+         {"Consign", df},
+         {"ArrivedState", QStringLiteral("已到")},
          {"InputDate", "2024-03-03 10:00:00"}});
     // Another branch, same agent.
-    add({{"Addr", QStringLiteral("上海")}, {"Consign", gh}, {"GoodsCount", 100},
-         {"GoodsWeight", 1000.0}, {"ServiceCharge", 999.0}, {"ArriveFreight", 999.0},
-         {"ForeordainFreight", 999.0}, {"TransferCost", 999.0}, {"PickUpCost", 999.0},
-         {"ArrivedState", QStringLiteral("已到")}, {"InputDate", "2024-03-01 09:00:00"}});
+    add({{"Addr", QStringLiteral("上海")},
+         {"Consign", gh},
+         {"GoodsCount", 100},
+         {"GoodsWeight", 1000.0},
+         {"ServiceCharge", 999.0},
+         {"ArriveFreight", 999.0},
+         {"ForeordainFreight", 999.0},
+         {"TransferCost", 999.0},
+         {"PickUpCost", 999.0},
+         {"ArrivedState", QStringLiteral("已到")},
+         {"InputDate", "2024-03-01 09:00:00"}});
 }
 } // namespace
 
@@ -352,9 +403,9 @@ void TestPublicDb::queryTotals_data()
     QTest::addColumn<QString>("condition");
     QTest::addColumn<Totals>("expected");
 
-    QTest::newRow("whole address")
-        << QString() << Totals{4, 9, 60, 63, 215, 64.5, 17, 13};
-    QTest::newRow("one agent") << TextCondition(QStringLiteral("国航货运"), QStringLiteral("Consign"), true)
+    QTest::newRow("whole address") << QString() << Totals{4, 9, 60, 63, 215, 64.5, 17, 13};
+    QTest::newRow("one agent") << TextCondition(QStringLiteral("国航货运"),
+                                                QStringLiteral("Consign"), true)
                                << Totals{2, 8, 58, 55, 200, 60.5, 15.5, 12.5};
     QTest::newRow("only a row without amounts")
         << DateRangeCondition(QStringLiteral("2024-03-03"), QString(), QStringLiteral("InputDate"))
@@ -378,7 +429,10 @@ void TestPublicDb::queryTotals()
     QVERIFY(QueryTotals(condition, totals));
     for (int i = 0; i < 8; ++i)
         QVERIFY2(qFuzzyCompare(1 + totals[i], 1 + expected.at(i)),
-                 qPrintable(QStringLiteral("total %1: %2, expected %3").arg(i).arg(totals[i]).arg(expected.at(i))));
+                 qPrintable(QStringLiteral("total %1: %2, expected %3")
+                                .arg(i)
+                                .arg(totals[i])
+                                .arg(expected.at(i))));
 }
 
 void TestPublicDb::queryTotalsQuotesAddr()
@@ -411,18 +465,22 @@ void TestPublicDb::consignTotals_data()
     QTest::addColumn<Totals>("expected"); // seven values and the income
 
     QTest::newRow("arrived only, sort clause cut")
-        << QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and ArrivedState = '已到'"
-                          " order by Consign,InputDate")
+        << QStringLiteral(
+               "select * from GoodsInfoSubView where Addr = '北京' and ArrivedState = '已到'"
+               " order by Consign,InputDate")
         << QStringLiteral("国航货运") << Totals{1, 3, 45.5, 30, 200, 50, 12.5, 80};
     QTest::newRow("no and: all of the agent's rows of the address")
-        << QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' order by Consign,InputDate")
+        << QStringLiteral(
+               "select * from GoodsInfoSubView where Addr = '北京' order by Consign,InputDate")
         << QStringLiteral("国航货运") << Totals{2, 8, 58, 55, 200, 60.5, 15.5, 115.5};
     QTest::newRow("no order clause")
-        << QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and InputDate >= '2024-03-02'")
+        << QStringLiteral(
+               "select * from GoodsInfoSubView where Addr = '北京' and InputDate >= '2024-03-02'")
         << QStringLiteral("东方物流") << Totals{2, 1, 2, 8, 15, 4, 1.5, 12};
     QTest::newRow("searched value holding the words")
-        << QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and Consign like '%and order%'"
-                          " order by NumID")
+        << QStringLiteral(
+               "select * from GoodsInfoSubView where Addr = '北京' and Consign like '%and order%'"
+               " order by NumID")
         << QStringLiteral("国航货运") << Totals{0, 0, 0, 0, 0, 0, 0, 0};
 }
 
@@ -439,7 +497,10 @@ void TestPublicDb::consignTotals()
                      t.arriveFreight, t.foreordainFreight, t.transferCost, t.total};
     for (int i = 0; i < expected.size(); ++i)
         QVERIFY2(qFuzzyCompare(1 + got.at(i), 1 + expected.at(i)),
-                 qPrintable(QStringLiteral("value %1: %2, expected %3").arg(i).arg(got.at(i)).arg(expected.at(i))));
+                 qPrintable(QStringLiteral("value %1: %2, expected %3")
+                                .arg(i)
+                                .arg(got.at(i))
+                                .arg(expected.at(i))));
 }
 
 void TestPublicDb::currentConsignTotals()
@@ -452,8 +513,9 @@ void TestPublicDb::currentConsignTotals()
     QVERIFY(!::currentConsignTotals(goods, &consign, &t)); // closed
     QCOMPARE(consign, QStringLiteral("unchanged"));
 
-    goods.open(QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and ArrivedState = "
-                              "'已到' order by Consign,InputDate"));
+    goods.open(
+        QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' and ArrivedState = "
+                       "'已到' order by Consign,InputDate"));
     QVERIFY(goods.locate(QStringLiteral("Consign"), QStringLiteral("东方物流")));
     // A pending edit of the agent is dropped, not totalled or posted.
     goods.edit();
@@ -487,7 +549,8 @@ void TestPublicDb::serverTimeAfterConnectionLost()
     db().close();
     const QString t = ServerTimeText();
     QCOMPARE(t.size(), 19);
-    QVERIFY2(QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(), qPrintable(t));
+    QVERIFY2(QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(),
+             qPrintable(t));
 }
 
 void TestPublicDb::writeFlowNote()
@@ -495,24 +558,28 @@ void TestPublicDb::writeFlowNote()
     const QString first = QStringLiteral("(@)张三 2024-03-01 10:00:00 录入传真");
     const int id = addGoods({{"Addr", QStringLiteral("北京")}, {"FlowNote", first}});
     const int other = addGoods({{"Addr", QStringLiteral("北京")}, {"FlowNote", first}});
-    const QString line = QStringLiteral("(@)张三 ") + ServerTimeText()
-                         + QStringLiteral(" 重打印单据，本次打印是第 2 次;");
+    const QString line = QStringLiteral("(@)张三 ") + ServerTimeText() +
+                         QStringLiteral(" 重打印单据，本次打印是第 2 次;");
     QVERIFY(WriteFlowNote(id, line));
     QVERIFY(WriteFlowNote(id, QStringLiteral("(@)李四 2024-03-02 11:00:00 货物点到")));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {id})
-                 .toString(),
-             first + line + QStringLiteral("(@)李四 2024-03-02 11:00:00 货物点到"));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {other})
-                 .toString(),
-             first);
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {id})
+            .toString(),
+        first + line + QStringLiteral("(@)李四 2024-03-02 11:00:00 货物点到"));
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {other})
+            .toString(),
+        first);
 }
 
 void TestPublicDb::writeFlowNoteUnknownConsignment()
 {
     const int id = addGoods({{"Addr", QStringLiteral("北京")}});
-    QCOMPARE(WriteFlowNote(id + 100, QStringLiteral("(@)张三 2024-03-01 10:00:00 货物点到")), false);
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where FlowNote is not null "
-                                              "and FlowNote <> ''"))
+    QCOMPARE(WriteFlowNote(id + 100, QStringLiteral("(@)张三 2024-03-01 10:00:00 货物点到")),
+             false);
+    QCOMPARE(Sql::scalar(db(),
+                         QStringLiteral("select count(*) from GoodsInfo where FlowNote is not null "
+                                        "and FlowNote <> ''"))
                  .toInt(),
              0);
 }
@@ -543,12 +610,16 @@ void TestPublicDb::hasRight()
     QFETCH(int, user);
     QFETCH(QString, right);
     QFETCH(bool, expected);
-    Sql::exec(db(), QStringLiteral("insert into UserPower (NumID, UserName, TimeHint, Broadcast, setother) "
-                                   "values (?, ?, 1, 0, 1)"),
-              {7, QStringLiteral("张三")});
-    Sql::exec(db(), QStringLiteral("insert into UserPower (NumID, UserName, TimeHint, Broadcast, setother) "
-                                   "values (?, ?, 0, 1, 0)"),
-              {8, QStringLiteral("李四")});
+    Sql::exec(
+        db(),
+        QStringLiteral("insert into UserPower (NumID, UserName, TimeHint, Broadcast, setother) "
+                       "values (?, ?, 1, 0, 1)"),
+        {7, QStringLiteral("张三")});
+    Sql::exec(
+        db(),
+        QStringLiteral("insert into UserPower (NumID, UserName, TimeHint, Broadcast, setother) "
+                       "values (?, ?, 0, 1, 0)"),
+        {8, QStringLiteral("李四")});
     QCOMPARE(HasRight(user, right), expected);
 }
 
@@ -560,7 +631,8 @@ void TestPublicDb::hasRightEveryRightIsAColumn()
     QVERIFY(!names.isEmpty());
     Sql::exec(db(), QStringLiteral("insert into UserPower (NumID, UserName) values (5, 'w')"));
     for (int i = 0; i < names.size(); i += 2)
-        Sql::exec(db(), QStringLiteral("update UserPower set %1 = 1 where NumID = 5").arg(names.at(i)));
+        Sql::exec(db(),
+                  QStringLiteral("update UserPower set %1 = 1 where NumID = 5").arg(names.at(i)));
     for (int i = 0; i < names.size(); ++i)
         QVERIFY2(HasRight(5, names.at(i)) == (i % 2 == 0), qPrintable(names.at(i)));
 }
@@ -578,7 +650,8 @@ void TestPublicDb::hasRightRefusesUnknownNameBeforeSql_data()
 void TestPublicDb::hasRightRefusesUnknownNameBeforeSql()
 {
     QFETCH(QString, column);
-    Sql::exec(db(), QStringLiteral("insert into UserPower (NumID, UserName, TimeHint) values (1, 'a', 1)"));
+    Sql::exec(db(), QStringLiteral(
+                        "insert into UserPower (NumID, UserName, TimeHint) values (1, 'a', 1)"));
     QVERIFY_THROWS_EXCEPTION(DbError, HasRight(1, column));
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserPower")).toInt(), 1);
     QVERIFY(HasRight(1, QStringLiteral("TimeHint")));
@@ -588,17 +661,20 @@ void TestPublicDb::queryFirstColumn()
 {
     const QString bj = QStringLiteral("北京");
     for (const QString &c : {QStringLiteral("国航货运"), QStringLiteral("东方物流")})
-        Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, ?)"), {c, bj});
+        Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, ?)"),
+                  {c, bj});
     Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, ?)"),
               {QStringLiteral("沪运"), QStringLiteral("上海")});
 
     QStringList items{QStringLiteral("已有")};
-    QVERIFY(QueryFirstColumn(QStringLiteral("select Company from ConsignInfo where Addr = ") + quoted(bj)
-                                 + QStringLiteral(" order by ID"),
+    QVERIFY(QueryFirstColumn(QStringLiteral("select Company from ConsignInfo where Addr = ") +
+                                 quoted(bj) + QStringLiteral(" order by ID"),
                              items));
-    QCOMPARE(items, (QStringList{QStringLiteral("已有"), QStringLiteral("国航货运"), QStringLiteral("东方物流")}));
+    QCOMPARE(items, (QStringList{QStringLiteral("已有"), QStringLiteral("国航货运"),
+                                 QStringLiteral("东方物流")}));
 
-    QVERIFY(!QueryFirstColumn(QStringLiteral("select Company from ConsignInfo where Addr = 'none'"), items));
+    QVERIFY(!QueryFirstColumn(QStringLiteral("select Company from ConsignInfo where Addr = 'none'"),
+                              items));
     QVERIFY(!QueryFirstColumn(QStringLiteral("select NoSuchColumn from ConsignInfo"), items));
     QCOMPARE(items.size(), 3);
 

@@ -26,8 +26,8 @@ namespace
 
 QString pgBin()
 {
-    const QStringList versions =
-        QDir(QStringLiteral("/usr/lib/postgresql")).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
+                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
         const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(*it);
         if (QFile::exists(bin + QStringLiteral("/pg_ctl")))
@@ -91,7 +91,9 @@ bool TestReconnect::run(const QString &program, const QStringList &args, QString
     QString exe = m_bin + QLatin1Char('/') + program;
     if (::geteuid() == 0) {
         // The server refuses to run as root.
-        all = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), exe} + args;
+        all = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
+                          exe} +
+              args;
         exe = QStringLiteral("runuser");
     }
     p.setProcessChannelMode(QProcess::MergedChannels);
@@ -106,12 +108,13 @@ bool TestReconnect::run(const QString &program, const QStringList &args, QString
 bool TestReconnect::startServer()
 {
     QString out;
-    const bool ok = run(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-l"),
-                         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_dir.path()),
-                         QStringLiteral("start")},
-                        &out);
+    const bool ok = run(
+        QStringLiteral("pg_ctl"),
+        {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-l"),
+         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
+         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_dir.path()),
+         QStringLiteral("start")},
+        &out);
     m_running = ok;
     if (!ok)
         qWarning("%s", qPrintable(out));
@@ -157,15 +160,17 @@ void TestReconnect::initTestCase()
     s.userName = QStringLiteral("postgres");
     s.dataBase = QStringLiteral("postgres");
     QString error;
-    QVERIFY2(Database::open(s, QStringLiteral("prepare"), Database::Kind::Main, &error, Database::Mode::Prepare),
+    QVERIFY2(Database::open(s, QStringLiteral("prepare"), Database::Kind::Main, &error,
+                            Database::Mode::Prepare),
              qPrintable(error));
     QSqlDatabase::database(QStringLiteral("prepare"), false).close();
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
 
     QFile ini(m_dir.filePath(QStringLiteral("Quavik.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.write(QStringLiteral("[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\nPort=%1\nDataBase=postgres\n"
-                             "User_Name=postgres\nPassword=\n")
+    ini.write(QStringLiteral(
+                  "[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\nPort=%1\nDataBase=postgres\n"
+                  "User_Name=postgres\nPassword=\n")
                   .arg(m_port)
                   .toUtf8());
     ini.close();
@@ -212,21 +217,24 @@ void TestReconnect::restartedServerIsReconnected()
     QVERIFY_THROWS_EXCEPTION(DbError, Sql::scalar(Database::main(), count));
     // ... and the next one runs on a new connection, with the session settings.
     QCOMPARE(Sql::scalar(Database::main(), count).toInt(), 1);
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("show standard_conforming_strings")).toString(),
+    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("show standard_conforming_strings"))
+                 .toString(),
              QStringLiteral("on"));
 }
 
 void TestReconnect::writeDuringOutageIsReportedNotReplayed()
 {
     QVERIFY(stopServer());
-    QVERIFY_THROWS_EXCEPTION(DbError, Procedures::WriteInfo(Database::main(), m_id, QStringLiteral("(@)停机时")));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, Procedures::WriteInfo(Database::main(), m_id, QStringLiteral("(@)停机时")));
     // Still down: every statement is an error, none hangs.
     QVERIFY_THROWS_EXCEPTION(DbError, Sql::scalar(Database::main(), QStringLiteral("select 1")));
     QVERIFY(startServer());
     // A poll timer's next tick works again without a restart of the program,
     // and the failed write was not run behind the user's back.
     QCOMPARE(Procedures::HasMessage(Database::main(), QStringLiteral("王")), 0);
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {m_id})
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {m_id})
                  .toString(),
              QStringLiteral("(@)录入"));
 }

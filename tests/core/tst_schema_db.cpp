@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace
@@ -292,14 +292,26 @@ void TestSchema::migratesVersionOne()
     // A database written by the first release: same tables, no day index.
     Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_InputDay"));
     Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 1 where Target = 'main'"));
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, InputDate) values ('广州', '2026-12-01 08:00:00')"));
+    Sql::exec(
+        db(),
+        QStringLiteral(
+            "insert into GoodsInfo (Addr, InputDate) values ('广州', '2026-12-01 08:00:00')"));
     QString error;
     QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
     QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
     QVERIFY(Schema::currentVersion(Schema::Target::Main) >= 2);
     // The index exists again (creating it twice fails) and the row survived.
-    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr)")));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where substring(InputDate,1,10) = '2026-12-01'")).toInt(), 1);
+    QVERIFY_THROWS_EXCEPTION(
+        DbError,
+        Sql::exec(db(),
+                  QStringLiteral("create index ix_GoodsInfo_Addr_InputDay on GoodsInfo (Addr)")));
+    QCOMPARE(
+        Sql::scalar(
+            db(),
+            QStringLiteral(
+                "select count(*) from GoodsInfo where substring(InputDate,1,10) = '2026-12-01'"))
+            .toInt(),
+        1);
 }
 
 void TestSchema::migratesVersionTwo_data()
@@ -319,13 +331,16 @@ void TestSchema::migratesVersionTwo()
         for (const char *v : {"SignatoryInfo", "GoodsInfoView", "GoodsInfoSubView"})
             Sql::exec(db(), QStringLiteral("drop view %1").arg(QLatin1String(v)));
         for (const char *t : {"GoodsInfo", "DeleteInfo"})
-            Sql::exec(db(), QStringLiteral("alter table %1 alter column Remark type varchar(1000)").arg(QLatin1String(t)));
+            Sql::exec(db(), QStringLiteral("alter table %1 alter column Remark type varchar(1000)")
+                                .arg(QLatin1String(t)));
         Sql::exec(db(), QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo"));
         Sql::exec(db(), QStringLiteral("create view GoodsInfoView as select * from GoodsInfo"));
-        Sql::exec(db(), QStringLiteral("create view SignatoryInfo as select NumID, Remark from GoodsInfo"));
+        Sql::exec(db(), QStringLiteral(
+                            "create view SignatoryInfo as select NumID, Remark from GoodsInfo"));
     }
     Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 2 where Target = 'main'"));
-    const QString insertUser = QStringLiteral("insert into UserInfo (LoginName, UserName, Addr) values (?, ?, '广州')");
+    const QString insertUser =
+        QStringLiteral("insert into UserInfo (LoginName, UserName, Addr) values (?, ?, '广州')");
     Sql::exec(db(), insertUser, {QStringLiteral("wang"), QStringLiteral("王一")});
     Sql::exec(db(), insertUser, {QStringLiteral("li"), QStringLiteral("李")});
     if (duplicate)
@@ -335,7 +350,8 @@ void TestSchema::migratesVersionTwo()
     const bool migrated = Schema::ensure(db(), Schema::Target::Main, &error);
     if (duplicate) {
         QVERIFY(!migrated);
-        QVERIFY2(error.contains(QStringLiteral("wang")) && error.contains(QStringLiteral("quavik-admin")),
+        QVERIFY2(error.contains(QStringLiteral("wang")) &&
+                     error.contains(QStringLiteral("quavik-admin")),
                  qPrintable(error));
         QCOMPARE(Schema::version(db()), 2);
         QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from UserInfo")).toInt(), 3);
@@ -343,44 +359,62 @@ void TestSchema::migratesVersionTwo()
     }
     QVERIFY2(migrated, qPrintable(error));
     QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
-    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), insertUser, {QStringLiteral("li"), QStringLiteral("李二")}));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, Sql::exec(db(), insertUser, {QStringLiteral("li"), QStringLiteral("李二")}));
     if (pg) {
-        QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from information_schema.columns where "
-                                                  "table_name in ('goodsinfo', 'deleteinfo', 'goodsinfoview', "
-                                                  "'signatoryinfo') and column_name = 'remark' and data_type = 'text'"))
-                     .toInt(),
-                 4);
+        QCOMPARE(
+            Sql::scalar(db(),
+                        QStringLiteral(
+                            "select count(*) from information_schema.columns where "
+                            "table_name in ('goodsinfo', 'deleteinfo', 'goodsinfoview', "
+                            "'signatoryinfo') and column_name = 'remark' and data_type = 'text'"))
+                .toInt(),
+            4);
         QCOMPARE(columnsOf(QStringLiteral("SignatoryInfo")).size(), 28);
     }
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Remark) values ('广州', ?)"), {QString(1500, QLatin1Char('r'))});
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Remark) values ('广州', ?)"),
+              {QString(1500, QLatin1Char('r'))});
 }
 
 void TestSchema::migratesVersionThree()
 {
     // A database of the third release: agents indexed by branch and name only.
     Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_Consign_InputDate"));
-    Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_Consign on GoodsInfo (Addr, Consign)"));
+    Sql::exec(db(), QStringLiteral(
+                        "create index ix_GoodsInfo_Addr_Consign on GoodsInfo (Addr, Consign)"));
     Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = 3 where Target = 'main'"));
-    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign, InputDate) values ('广州', '顺丰', '2026-12-01 08:00:00')"));
+    Sql::exec(db(), QStringLiteral("insert into GoodsInfo (Addr, Consign, InputDate) values "
+                                   "('广州', '顺丰', '2026-12-01 08:00:00')"));
     QString error;
     QVERIFY2(Schema::ensure(db(), Schema::Target::Main, &error), qPrintable(error));
     QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
     // The new index exists (creating it again fails), the one it replaces is gone.
-    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("create index ix_GoodsInfo_Addr_Consign_InputDate on GoodsInfo (Addr)")));
-    QVERIFY_THROWS_EXCEPTION(DbError, Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_Consign")));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError,
+        Sql::exec(db(),
+                  QStringLiteral(
+                      "create index ix_GoodsInfo_Addr_Consign_InputDate on GoodsInfo (Addr)")));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, Sql::exec(db(), QStringLiteral("drop index ix_GoodsInfo_Addr_Consign")));
     if (TestSupport::backend() == Backend::Sqlite) {
         // The arrearage list of one agent reads that agent's rows in order.
-        const Procedures::Statement st =
-            Procedures::ConsignArrearageList(db(), QStringLiteral("顺丰"), QStringLiteral("2026-01"),
-                                             QStringLiteral("2026-12"), QStringLiteral("广州"));
+        const Procedures::Statement st = Procedures::ConsignArrearageList(
+            db(), QStringLiteral("顺丰"), QStringLiteral("2026-01"), QStringLiteral("2026-12"),
+            QStringLiteral("广州"));
         QSqlQuery plan = Sql::exec(db(), QStringLiteral("explain query plan ") + st.sql, st.params);
         QStringList steps;
         while (plan.next())
             steps << plan.value(3).toString();
-        QVERIFY2(steps.join(QLatin1Char(' ')).contains(QStringLiteral("ix_GoodsInfo_Addr_Consign_InputDate")),
+        QVERIFY2(steps.join(QLatin1Char(' '))
+                     .contains(QStringLiteral("ix_GoodsInfo_Addr_Consign_InputDate")),
                  qPrintable(steps.join(QLatin1String("; "))));
     }
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from GoodsInfo where Addr = '广州' and Consign = '顺丰'")).toInt(), 1);
+    QCOMPARE(
+        Sql::scalar(db(),
+                    QStringLiteral(
+                        "select count(*) from GoodsInfo where Addr = '广州' and Consign = '顺丰'"))
+            .toInt(),
+        1);
 }
 
 void TestSchema::clientRefusesDatabaseWithoutSchema_data()
@@ -417,7 +451,8 @@ void TestSchema::clientRefusesDatabaseWithoutSchema()
     if (kind == QLatin1String("empty"))
         QCOMPARE(QFileInfo(s.dataBase).size(), 0);
     if (kind == QLatin1String("foreign"))
-        QCOMPARE(db().tables().filter(QStringLiteral("schemaversion"), Qt::CaseInsensitive).size(), 0);
+        QCOMPARE(db().tables().filter(QStringLiteral("schemaversion"), Qt::CaseInsensitive).size(),
+                 0);
 }
 
 void TestSchema::administrationRefusesDamagedFile()
@@ -444,7 +479,8 @@ void TestSchema::administrationRefusesDamagedFile()
     }
     s.dataBase = copy;
     QString error;
-    QVERIFY(!Database::open(s, QStringLiteral("admin"), Database::Kind::Main, &error, Database::Mode::Prepare));
+    QVERIFY(!Database::open(s, QStringLiteral("admin"), Database::Kind::Main, &error,
+                            Database::Mode::Prepare));
     QVERIFY2(error.contains(QStringLiteral("损坏")), qPrintable(error));
     QSqlDatabase::removeDatabase(QStringLiteral("admin"));
 }

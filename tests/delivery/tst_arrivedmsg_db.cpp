@@ -36,15 +36,16 @@ void type(QPlainTextEdit *memo, const QString &text)
 
 int rowsOf(const QString &addr)
 {
-    return Sql::scalar(db(), QStringLiteral("select count(*) from ArrivedInfo where Addr = ?"), {addr})
+    return Sql::scalar(db(), QStringLiteral("select count(*) from ArrivedInfo where Addr = ?"),
+                       {addr})
         .toInt();
 }
 
 QVariant column(const QString &addr, const char *name)
 {
-    return Sql::scalar(db(),
-                       QStringLiteral("select %1 from ArrivedInfo where Addr = ?").arg(QLatin1String(name)),
-                       {addr});
+    return Sql::scalar(
+        db(), QStringLiteral("select %1 from ArrivedInfo where Addr = ?").arg(QLatin1String(name)),
+        {addr});
 }
 
 } // namespace
@@ -106,9 +107,11 @@ void TestArrivedMsg::editsTheBranchText()
     QCOMPARE(w->LaState->text(), QStringLiteral("编辑状态"));
     // The title is changed meanwhile in the reference data: the notice
     // writes its own column only and leaves the new title alone.
-    Sql::exec(db(), QStringLiteral("update ArrivedInfo set TitleText = '北京新标题' where Addr = '北京'"));
+    Sql::exec(db(), QStringLiteral(
+                        "update ArrivedInfo set TitleText = '北京新标题' where Addr = '北京'"));
     w->bsSkinSpbtnSave->click();
-    QCOMPARE(column(QStringLiteral("北京"), "Info").toString(), QStringLiteral("明天停电，改为下午送货"));
+    QCOMPARE(column(QStringLiteral("北京"), "Info").toString(),
+             QStringLiteral("明天停电，改为下午送货"));
     QCOMPARE(column(QStringLiteral("北京"), "TitleText").toString(), QStringLiteral("北京新标题"));
     QCOMPARE(column(QStringLiteral("上海"), "Info").toString(), QStringLiteral("上海的通知"));
     QCOMPARE(w->LaState->text(), QStringLiteral("浏览。。"));
@@ -145,7 +148,8 @@ void TestArrivedMsg::unsavedTextIsDropped_data()
 void TestArrivedMsg::unsavedTextIsDropped()
 {
     QFETCH(bool, byClosing);
-    Sql::exec(db(), QStringLiteral("insert into ArrivedInfo (Info, Addr) values ('旧通知', '北京')"));
+    Sql::exec(db(),
+              QStringLiteral("insert into ArrivedInfo (Info, Addr) values ('旧通知', '北京')"));
     TArrivedMsg *w = open();
     QVERIFY(w);
     type(w->DBMemo1, QStringLiteral("不要了"));

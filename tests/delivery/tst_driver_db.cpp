@@ -1,8 +1,8 @@
 #include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
-#include "DeliveryCommands.h"
 #include "Delivery.h"
+#include "DeliveryCommands.h"
 #include "DeskDevices.h"
 #include "DmQuavik.h"
 #include "Fixtures.h"
@@ -48,9 +48,9 @@ QSqlDatabase db()
 
 QVariant stored(int id, const char *column)
 {
-    return Sql::scalar(db(),
-                       QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(QLatin1String(column)),
-                       {id});
+    return Sql::scalar(
+        db(), QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(QLatin1String(column)),
+        {id});
 }
 
 QString text(int id, const char *column)
@@ -89,8 +89,9 @@ void typeNumber(QLineEdit *field, const QString &digits)
 // The log line of \a action by the test user at some server time.
 bool isLogLine(const QString &log, const QString &action)
 {
-    return QRegularExpression(QStringLiteral("^\\(@\\)测试员 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d") +
-                              QRegularExpression::escape(action) + QLatin1Char('$'))
+    return QRegularExpression(
+               QStringLiteral("^\\(@\\)测试员 \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d") +
+               QRegularExpression::escape(action) + QLatin1Char('$'))
         .match(log)
         .hasMatch();
 }
@@ -173,7 +174,8 @@ void TestDriver::init()
     DeskDevices::setCurrent(&m_devices);
     for (const auto &[name, order] : {std::pair{"自提", 1}, std::pair{"送货", 2}})
         Sql::exec(db(),
-                  QStringLiteral("insert into DeliverMode (DeliverName, OrderID, Addr) values (?, ?, '北京')"),
+                  QStringLiteral(
+                      "insert into DeliverMode (DeliverName, OrderID, Addr) values (?, ?, '北京')"),
                   {QString::fromUtf8(name), order});
     Sql::exec(db(), QStringLiteral("insert into DeliverMode (DeliverName, OrderID, Addr) "
                                    "values ('别处', 1, '上海')"));
@@ -289,14 +291,15 @@ void TestDriver::collection_data()
     const QString scan = QStringLiteral("请放入客户证件！是否进行扫描？");
     QTest::newRow("arrived, yes") << "已到" << QList<Answer>{Answer::Yes, Answer::Ok, Answer::No}
                                   << QStringList{sure, done, scan} << true;
-    QTest::newRow("arrived, no") << "已到" << QList<Answer>{Answer::No} << QStringList{sure} << false;
+    QTest::newRow("arrived, no") << "已到" << QList<Answer>{Answer::No} << QStringList{sure}
+                                 << false;
     QTest::newRow("not arrived, yes twice")
         << "未到" << QList<Answer>{Answer::Yes, Answer::Yes, Answer::Ok, Answer::No}
         << QStringList{sure, notYet, done, scan} << true;
-    QTest::newRow("not arrived, yes then no") << "未到" << QList<Answer>{Answer::Yes, Answer::No}
-                                              << QStringList{sure, notYet} << false;
-    QTest::newRow("not arrived, no") << "未到" << QList<Answer>{Answer::No} << QStringList{sure}
-                                     << false;
+    QTest::newRow("not arrived, yes then no")
+        << "未到" << QList<Answer>{Answer::Yes, Answer::No} << QStringList{sure, notYet} << false;
+    QTest::newRow("not arrived, no")
+        << "未到" << QList<Answer>{Answer::No} << QStringList{sure} << false;
 }
 
 void TestDriver::collection()
@@ -366,9 +369,10 @@ void TestDriver::collectionWritesTypedChanges()
     QCOMPARE(text(id, "Signatory"), QStringLiteral("李四"));
     QCOMPARE(stored(id, "ServiceCharge").toDouble(), 8.0);
     QCOMPARE(stored(id, "GoodsCount").toInt(), 3);
-    QVERIFY2(isLogLine(text(id, "FlowNote"),
-                       QStringLiteral(" 打印单据、收银,并进行了数据修改，修改内容为：{ ([备注]从：旧备注 "
-                                      "->新备注) ([签收人]从： ->李四)}")),
+    QVERIFY2(isLogLine(
+                 text(id, "FlowNote"),
+                 QStringLiteral(" 打印单据、收银,并进行了数据修改，修改内容为：{ ([备注]从：旧备注 "
+                                "->新备注) ([签收人]从： ->李四)}")),
              qPrintable(text(id, "FlowNote")));
     QCOMPARE(m_devices.scans, QList<qint64>{id});
     QCOMPARE(w->edt1->text(), QStringLiteral("13")); // 5 + 8 − 0
@@ -428,12 +432,20 @@ void TestDriver::dispatch_data()
     QTest::addColumn<QString>("remark"); // typed; empty: unchanged
     QTest::addColumn<QString>("action");
 
-    QTest::newRow("no driver, no change") << "" << "" << " 打印单据";
-    QTest::newRow("no driver, changed") << "" << "改地址"
-                                        << " 打印单据并进行了数据修改，修改内容为：{ ([备注]从： ->改地址)}";
-    QTest::newRow("driver, no change") << "老赵" << "" << " 打印单据并配车";
+    QTest::newRow("no driver, no change") << ""
+                                          << ""
+                                          << " 打印单据";
+    QTest::newRow("no driver, changed")
+        << ""
+        << "改地址"
+        << " 打印单据并进行了数据修改，修改内容为：{ ([备注]从： ->改地址)}";
+    QTest::newRow("driver, no change") << "老赵"
+                                       << ""
+                                       << " 打印单据并配车";
     QTest::newRow("driver, changed")
-        << "老赵" << "改地址" << " 打印单据、配车,并进行了数据修改，修改内容为：{ ([备注]从： ->改地址)}";
+        << "老赵"
+        << "改地址"
+        << " 打印单据、配车,并进行了数据修改，修改内容为：{ ([备注]从： ->改地址)}";
 }
 
 void TestDriver::dispatch()
@@ -452,7 +464,8 @@ void TestDriver::dispatch()
     w->bsSkinSpbtnDeliver->click();
 
     // The arrival state is not asked about.
-    QCOMPARE(texts(), (QStringList{QStringLiteral("真的要配送这票货吗？"), QStringLiteral("送货配载成功！")}));
+    QCOMPARE(texts(), (QStringList{QStringLiteral("真的要配送这票货吗？"),
+                                   QStringLiteral("送货配载成功！")}));
     QCOMPARE(stored(id, "PrintCount").toInt(), 1);
     QCOMPARE(text(id, "PrintMan"), kUser);
     QVERIFY(stored(id, "GetMoneyMan").isNull());
@@ -525,8 +538,9 @@ void TestDriver::twoDesksCollectOnce()
         other.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
         other.open(QStringLiteral("select * from GoodsInfo where NumID = ?"), {id});
         other.setValue(QStringLiteral("FactDirection"), QStringLiteral("自提"));
-        const Delivery::Result r = Delivery::handOut(Delivery::HandOut::Collect, other,
-                                                     QStringLiteral("二号柜台"), QStringLiteral("现金"), {});
+        const Delivery::Result r =
+            Delivery::handOut(Delivery::HandOut::Collect, other, QStringLiteral("二号柜台"),
+                              QStringLiteral("现金"), {});
         QCOMPARE(r.outcome, Delivery::Result::Done);
     });
     m_fx->dialogs().queueAnswers({Answer::Yes, Answer::Ok});
@@ -557,13 +571,23 @@ void TestDriver::notification_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("action"); // empty: nothing written
 
-    QTest::newRow("plain") << "" << "" << "通知客户成功！" << " 通知客户";
-    QTest::newRow("with a change") << "" << "下午送"
-                                   << "通知客户成功！"
-                                   << " 通知客户,并进行了数据修改，修改内容为：{ ([备注]从： ->下午送)}";
-    QTest::newRow("confirmed, unchanged") << "财务" << "" << "这票货已经确收，不符合通知要求！" << "";
+    QTest::newRow("plain") << ""
+                           << ""
+                           << "通知客户成功！"
+                           << " 通知客户";
+    QTest::newRow("with a change")
+        << ""
+        << "下午送"
+        << "通知客户成功！"
+        << " 通知客户,并进行了数据修改，修改内容为：{ ([备注]从： ->下午送)}";
+    QTest::newRow("confirmed, unchanged") << "财务"
+                                          << ""
+                                          << "这票货已经确收，不符合通知要求！"
+                                          << "";
     QTest::newRow("confirmed, remark changed")
-        << "财务" << "下午送" << "通知客户成功！"
+        << "财务"
+        << "下午送"
+        << "通知客户成功！"
         << " 通知客户,并进行了数据修改，修改内容为：{ ([备注]从： ->下午送)}";
 }
 
@@ -574,7 +598,8 @@ void TestDriver::notification()
     QFETCH(QString, message);
     QFETCH(QString, action);
 
-    const int id = addGoods({{"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
+    const int id =
+        addGoods({{"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
     TDriver *w = openDesk(id);
     // Typed fees, counts, weights, directions and drivers are not what a
     // notification records: they are dropped.
@@ -601,8 +626,7 @@ void TestDriver::notification()
     QCOMPARE(text(id, "InformState"), QStringLiteral("已通知"));
     QCOMPARE(text(id, "Remark"), remark);
     // A confirmed consignment keeps its consignee details.
-    QCOMPARE(text(id, "DeliverRequest"),
-             confirmMan.isEmpty() ? QStringLiteral("加急") : QString());
+    QCOMPARE(text(id, "DeliverRequest"), confirmMan.isEmpty() ? QStringLiteral("加急") : QString());
     QVERIFY2(isLogLine(text(id, "FlowNote"), action), qPrintable(text(id, "FlowNote")));
     QCOMPARE(text(id, "UpdateTime").size(), 19);
 }
@@ -615,14 +639,26 @@ void TestDriver::save_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("action"); // empty: no log line
 
-    QTest::newRow("consignee only") << "" << "" << "李先生/139" << "数据保存成功！" << "";
-    QTest::newRow("signatory")
-        << "" << "李四" << "" << "数据保存成功！"
-        << " 进行了数据修改，修改内容为：{ ([签收人]从： ->李四)}";
-    QTest::newRow("confirmed, unchanged") << "财务" << "" << "李先生/139"
-                                          << "这票货已经确收，不能作任何修改！" << "";
+    QTest::newRow("consignee only") << ""
+                                    << ""
+                                    << "李先生/139"
+                                    << "数据保存成功！"
+                                    << "";
+    QTest::newRow("signatory") << ""
+                               << "李四"
+                               << ""
+                               << "数据保存成功！"
+                               << " 进行了数据修改，修改内容为：{ ([签收人]从： ->李四)}";
+    QTest::newRow("confirmed, unchanged") << "财务"
+                                          << ""
+                                          << "李先生/139"
+                                          << "这票货已经确收，不能作任何修改！"
+                                          << "";
     QTest::newRow("confirmed, signatory")
-        << "财务" << "李四" << "李先生/139" << "数据保存成功！"
+        << "财务"
+        << "李四"
+        << "李先生/139"
+        << "数据保存成功！"
         << " 进行了数据修改，修改内容为：{ ([签收人]从： ->李四)}";
 }
 
@@ -634,7 +670,8 @@ void TestDriver::save()
     QFETCH(QString, message);
     QFETCH(QString, action);
 
-    const int id = addGoods({{"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
+    const int id =
+        addGoods({{"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
     TDriver *w = openDesk(id);
     // Nothing being edited: nothing happens.
     w->bsSkinSpbtnSave->click();
@@ -684,7 +721,8 @@ void TestDriver::confirmedMeanwhile()
     TDriver *w = openDesk(id);
     commit(w->DBMemConsigneeInfo, QStringLiteral("李先生/139"));
     commit(w->DBEdtRemark, QStringLiteral("下午送"));
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"), {id});
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
+              {id});
     (notify ? w->bsSkinSpbtnInform : w->bsSkinSpbtnSave)->click();
 
     QCOMPARE(texts(), QStringList{message});
@@ -702,13 +740,20 @@ void TestDriver::reprint_data()
     QTest::addColumn<QString>("confirmMan");
     QTest::addColumn<QString>("refusal"); // empty: printed
 
-    QTest::newRow("never printed") << 0 << "" << "这票货物还没有配送，不能打印！";
-    QTest::newRow("never printed, confirmed") << 0 << "财务" << "这票货物还没有配送，不能打印！";
-    QTest::newRow("first reprint") << 1 << "" << "";
-    QTest::newRow("second reprint") << 2 << "" << "";
-    QTest::newRow("third reprint") << 3 << "" << "";
-    QTest::newRow("four prints") << 4 << "" << "这票货物已经打印了4次，不能再打印！";
-    QTest::newRow("confirmed") << 2 << "财务" << "这票货物已经确收，不能再打印！";
+    QTest::newRow("never printed") << 0 << ""
+                                   << "这票货物还没有配送，不能打印！";
+    QTest::newRow("never printed, confirmed") << 0 << "财务"
+                                              << "这票货物还没有配送，不能打印！";
+    QTest::newRow("first reprint") << 1 << ""
+                                   << "";
+    QTest::newRow("second reprint") << 2 << ""
+                                    << "";
+    QTest::newRow("third reprint") << 3 << ""
+                                   << "";
+    QTest::newRow("four prints") << 4 << ""
+                                 << "这票货物已经打印了4次，不能再打印！";
+    QTest::newRow("confirmed") << 2 << "财务"
+                               << "这票货物已经确收，不能再打印！";
 }
 
 void TestDriver::reprint()
@@ -717,9 +762,10 @@ void TestDriver::reprint()
     QFETCH(QString, confirmMan);
     QFETCH(QString, refusal);
 
-    const int id = addGoods({{"PrintCount", printCount},
-                             {"PrintMan", QStringLiteral("张三")},
-                             {"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
+    const int id =
+        addGoods({{"PrintCount", printCount},
+                  {"PrintMan", QStringLiteral("张三")},
+                  {"ConfirmMan", confirmMan.isEmpty() ? nullText() : QVariant(confirmMan)}});
     TDriver *w = openDesk(id);
     commit(w->DBEdtRemark, QStringLiteral("不该写入"));
     w->bsSkinSpbtnPrint->click();
@@ -734,8 +780,8 @@ void TestDriver::reprint()
     }
     QVERIFY(texts().isEmpty());
     QCOMPARE(stored(id, "PrintCount").toInt(), printCount + 1);
-    QVERIFY(isLogLine(text(id, "FlowNote"), QStringLiteral(" 重打印单据，本次打印是第 %1 次;")
-                                                .arg(printCount + 1)));
+    QVERIFY(isLogLine(text(id, "FlowNote"),
+                      QStringLiteral(" 重打印单据，本次打印是第 %1 次;").arg(printCount + 1)));
     QCOMPARE(previews(), 1);
 }
 
@@ -751,7 +797,9 @@ void TestDriver::reprintNeedsTheRight()
 void TestDriver::totalAndFees()
 {
     const int first = addGoods();
-    const int second = addGoods({{"ServiceCharge", 30.1}, {"ArriveFreight", 200}, {"TransferCost", 12.5},
+    const int second = addGoods({{"ServiceCharge", 30.1},
+                                 {"ArriveFreight", 200},
+                                 {"TransferCost", 12.5},
                                  {"TPercentage", 1.25}});
     TDriver *w = openDesk(first);
     QCOMPARE(w->LaTotalMoney->text(), QStringLiteral("11")); // 6 + 5 − 0
@@ -834,8 +882,10 @@ void TestDriver::functionKeysFromEveryField_data()
                                              << "真的要提走这票货吗？";
     QTest::newRow("F2 in the driver field") << int(Qt::Key_F2) << "DBEdtMotorman"
                                             << "真的要配送这票货吗？";
-    QTest::newRow("F2 in the pay type") << int(Qt::Key_F2) << "cbxpaytype" << "真的要配送这票货吗？";
-    QTest::newRow("F3 in a fee field") << int(Qt::Key_F3) << "DBEdtServiceCharge" << "通知客户成功！";
+    QTest::newRow("F2 in the pay type") << int(Qt::Key_F2) << "cbxpaytype"
+                                        << "真的要配送这票货吗？";
+    QTest::newRow("F3 in a fee field") << int(Qt::Key_F3) << "DBEdtServiceCharge"
+                                       << "通知客户成功！";
 }
 
 void TestDriver::functionKeysFromEveryField()
@@ -874,11 +924,15 @@ void TestDriver::scanButton()
 
 void TestDriver::specialPriceOfTheConsignee()
 {
-    Sql::exec(db(), QStringLiteral("insert into setother (send_company, frac_name, scac_name, price, remarke, addr) "
-                                   "values ('顺丰', '王先生', '王太太', 8.5, '只收现金', '北京')"));
+    Sql::exec(db(),
+              QStringLiteral(
+                  "insert into setother (send_company, frac_name, scac_name, price, remarke, addr) "
+                  "values ('顺丰', '王先生', '王太太', 8.5, '只收现金', '北京')"));
     // The same names in another branch are no agreement of this one.
-    Sql::exec(db(), QStringLiteral("insert into setother (send_company, frac_name, scac_name, price, remarke, addr) "
-                                   "values ('顺丰', '李先生', '李太太', 3, '', '上海')"));
+    Sql::exec(db(),
+              QStringLiteral(
+                  "insert into setother (send_company, frac_name, scac_name, price, remarke, addr) "
+                  "values ('顺丰', '李先生', '李太太', 3, '', '上海')"));
     const int id = addGoods();
     const int other = addGoods({{"ConsigneeInfo", QStringLiteral("李先生/139")}});
     TDriver *w = openDesk(id);

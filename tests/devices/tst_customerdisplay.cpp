@@ -96,8 +96,10 @@ void TestCustomerDisplay::commands_data()
     QTest::newRow("change with sign and point") << 4 << "-3.5" << expected('4', "-3.5");
     QTest::newRow("change zero") << 4 << "0" << expected('4', "0");
     // A control character inside would end the command early or start another.
-    QTest::newRow("control characters left out")
-        << 4 << QStringLiteral("1\r2\x1b" "3") << expected('4', "123");
+    QTest::newRow("control characters left out") << 4
+                                                 << QStringLiteral("1\r2\x1b"
+                                                                   "3")
+                                                 << expected('4', "123");
 }
 
 void TestCustomerDisplay::commands()
@@ -105,7 +107,8 @@ void TestCustomerDisplay::commands()
     QFETCH(int, code);
     QFETCH(QString, amount);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(CustomerDisplay::indicatorCommand(code) + CustomerDisplay::amountCommand(amount), bytes);
+    QCOMPARE(CustomerDisplay::indicatorCommand(code) + CustomerDisplay::amountCommand(amount),
+             bytes);
 }
 
 void TestCustomerDisplay::amountsReachThePort_data()

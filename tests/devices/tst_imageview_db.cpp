@@ -1,8 +1,8 @@
 // The viewer of stored receipt images: it shows the images of the current
 // consignment, follows it, and prints the image shown.
-#include "DeskDevices.h"
 #include "CounterDevices.h"
 #include "Database.h"
+#include "DeskDevices.h"
 #include "DmLocal.h"
 #include "Fixtures.h"
 #include "Procedures.h"
@@ -125,7 +125,8 @@ void TestImageView::withoutImagesNothingToPrint()
     // Without the image database the window says so instead of failing.
     Database::images().close();
     QTest::mouseClick(view->BtnRefresh, Qt::LeftButton);
-    QCOMPARE(view->LaNumID->text(), QStringLiteral("编号：%1    图像数据库没有连接。").arg(m_first));
+    QCOMPARE(view->LaNumID->text(),
+             QStringLiteral("编号：%1    图像数据库没有连接。").arg(m_first));
     QVERIFY(!view->BtnPrint->isEnabled());
     QVERIFY(m_fx->dialogs().messages().isEmpty());
     view->close();

@@ -1,8 +1,8 @@
 // Signed receipts from scanner to image database, with the scanner library's
 // virtual "test" scanner, on both databases.
 #include "CounterDevices.h"
-#include "DeviceSetup.h"
 #include "Database.h"
+#include "DeviceSetup.h"
 #include "ReceiptScanner.h"
 #include "ScriptedDialogs.h"
 #include "Sql.h"
@@ -141,7 +141,8 @@ void TestReceiptScanner::captureStoresOneBitmap_data()
     QTest::newRow("colour, 72 dpi, whole area")
         << QByteArray("test-picture \"Color pattern\"\n") << kFullSide << kFullSide;
     QTest::newRow("three passes, one per colour")
-        << QByteArray("three-pass true\ntest-picture \"Color pattern\"\n") << kFullSide << kFullSide;
+        << QByteArray("three-pass true\ntest-picture \"Color pattern\"\n") << kFullSide
+        << kFullSide;
     QTest::newRow("16 bits per sample")
         << QByteArray("depth 16\ntest-picture \"Color pattern\"\n") << kFullSide << kFullSide;
     // A hand scanner knows its height only at the end (11 cm wide).
@@ -209,8 +210,8 @@ void TestReceiptScanner::refusals_data()
     QTest::newRow("no scanner") << QByteArray() << true << true << "找不到扫描仪？";
     QTest::newRow("no scanner, asked while still searching")
         << QByteArray() << false << true << "找不到扫描仪？";
-    QTest::newRow("no image database") << QByteArray("test\n") << true << false
-                                       << "图像数据库没有连接，扫描的图像无法保存。";
+    QTest::newRow("no image database")
+        << QByteArray("test\n") << true << false << "图像数据库没有连接，扫描的图像无法保存。";
 }
 
 void TestReceiptScanner::refusals()
@@ -257,8 +258,9 @@ void TestReceiptScanner::failedUploadIsReportedAndTheQueueGoesOn()
         Sql::exec(img, QStringLiteral("create trigger refuse_666 before insert on SignatoryImg "
                                       "for each row execute function refuse_666()"));
     } else {
-        Sql::exec(img, QStringLiteral("create trigger refuse_666 before insert on SignatoryImg "
-                                      "when new.NumID = 666 begin select raise(abort, 'refused 666'); end"));
+        Sql::exec(img, QStringLiteral(
+                           "create trigger refuse_666 before insert on SignatoryImg "
+                           "when new.NumID = 666 begin select raise(abort, 'refused 666'); end"));
     }
 
     CounterDevices devices(noDisplay());
@@ -274,7 +276,8 @@ void TestReceiptScanner::failedUploadIsReportedAndTheQueueGoesOn()
     QCOMPARE(storedNumbers(), QList<qint64>{5});
     QCOMPARE(m_dialogs->messages().size(), 1);
     const ScriptedDialogs::Message box = m_dialogs->lastMessage();
-    QVERIFY2(box.text.startsWith(QStringLiteral("签收单图像保存失败（编号 666）：")), qPrintable(box.text));
+    QVERIFY2(box.text.startsWith(QStringLiteral("签收单图像保存失败（编号 666）：")),
+             qPrintable(box.text));
     QVERIFY2(box.text.contains(QStringLiteral("refused 666")), qPrintable(box.text));
     QCOMPARE(box.icon, DialogService::Icon::Critical);
 }

@@ -65,14 +65,16 @@ void TestScannerImage::assemble_data()
     QTest::newRow("line-art: a set bit is black")
         << QList<Frame>{frame(K::Gray, 1, 3, 1, 1, QByteArray("\xa0", 1))} << QSize(3, 1)
         << grey({0, 255, 0});
-    QTest::newRow("colour")
-        << QList<Frame>{frame(K::Rgb, 8, 2, 6, 1, QByteArray("\x10\x20\x30\xff\x00\x80", 6))}
-        << QSize(2, 1) << QList<QRgb>{qRgb(0x10, 0x20, 0x30), qRgb(0xff, 0, 0x80)};
+    QTest::newRow("colour") << QList<Frame>{frame(K::Rgb, 8, 2, 6, 1,
+                                                  QByteArray("\x10\x20\x30\xff\x00\x80", 6))}
+                            << QSize(2, 1)
+                            << QList<QRgb>{qRgb(0x10, 0x20, 0x30), qRgb(0xff, 0, 0x80)};
     QTest::newRow("colour, 16 bits")
-        << QList<Frame>{frame(K::Rgb, 16, 1, 6, 1, words16({0x1234, 0xff00, 0x00ff}))} << QSize(1, 1)
-        << QList<QRgb>{qRgb(0x12, 0xff, 0x00)};
+        << QList<Frame>{frame(K::Rgb, 16, 1, 6, 1, words16({0x1234, 0xff00, 0x00ff}))}
+        << QSize(1, 1) << QList<QRgb>{qRgb(0x12, 0xff, 0x00)};
     QTest::newRow("three passes, any order")
-        << QList<Frame>{frame(K::Blue, 8, 2, 2, 1, "\x03\x06"), frame(K::Red, 8, 2, 2, 1, "\x01\x04"),
+        << QList<Frame>{frame(K::Blue, 8, 2, 2, 1, "\x03\x06"),
+                        frame(K::Red, 8, 2, 2, 1, "\x01\x04"),
                         frame(K::Green, 8, 2, 2, 1, "\x02\x05")}
         << QSize(2, 1) << QList<QRgb>{qRgb(1, 2, 3), qRgb(4, 5, 6)};
     QTest::newRow("height known at the end, partial line dropped")
@@ -81,9 +83,11 @@ void TestScannerImage::assemble_data()
     QTest::newRow("fewer lines than announced")
         << QList<Frame>{frame(K::Gray, 8, 2, 2, 5, QByteArray("\x01\x02\x03\x04\x05", 5))}
         << QSize(2, 2) << grey({1, 2, 3, 4});
-    QTest::newRow("no data") << QList<Frame>{frame(K::Rgb, 8, 2, 6, 0, {})} << QSize() << QList<QRgb>{};
+    QTest::newRow("no data") << QList<Frame>{frame(K::Rgb, 8, 2, 6, 0, {})} << QSize()
+                             << QList<QRgb>{};
     QTest::newRow("line shorter than its pixels")
-        << QList<Frame>{frame(K::Rgb, 8, 4, 6, 1, QByteArray(6, '\x01'))} << QSize() << QList<QRgb>{};
+        << QList<Frame>{frame(K::Rgb, 8, 4, 6, 1, QByteArray(6, '\x01'))} << QSize()
+        << QList<QRgb>{};
     QTest::newRow("a colour missing")
         << QList<Frame>{frame(K::Red, 8, 1, 1, 1, "\x01"), frame(K::Green, 8, 1, 1, 1, "\x02")}
         << QSize() << QList<QRgb>{};

@@ -20,16 +20,19 @@ private slots:
     void fillComboAppendsFirstColumn()
     {
         const QSqlDatabase db = Database::main();
-        Sql::exec(db, QStringLiteral("insert into ConsignInfo (Company, Addr) values ('甲代理', '广州'), ('乙''代理', '广州'), ('丙代理', '深圳')"));
+        Sql::exec(db, QStringLiteral("insert into ConsignInfo (Company, Addr) values ('甲代理', "
+                                     "'广州'), ('乙''代理', '广州'), ('丙代理', '深圳')"));
         QComboBox combo;
         combo.addItem(QStringLiteral("已有"));
-        QVERIFY(FillComboFromQuery(&combo, QStringLiteral("select Company from ConsignInfo where Addr = ") + quoted(QStringLiteral("广州"))
-                                                + QStringLiteral(" order by Company")));
+        QVERIFY(FillComboFromQuery(
+            &combo, QStringLiteral("select Company from ConsignInfo where Addr = ") +
+                        quoted(QStringLiteral("广州")) + QStringLiteral(" order by Company")));
         QCOMPARE(combo.count(), 3);
         QCOMPARE(combo.itemText(0), QStringLiteral("已有"));
         QVERIFY(combo.findText(QStringLiteral("乙'代理")) > 0);
         // No rows and a broken statement both answer false without a box or an exception.
-        QVERIFY(!FillComboFromQuery(&combo, QStringLiteral("select Company from ConsignInfo where Addr = 'x'")));
+        QVERIFY(!FillComboFromQuery(
+            &combo, QStringLiteral("select Company from ConsignInfo where Addr = 'x'")));
         QVERIFY(!FillDBComboFromQuery(&combo, QStringLiteral("select nothing from nowhere")));
         QCOMPARE(combo.count(), 3);
     }

@@ -39,15 +39,31 @@ void TestKit::filterAdmits_data()
     QTest::addColumn<QString>("selected");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("admitted");
-    QTest::newRow("digit") << Kind::Digits << "" << "" << "7" << true;
-    QTest::newRow("point in digits") << Kind::Digits << "1" << "" << "." << false;
-    QTest::newRow("letter") << Kind::Decimal << "" << "" << "a" << false;
-    QTest::newRow("first point") << Kind::Decimal << "12" << "" << "." << true;
-    QTest::newRow("second point") << Kind::Decimal << "1.2" << "" << "." << false;
-    QTest::newRow("point replacing the selected point") << Kind::Decimal << "1.2" << ".2" << "." << true;
-    QTest::newRow("price takes two points") << Kind::Price << "1.2" << "" << "." << true;
-    QTest::newRow("full-width digit") << Kind::Digits << "" << "" << QString(QChar(0xFF11)) << false;
-    QTest::newRow("backspace") << Kind::Digits << "1" << "" << QString(QChar(8)) << true;
+    QTest::newRow("digit") << Kind::Digits << ""
+                           << ""
+                           << "7" << true;
+    QTest::newRow("point in digits") << Kind::Digits << "1"
+                                     << ""
+                                     << "." << false;
+    QTest::newRow("letter") << Kind::Decimal << ""
+                            << ""
+                            << "a" << false;
+    QTest::newRow("first point") << Kind::Decimal << "12"
+                                 << ""
+                                 << "." << true;
+    QTest::newRow("second point") << Kind::Decimal << "1.2"
+                                  << ""
+                                  << "." << false;
+    QTest::newRow("point replacing the selected point") << Kind::Decimal << "1.2"
+                                                        << ".2"
+                                                        << "." << true;
+    QTest::newRow("price takes two points") << Kind::Price << "1.2"
+                                            << ""
+                                            << "." << true;
+    QTest::newRow("full-width digit") << Kind::Digits << ""
+                                      << "" << QString(QChar(0xFF11)) << false;
+    QTest::newRow("backspace") << Kind::Digits << "1"
+                               << "" << QString(QChar(8)) << true;
 }
 
 void TestKit::filterAdmits()
@@ -133,7 +149,9 @@ void TestKit::datePickerForms()
     QCOMPARE(DatePicker::textFor(day, DatePicker::Form::Day), QStringLiteral("2026-03-09"));
     QCOMPARE(DatePicker::textFor(day, DatePicker::Form::Month), QStringLiteral("2026-03"));
     const QString withTime = DatePicker::textFor(day, DatePicker::Form::DayAndTime);
-    QVERIFY2(QRegularExpression(QStringLiteral("^2026-03-09 \\d\\d:\\d\\d:\\d\\d$")).match(withTime).hasMatch(),
+    QVERIFY2(QRegularExpression(QStringLiteral("^2026-03-09 \\d\\d:\\d\\d:\\d\\d$"))
+                 .match(withTime)
+                 .hasMatch(),
              qPrintable(withTime));
 
     DatePicker picker(nullptr, DatePicker::Form::Month);

@@ -89,18 +89,20 @@ void TestNumberList::typing_data()
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<QList<qint64>>("numbers");
 
-    QTest::newRow("one after another")
-        << "12\n34\n" << QStringList{"12", "34"} << QList<qint64>{12, 34};
+    QTest::newRow("one after another") << "12\n34\n"
+                                       << QStringList{"12", "34"} << QList<qint64>{12, 34};
     QTest::newRow("last one saved without Enter")
         << "12\n34" << QStringList{"12", "34"} << QList<qint64>{12, 34};
-    QTest::newRow("letters and signs never arrive")
-        << "1a-2.\n" << QStringList{"12"} << QList<qint64>{12};
+    QTest::newRow("letters and signs never arrive") << "1a-2.\n"
+                                                    << QStringList{"12"} << QList<qint64>{12};
     QTest::newRow("Enter on an empty entry adds no blank rows")
-        << "\n\n5\n\n" << QStringList{"5"} << QList<qint64>{5};
+        << "\n\n5\n\n"
+        << QStringList{"5"} << QList<qint64>{5};
     QTest::newRow("duplicates listed twice, counted once")
-        << "7\n7\n" << QStringList{"7", "7"} << QList<qint64>{7};
-    QTest::newRow("at most ten digits")
-        << "123456789012\n" << QStringList{"1234567890"} << QList<qint64>{1234567890};
+        << "7\n7\n"
+        << QStringList{"7", "7"} << QList<qint64>{7};
+    QTest::newRow("at most ten digits") << "123456789012\n"
+                                        << QStringList{"1234567890"} << QList<qint64>{1234567890};
     QTest::newRow("Escape drops the entry being typed")
         << "8\n9\x1b" << QStringList{"8"} << QList<qint64>{8};
     QTest::newRow("nothing typed") << "" << QStringList{} << QList<qint64>{};
@@ -146,8 +148,8 @@ void TestNumberList::doubleClickRemoves_data()
     QTest::addColumn<QStringList>("left");
     QTest::addColumn<int>("questions");
 
-    QTest::newRow("saved entry, no question") << false << int(Answer::Ok) << "1\n2\n3\n\x1b"
-                                              << QStringList{"1", "2"} << 0;
+    QTest::newRow("saved entry, no question")
+        << false << int(Answer::Ok) << "1\n2\n3\n\x1b" << QStringList{"1", "2"} << 0;
     QTest::newRow("saved entry, question answered OK")
         << true << int(Answer::Ok) << "1\n2\n\x1b" << QStringList{"1"} << 1;
     QTest::newRow("saved entry, question cancelled")
@@ -208,16 +210,16 @@ void TestNumberList::twoColumnEntry()
         [](const DataSet &list) { return list.value(QStringLiteral("number")).toLongLong() >= 1; });
     QCOMPARE(m_list->grid()->columnTitle(1), QStringLiteral("签收单份数"));
 
-    type(*m_list, QStringLiteral("\n"));       // empty faxno: stays in it
+    type(*m_list, QStringLiteral("\n")); // empty faxno: stays in it
     QCOMPARE(m_list->grid()->currentColumn(), 0);
-    type(*m_list, QStringLiteral("15\n"));     // on to the sheets
+    type(*m_list, QStringLiteral("15\n")); // on to the sheets
     QCOMPARE(m_list->grid()->currentColumn(), 1);
-    type(*m_list, QStringLiteral("0\n"));      // 0 sheets: not saved
+    type(*m_list, QStringLiteral("0\n")); // 0 sheets: not saved
     QCOMPARE(m_list->dataSet()->rowCount(), 1);
     QCOMPARE(m_list->grid()->currentColumn(), 1);
     QVERIFY(m_list->editor());
     m_list->editor()->clear();
-    type(*m_list, QStringLiteral("2\n"));      // saved, next row begins at faxno
+    type(*m_list, QStringLiteral("2\n")); // saved, next row begins at faxno
     QCOMPARE(m_list->dataSet()->rowCount(), 2);
     QCOMPARE(m_list->grid()->currentColumn(), 0);
     type(*m_list, QStringLiteral("16\n3\n"));

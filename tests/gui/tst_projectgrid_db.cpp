@@ -535,12 +535,12 @@ void TestProjectGrid::reloadTakesTheArrowAway()
         ds.setValue(QStringLiteral("Signatory"), QStringLiteral("李四"));
         ds.post();
     }
-    QCOMPARE(grid.columnTitle(1),
-             arrowKept ? QStringLiteral("▲提送费") : QStringLiteral("提送费"));
+    QCOMPARE(grid.columnTitle(1), arrowKept ? QStringLiteral("▲提送费") : QStringLiteral("提送费"));
     QCOMPARE(grid.exportColumns().at(1).title, grid.columnTitle(1));
     // With the arrow the memory goes too: the next click starts again ascending.
     grid.sortByTitle(1);
-    QCOMPARE(grid.columnTitle(1), arrowKept ? QStringLiteral("▼提送费") : QStringLiteral("▲提送费"));
+    QCOMPARE(grid.columnTitle(1),
+             arrowKept ? QStringLiteral("▼提送费") : QStringLiteral("▲提送费"));
 }
 
 void TestProjectGrid::columnsFitTitlesAndValues()
@@ -561,10 +561,12 @@ void TestProjectGrid::columnsFitTitlesAndValues()
     const QFontMetrics cells(grid.font());
     const QFontMetrics titles(h->font());
     for (int c = 0; c < 3; ++c) {
-        QVERIFY2(h->sectionSize(c) > titles.horizontalAdvance(withSortArrow(grid.columnTitle(c), true)),
+        QVERIFY2(h->sectionSize(c) >
+                     titles.horizontalAdvance(withSortArrow(grid.columnTitle(c), true)),
                  qPrintable(grid.columnTitle(c)));
         for (int r : {0, 9, 499})
-            QVERIFY(h->sectionSize(c) > cells.horizontalAdvance(grid.dataModel()->displayText(r, c)));
+            QVERIFY(h->sectionSize(c) >
+                    cells.horizontalAdvance(grid.dataModel()->displayText(r, c)));
     }
     QCOMPARE(h->sectionSize(1), 300); // a starting width is a minimum
     // A load of wider values widens a column, unless the user has sized it.
@@ -655,8 +657,8 @@ void TestProjectGrid::userLayoutKeptForNextSession()
         QCOMPARE(grid.layoutKey(), QStringLiteral("TWindow/grid"));
         QHeaderView *h = grid.horizontalHeader();
         fittedAmount = h->sectionSize(2);
-        h->resizeSection(1, 157);   // the user widens the name
-        h->moveSection(3, 0);       // and drags the doubled amount to the front
+        h->resizeSection(1, 157); // the user widens the name
+        h->moveSection(3, 0);     // and drags the doubled amount to the front
     });
     QVERIFY(QFile::exists(ProjectGrid::layoutFile())); // written when the grid goes
     session([&](QWidget &, ProjectGrid &grid) {

@@ -91,9 +91,11 @@ void TestAgentSettings::init()
     QUAVIK_WINDOW_FIXTURE(m_fx);
     QVERIFY(m_fx->activateHost());
     for (const char *agent : {"顺丰", "申通"})
-        Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, '北京')"),
+        Sql::exec(db(),
+                  QStringLiteral("insert into ConsignInfo (Company, Addr) values (?, '北京')"),
                   {QString::fromUtf8(agent)});
-    Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values ('圆通', '上海')"));
+    Sql::exec(db(),
+              QStringLiteral("insert into ConsignInfo (Company, Addr) values ('圆通', '上海')"));
     Sql::exec(db(), QStringLiteral("insert into setother (send_company, frac_name, price, addr) "
                                    "values ('圆通', '王先生', 8, '上海')"));
 }
@@ -133,9 +135,10 @@ void TestAgentSettings::specialPricesOfTheBranch()
     QTest::keyClicks(w->DBEdtprice, QStringLiteral("12.5"));
     w->page->button(MaintenanceController::Action::Save)->click();
     QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("保存成功！"));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select addr from setother where frac_name = '李小姐'"))
-                 .toString(),
-             QStringLiteral("北京"));
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select addr from setother where frac_name = '李小姐'"))
+            .toString(),
+        QStringLiteral("北京"));
     QCOMPARE(child<StateLabel>(w, "LaState")->text(), QStringLiteral("浏览。。"));
 
     // Find by the consignee name; the other branch's is not found.
@@ -265,7 +268,8 @@ void TestAgentSettings::accountCodes()
     const int boxes = int(m_fx->dialogs().messages().size());
     save->click();
     QCOMPARE(int(m_fx->dialogs().messages().size()), boxes);
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select code from curscode where addr = '北京'")).toString(),
+    QCOMPARE(Sql::scalar(db(), QStringLiteral("select code from curscode where addr = '北京'"))
+                 .toString(),
              QStringLiteral(" A01 "));
     // The grid only shows: in-place edits would bypass these checks.
     QCOMPARE(w->page->grid()->editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -284,8 +288,10 @@ void TestAgentSettings::accountCodeDeleteOnlyOnYes()
 {
     QFETCH(Answer, answer);
     QFETCH(int, left);
-    Sql::exec(db(), QStringLiteral("insert into curscode (code, curs, addr) values ('B2', '申通', '北京')"));
-    Sql::exec(db(), QStringLiteral("insert into curscode (code, curs, addr) values ('C3', '圆通', '上海')"));
+    Sql::exec(db(), QStringLiteral(
+                        "insert into curscode (code, curs, addr) values ('B2', '申通', '北京')"));
+    Sql::exec(db(), QStringLiteral(
+                        "insert into curscode (code, curs, addr) values ('C3', '圆通', '上海')"));
     Tfrmcurscode *w = openCursCode();
     QCOMPARE(m_fx->dm().smpcurscode->rowCount(), 1);
     m_fx->dialogs().queueAnswer(answer);
@@ -302,11 +308,14 @@ void TestAgentSettings::guardShowsErrorsAndHidesBusy()
     ds->open(QStringLiteral("select * from curscode"));
     ds->append();
     ds->setValue(QStringLiteral("code"), QStringLiteral("X"));
-    const bool ok = Guard::run(nullptr, [] {
-        BusyIndicator busy;
-        QVERIFY(BusyIndicator::isShown());
-        throw DbError(QStringLiteral("连接已断开"));
-    }, ds);
+    const bool ok = Guard::run(
+        nullptr,
+        [] {
+            BusyIndicator busy;
+            QVERIFY(BusyIndicator::isShown());
+            throw DbError(QStringLiteral("连接已断开"));
+        },
+        ds);
     QVERIFY(!ok);
     QVERIFY(!BusyIndicator::isShown());
     QCOMPARE(ds->state(), DataSet::Browse);

@@ -7,8 +7,8 @@
 #include "WindowFixture.h"
 
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <memory>
@@ -110,9 +110,10 @@ void TestDataChange::saveStampsWriterTimeAndBranch()
     ds->setValue(QStringLiteral("Content"), QStringLiteral("O'Brien 改为 100% \U0001F69A"));
     QVERIFY(w->page->controller()->save());
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("提交成交！"));
-    QSqlQuery q = Sql::exec(Database::main(),
-                            QStringLiteral("select Writer, WriteDate, Addr, Content from UnuserfulInfo "
-                                           "where NumID = '77'"));
+    QSqlQuery q =
+        Sql::exec(Database::main(),
+                  QStringLiteral("select Writer, WriteDate, Addr, Content from UnuserfulInfo "
+                                 "where NumID = '77'"));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QStringLiteral("测试员"));
     QCOMPARE(q.value(1).toString().size(), 19);
@@ -125,10 +126,18 @@ void TestDataChange::findByNumbers_data()
     QTest::addColumn<QString>("num");
     QTest::addColumn<QString>("goods");
     QTest::addColumn<QString>("found"); // notice number, empty: not found
-    QTest::newRow("consignment only: first notice") << "" << "200" << "2";
-    QTest::newRow("both") << "3" << "200" << "3";
-    QTest::newRow("both, no match") << "1" << "200" << "";
-    QTest::newRow("other branch") << "4" << "" << "";
+    QTest::newRow("consignment only: first notice") << ""
+                                                    << "200"
+                                                    << "2";
+    QTest::newRow("both") << "3"
+                          << "200"
+                          << "3";
+    QTest::newRow("both, no match") << "1"
+                                    << "200"
+                                    << "";
+    QTest::newRow("other branch") << "4"
+                                  << ""
+                                  << "";
 }
 
 void TestDataChange::findByNumbers()

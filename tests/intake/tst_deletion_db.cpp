@@ -1,6 +1,6 @@
 #include "DataSet.h"
-#include "DatePicker.h"
 #include "Database.h"
+#include "DatePicker.h"
 #include "DbError.h"
 #include "Deletion.h"
 #include "DmQuavik.h"
@@ -39,12 +39,13 @@ int count(const QString &sql, const QVariantList &params = {})
 
 int addConsignment(const QString &waybill, const QString &consignee, const QString &inputDate)
 {
-    return Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")},
-                                     {QStringLiteral("Consign"), QStringLiteral("顺丰")},
-                                     {QStringLiteral("Waybill"), waybill},
-                                     {QStringLiteral("ConsigneeInfo"), consignee},
-                                     {QStringLiteral("InputDate"), inputDate},
-                                     {QStringLiteral("FlowNote"), QStringLiteral("(@)甲 录入传真")}});
+    return Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), QStringLiteral("北京")},
+         {QStringLiteral("Consign"), QStringLiteral("顺丰")},
+         {QStringLiteral("Waybill"), waybill},
+         {QStringLiteral("ConsigneeInfo"), consignee},
+         {QStringLiteral("InputDate"), inputDate},
+         {QStringLiteral("FlowNote"), QStringLiteral("(@)甲 录入传真")}});
 }
 
 DataSet *openGoods()
@@ -60,8 +61,9 @@ DataSet *openGoods()
 void refuseLogLines()
 {
     if (db().driverName() == QLatin1String("QPSQL")) {
-        Sql::exec(db(), QStringLiteral("create function refuse_log() returns trigger as $$ "
-                                       "begin raise exception 'log refused'; end $$ language plpgsql"));
+        Sql::exec(db(),
+                  QStringLiteral("create function refuse_log() returns trigger as $$ "
+                                 "begin raise exception 'log refused'; end $$ language plpgsql"));
         Sql::exec(db(), QStringLiteral("create trigger refuse_log before update of FlowNote on "
                                        "GoodsInfo for each row execute function refuse_log()"));
     } else {
@@ -102,7 +104,8 @@ private:
 
 void TestDeletion::init()
 {
-    QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("DeleteRed"), QStringLiteral("DeleteSelect")});
+    QUAVIK_WINDOW_FIXTURE(f,
+                          QStringList{QStringLiteral("DeleteRed"), QStringLiteral("DeleteSelect")});
     first = addConsignment(QStringLiteral("999-1"), QStringLiteral("张三/138"),
                            QStringLiteral("2024-05-01 08:00:00"));
     second = addConsignment(QStringLiteral("999-2"), QStringLiteral("张三丰/139"),
@@ -121,7 +124,8 @@ void TestDeletion::deletionKeepsReason()
     DataSet *goods = openGoods();
     QVERIFY(goods->locate(QStringLiteral("NumID"), second));
     const QString reason = QStringLiteral("客户取消'; -- 100%");
-    const QString line = Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName, reason);
+    const QString line =
+        Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName, reason);
     QVERIFY(line.startsWith(QStringLiteral("(@)测试员 ")));
     QVERIFY(line.endsWith(QStringLiteral(" 删除记录，原因是：") + reason));
     QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo where NumID = ?"), {second}), 0);
@@ -138,9 +142,9 @@ void TestDeletion::failedLogLineDeletesNothing()
     refuseLogLines();
     DataSet *goods = openGoods();
     QVERIFY(goods->locate(QStringLiteral("NumID"), first));
-    QVERIFY_THROWS_EXCEPTION(DbError, Deletion::deleteCurrent(*goods, f->user().UserID,
-                                                              f->user().UserName,
-                                                              QStringLiteral("重复录入")));
+    QVERIFY_THROWS_EXCEPTION(DbError,
+                             Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName,
+                                                     QStringLiteral("重复录入")));
     QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo")), 3);
     QCOMPARE(count(QStringLiteral("select count(*) from DeleteInfo")), 0);
     QCOMPARE(goods->rowCount(), 3);
@@ -162,8 +166,8 @@ void TestDeletion::refusedWithoutRightOrReason()
         Sql::exec(db(), QStringLiteral("update UserPower set DeleteRed = 0 where NumID = ?"),
                   {f->user().UserID});
     DataSet *goods = openGoods();
-    QVERIFY_THROWS_EXCEPTION(DbError, Deletion::deleteCurrent(*goods, f->user().UserID,
-                                                              f->user().UserName, reason));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName, reason));
     QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo")), 3);
 }
 
@@ -187,12 +191,18 @@ void TestDeletion::logSearch_data()
     QTest::addColumn<bool>("exact");
     QTest::addColumn<int>("rows");
 
-    QTest::newRow("waybill contains") << "Waybill" << "999" << false << 2;
-    QTest::newRow("waybill exact") << "Waybill" << "999" << true << 0;
-    QTest::newRow("waybill exact hit") << "Waybill" << "999-2" << true << 1;
-    QTest::newRow("consignee with quote") << "ConsigneeInfo" << "O'Brien" << false << 1;
-    QTest::newRow("input day") << "InputDateFrom" << "2024-05-02" << false << 1;
-    QTest::newRow("nothing found") << "Waybill" << "777" << false << 0;
+    QTest::newRow("waybill contains") << "Waybill"
+                                      << "999" << false << 2;
+    QTest::newRow("waybill exact") << "Waybill"
+                                   << "999" << true << 0;
+    QTest::newRow("waybill exact hit") << "Waybill"
+                                       << "999-2" << true << 1;
+    QTest::newRow("consignee with quote") << "ConsigneeInfo"
+                                          << "O'Brien" << false << 1;
+    QTest::newRow("input day") << "InputDateFrom"
+                               << "2024-05-02" << false << 1;
+    QTest::newRow("nothing found") << "Waybill"
+                                   << "777" << false << 0;
 }
 
 void TestDeletion::logSearch()

@@ -137,17 +137,48 @@ void TestFaxInPut::proposedFee_data()
     QTest::addColumn<QString>("minimum");
     QTest::addColumn<QString>("fee");
 
-    QTest::newRow("above minimum") << "30" << "0.5" << "10" << "15";
-    QTest::newRow("rounded up") << "30.1" << "0.5" << "10" << "16";
-    QTest::newRow("below minimum shows it as listed") << "12" << "0.5" << "10.0" << "10.0";
-    QTest::newRow("equal to minimum") << "20" << "0.5" << "10" << "10";
-    QTest::newRow("prepaid bounded by delivery minimum") << "3" << "2" << "10" << "10";
-    QTest::newRow("12.5 x 4.4 is 55 exactly") << "12.5" << "4.4" << "0" << "55";
-    QTest::newRow("25 x 0.28 is 7 exactly") << "25" << "0.28" << "0" << "7";
-    QTest::newRow("no destination, no minimum") << "12" << "0.5" << QString() << "6";
-    QTest::newRow("no rate") << "30" << "" << "10" << "";
-    QTest::newRow("weight not a number") << "abc" << "0.5" << "10" << "10";
-    QTest::newRow("minimum just above") << "20.1" << "0.5" << "10.1" << "10.1";
+    QTest::newRow("above minimum") << "30"
+                                   << "0.5"
+                                   << "10"
+                                   << "15";
+    QTest::newRow("rounded up") << "30.1"
+                                << "0.5"
+                                << "10"
+                                << "16";
+    QTest::newRow("below minimum shows it as listed") << "12"
+                                                      << "0.5"
+                                                      << "10.0"
+                                                      << "10.0";
+    QTest::newRow("equal to minimum") << "20"
+                                      << "0.5"
+                                      << "10"
+                                      << "10";
+    QTest::newRow("prepaid bounded by delivery minimum") << "3"
+                                                         << "2"
+                                                         << "10"
+                                                         << "10";
+    QTest::newRow("12.5 x 4.4 is 55 exactly") << "12.5"
+                                              << "4.4"
+                                              << "0"
+                                              << "55";
+    QTest::newRow("25 x 0.28 is 7 exactly") << "25"
+                                            << "0.28"
+                                            << "0"
+                                            << "7";
+    QTest::newRow("no destination, no minimum") << "12"
+                                                << "0.5" << QString() << "6";
+    QTest::newRow("no rate") << "30"
+                             << ""
+                             << "10"
+                             << "";
+    QTest::newRow("weight not a number") << "abc"
+                                         << "0.5"
+                                         << "10"
+                                         << "10";
+    QTest::newRow("minimum just above") << "20.1"
+                                        << "0.5"
+                                        << "10.1"
+                                        << "10.1";
 }
 
 void TestFaxInPut::proposedFee()
@@ -168,9 +199,12 @@ void TestFaxInPut::savedFeesAreExact_data()
     QTest::addColumn<double>("serviceCharge");
     QTest::addColumn<double>("foreordain");
 
-    QTest::newRow("12.5 x 4.4") << "12.5" << "4.4" << 55.0 << 55.0;
-    QTest::newRow("25 x 0.28") << "25" << "0.28" << 7.0 << 7.0;
-    QTest::newRow("30.1 x 0.5") << "30.1" << "0.5" << 16.0 << 16.0;
+    QTest::newRow("12.5 x 4.4") << "12.5"
+                                << "4.4" << 55.0 << 55.0;
+    QTest::newRow("25 x 0.28") << "25"
+                               << "0.28" << 7.0 << 7.0;
+    QTest::newRow("30.1 x 0.5") << "30.1"
+                                << "0.5" << 16.0 << 16.0;
 }
 
 void TestFaxInPut::savedFeesAreExact()
@@ -277,25 +311,42 @@ void TestFaxInPut::badInputWritesNothing_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("count fraction") << "EdtGoodsCount" << "1.5" << "件数必须填写整数！";
-    QTest::newRow("count letters") << "EdtGoodsCount" << "3a" << "件数必须填写整数！";
-    QTest::newRow("count 20 digits") << "EdtGoodsCount" << "12345678901234567890"
+    QTest::newRow("count fraction") << "EdtGoodsCount"
+                                    << "1.5"
+                                    << "件数必须填写整数！";
+    QTest::newRow("count letters") << "EdtGoodsCount"
+                                   << "3a"
+                                   << "件数必须填写整数！";
+    QTest::newRow("count 20 digits") << "EdtGoodsCount"
+                                     << "12345678901234567890"
                                      << "件数必须填写整数！";
-    QTest::newRow("count negative") << "EdtGoodsCount" << "-2" << "件数不能为负数！";
-    QTest::newRow("weight two points") << "EdtGoodsWeight" << "1.2.3" << "重量必须填写数字！";
-    QTest::newRow("weight letters") << "EdtGoodsWeight" << "12kg" << "重量必须填写数字！";
-    QTest::newRow("weight negative") << "EdtGoodsWeight" << "-5" << "重量不能为负数！";
-    QTest::newRow("weight 20 digits") << "EdtGoodsWeight" << "12345678901234567890"
+    QTest::newRow("count negative") << "EdtGoodsCount"
+                                    << "-2"
+                                    << "件数不能为负数！";
+    QTest::newRow("weight two points") << "EdtGoodsWeight"
+                                       << "1.2.3"
+                                       << "重量必须填写数字！";
+    QTest::newRow("weight letters") << "EdtGoodsWeight"
+                                    << "12kg"
+                                    << "重量必须填写数字！";
+    QTest::newRow("weight negative") << "EdtGoodsWeight"
+                                     << "-5"
+                                     << "重量不能为负数！";
+    QTest::newRow("weight 20 digits") << "EdtGoodsWeight"
+                                      << "12345678901234567890"
                                       << "重量的数值太大！";
-    QTest::newRow("weight two places") << "EdtGoodsWeight" << "1.25" << "重量最多1位小数！";
-    QTest::newRow("freight too large") << "EdtArriveFreight" << "1234567890"
+    QTest::newRow("weight two places") << "EdtGoodsWeight"
+                                       << "1.25"
+                                       << "重量最多1位小数！";
+    QTest::newRow("freight too large") << "EdtArriveFreight"
+                                       << "1234567890"
                                        << "到付运费的数值太大！";
-    QTest::newRow("consignee too long") << "MemConsigneeInfo" << QString(1001, QChar(0x4E2D))
-                                        << "收货人信息最多1000个字符！";
-    QTest::newRow("waybill too long") << "EdtWaybill" << QString(101, QLatin1Char('9'))
-                                      << "主单号最多100个字符！";
-    QTest::newRow("agent too long") << "CbxConsign" << QString(101, QChar(0x4EE3))
-                                    << "发货代理最多100个字符！";
+    QTest::newRow("consignee too long")
+        << "MemConsigneeInfo" << QString(1001, QChar(0x4E2D)) << "收货人信息最多1000个字符！";
+    QTest::newRow("waybill too long")
+        << "EdtWaybill" << QString(101, QLatin1Char('9')) << "主单号最多100个字符！";
+    QTest::newRow("agent too long")
+        << "CbxConsign" << QString(101, QChar(0x4EE3)) << "发货代理最多100个字符！";
 }
 
 void TestFaxInPut::badInputWritesNothing()
@@ -335,10 +386,12 @@ void TestFaxInPut::awkwardTextIsStoredAsTyped()
     w->EdtWaybill->setText(QStringLiteral("'; drop table GoodsInfo; --"));
     w->MemConsigneeInfo->setPlainText(QString(1000, QChar(0x4E2D)));
     QVERIFY(w->save());
-    QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo where Consign = ? and Waybill = ?"),
-                   {agent, QStringLiteral("'; drop table GoodsInfo; --")}),
+    QCOMPARE(
+        count(QStringLiteral("select count(*) from GoodsInfo where Consign = ? and Waybill = ?"),
+              {agent, QStringLiteral("'; drop table GoodsInfo; --")}),
+        1);
+    QCOMPARE(count(QStringLiteral("select count(*) from ConsignInfo where Company = ?"), {agent}),
              1);
-    QCOMPARE(count(QStringLiteral("select count(*) from ConsignInfo where Company = ?"), {agent}), 1);
 }
 
 void TestFaxInPut::saveWritesOneConsignmentWithItsFirstLogLine()
@@ -349,13 +402,13 @@ void TestFaxInPut::saveWritesOneConsignmentWithItsFirstLogLine()
     w->MemConsigneeInfo->setPlainText(QStringLiteral("  张三/138  "));
     QVERIFY(w->save());
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("恭喜你，传真记录添加成功！"));
-    QSqlQuery q = Sql::exec(db(), QStringLiteral("select FlowNote, InputDate, ConsigneeInfo, Addr, "
-                                                 "ArrivedState, goodno, GoodsCount from GoodsInfo"));
+    QSqlQuery q =
+        Sql::exec(db(), QStringLiteral("select FlowNote, InputDate, ConsigneeInfo, Addr, "
+                                       "ArrivedState, goodno, GoodsCount from GoodsInfo"));
     QVERIFY(q.next());
     const QString input = q.value(1).toString();
-    QCOMPARE(q.value(0).toString(),
-             QStringLiteral("(@)") + f->user().UserName + QLatin1Char(' ') + input
-                 + QStringLiteral(" 录入传真"));
+    QCOMPARE(q.value(0).toString(), QStringLiteral("(@)") + f->user().UserName + QLatin1Char(' ') +
+                                        input + QStringLiteral(" 录入传真"));
     QCOMPARE(input.size(), 19);
     QCOMPARE(q.value(2).toString(), QStringLiteral("张三/138"));
     QCOMPARE(q.value(3).toString(), QStringLiteral("北京"));
@@ -383,10 +436,10 @@ void TestFaxInPut::sameGoodsKeepsMasterWaybill()
     QCOMPARE(w->CbxConsignPayFor->currentText(), QStringLiteral("现金"));
     QVERIFY(!w->chkgoodno->isChecked());
     QVERIFY(w->bsSkinChbSameGoods->isChecked());
-    for (const QString &text : {w->EdtBillID->text(), w->EdtGoodsCount->text(),
-                                w->EdtGoodsWeight->text(), w->CbxDirection->currentText(),
-                                w->CbxServiceCharge->currentText(),
-                                w->MemConsigneeInfo->toPlainText(), w->edtcurstel->text()})
+    for (const QString &text :
+         {w->EdtBillID->text(), w->EdtGoodsCount->text(), w->EdtGoodsWeight->text(),
+          w->CbxDirection->currentText(), w->CbxServiceCharge->currentText(),
+          w->MemConsigneeInfo->toPlainText(), w->edtcurstel->text()})
         QVERIFY2(text.isEmpty(), qPrintable(text));
     QCOMPARE(w->CbxDeliverRequest->currentText(), QStringLiteral("一般"));
     QCOMPARE(QApplication::focusWidget(), w->EdtBillID);
@@ -399,10 +452,11 @@ void TestFaxInPut::sameGoodsKeepsMasterWaybill()
     setCombo(w->CbxDirection, QStringLiteral("市区"));
     w->MemConsigneeInfo->setPlainText(QStringLiteral("王五"));
     QVERIFY(w->save());
-    QCOMPARE(count(QStringLiteral("select count(*) from GoodsInfo where Waybill = ? and Consign = ? "
-                                  "and goodno = '0'"),
-                   {QStringLiteral("999-1000"), QStringLiteral("顺丰")}),
-             2);
+    QCOMPARE(
+        count(QStringLiteral("select count(*) from GoodsInfo where Waybill = ? and Consign = ? "
+                             "and goodno = '0'"),
+              {QStringLiteral("999-1000"), QStringLiteral("顺丰")}),
+        2);
 }
 
 void TestFaxInPut::wholeClearWithoutSameGoods()
@@ -443,9 +497,10 @@ void TestFaxInPut::newAgentAndCarrierAddedOnce()
     w->MemConsigneeInfo->setPlainText(QStringLiteral("赵六"));
     const WaybillEntry::Entry e = w->entry();
     QVERIFY(w->save());
-    QCOMPARE(count(QStringLiteral("select count(*) from ConsignInfo where Company = ? and Addr = ?"),
-                   {QStringLiteral("新代理"), QStringLiteral("北京")}),
-             1);
+    QCOMPARE(
+        count(QStringLiteral("select count(*) from ConsignInfo where Company = ? and Addr = ?"),
+              {QStringLiteral("新代理"), QStringLiteral("北京")}),
+        1);
     QCOMPARE(count(QStringLiteral("select count(*) from TransitInfo where Company = ?"),
                    {QStringLiteral("国航")}),
              1);
@@ -516,7 +571,8 @@ void TestFaxInPut::suspendedAgentWarns()
 
     f->dialogs().queueAnswer(Answer::Cancel);
     w->EdtWaybill->setFocus();
-    QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("该发货代理以被暂停使用，是否要继续！"));
+    QCOMPARE(f->dialogs().lastMessage().text,
+             QStringLiteral("该发货代理以被暂停使用，是否要继续！"));
     QCOMPARE(f->dialogs().lastMessage().caption, QStringLiteral("提示"));
     QCOMPARE(f->dialogs().lastMessage().buttons, DialogService::Buttons::OkCancel);
     QCOMPARE(QApplication::focusWidget(), w->CbxConsign);

@@ -2,8 +2,8 @@
 #include "Database.h"
 #include "DmQuavik.h"
 #include "FieldBinder.h"
-#include "Fixtures.h"
 #include "FindPanel.h"
+#include "Fixtures.h"
 #include "ProjectGrid.h"
 #include "Sql.h"
 #include "StateLabel.h"
@@ -131,7 +131,8 @@ void TestUsefulData::init()
     addAgent(QStringLiteral("顺达"), QStringLiteral("赵六"), QStringLiteral("北京"));
     addAgent(QStringLiteral("申通"), QStringLiteral("王五"), QStringLiteral("北京"));
     addAgent(QStringLiteral("顺丰上海"), QStringLiteral("王五"), QStringLiteral("上海"));
-    Sql::exec(db(), QStringLiteral("insert into EmployInfo (EName, Department) values ('张三', '配送部')"));
+    Sql::exec(db(), QStringLiteral(
+                        "insert into EmployInfo (EName, Department) values ('张三', '配送部')"));
     QVERIFY(m_fx->activateHost());
     m_window = open();
 }
@@ -163,7 +164,8 @@ void TestUsefulData::boundFieldsFollowTheRowAndPostOnlyTheTypedColumn()
     QCOMPARE(name->text(), QStringLiteral("本市"));
 
     // Another desk changes the remark meanwhile; the post writes only the rate.
-    Sql::exec(db(), QStringLiteral("update DeliverMode set Remark = '他人' where DeliverName = '本市'"));
+    Sql::exec(db(),
+              QStringLiteral("update DeliverMode set Remark = '他人' where DeliverName = '本市'"));
     type(rate, QStringLiteral("1.5"));
     QCOMPARE(ds->state(), DataSet::Edit);
     QCOMPARE(child<StateLabel>("LaState_D")->text(), QStringLiteral("编辑状态"));
@@ -173,9 +175,10 @@ void TestUsefulData::boundFieldsFollowTheRowAndPostOnlyTheTypedColumn()
     QCOMPARE(child<StateLabel>("LaState_D")->text(), QStringLiteral("浏览。。"));
     QCOMPARE(cell("select Remark from DeliverMode where DeliverName = '本市'").toString(),
              QStringLiteral("他人"));
-    QCOMPARE(Decimal::fromVariant(cell("select Percentage from DeliverMode where DeliverName = '本市'"))
-                 .toString(),
-             QStringLiteral("1.5"));
+    QCOMPARE(
+        Decimal::fromVariant(cell("select Percentage from DeliverMode where DeliverName = '本市'"))
+            .toString(),
+        QStringLiteral("1.5"));
 }
 
 void TestUsefulData::cancelRestoresTheShownText()
@@ -216,8 +219,9 @@ void TestUsefulData::pendingChangeQuestion()
     QCOMPARE(boxes.first().text, QStringLiteral("数据已经修改！是否保存？"));
     QCOMPARE(boxes.first().buttons, DialogService::Buttons::YesNoCancel);
     QCOMPARE(boxes.first().icon, DialogService::Icon::Question);
-    QCOMPARE(cell("select DeliverName from DeliverMode where OrderID = 1 and Addr = '北京'").toString(),
-             stored);
+    QCOMPARE(
+        cell("select DeliverName from DeliverMode where OrderID = 1 and Addr = '北京'").toString(),
+        stored);
     QCOMPARE(ds->state(), appended ? DataSet::Insert : DataSet::Edit);
     QCOMPARE(name->text(), appended ? QString() : QStringLiteral("改过"));
     QCOMPARE(QApplication::focusWidget(), name);
@@ -228,12 +232,18 @@ void TestUsefulData::requiredNameMessages_data()
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("message");
-    QTest::newRow("agents") << int(Page::Agents) << "_C" << "请输入 代理名称 ！";
-    QTest::newRow("carriers") << int(Page::Carriers) << "_T" << "请输入 名称 ！";
-    QTest::newRow("transfer agents") << int(Page::TransferAgents) << "_G" << "请输入名称 ！";
-    QTest::newRow("employees") << int(Page::Employees) << "_E" << "请输入 员工名称 ！";
-    QTest::newRow("destinations") << int(Page::Destinations) << "_D" << "请输入 名称 ！";
-    QTest::newRow("company") << int(Page::CompanyInfo) << "_A" << "请输入 标题 ！";
+    QTest::newRow("agents") << int(Page::Agents) << "_C"
+                            << "请输入 代理名称 ！";
+    QTest::newRow("carriers") << int(Page::Carriers) << "_T"
+                              << "请输入 名称 ！";
+    QTest::newRow("transfer agents") << int(Page::TransferAgents) << "_G"
+                                     << "请输入名称 ！";
+    QTest::newRow("employees") << int(Page::Employees) << "_E"
+                               << "请输入 员工名称 ！";
+    QTest::newRow("destinations") << int(Page::Destinations) << "_D"
+                                  << "请输入 名称 ！";
+    QTest::newRow("company") << int(Page::CompanyInfo) << "_A"
+                             << "请输入 标题 ！";
 }
 
 void TestUsefulData::requiredNameMessages()
@@ -314,7 +324,8 @@ void TestUsefulData::findByPrefix()
     QVERIFY(panel->isHidden());
 
     // Case-sensitive: a lower-case prefix does not match.
-    Sql::exec(db(), QStringLiteral("insert into ConsignInfo (Company, Addr) values ('Yunda', '北京')"));
+    Sql::exec(db(),
+              QStringLiteral("insert into ConsignInfo (Company, Addr) values ('Yunda', '北京')"));
     click("bsSkinSpbtnRefresh_C");
     click("bsSkinSpbtnFind_C");
     box->setText(QStringLiteral("yun"));
@@ -350,12 +361,30 @@ void TestUsefulData::numbersAreCheckedBeforeThePost_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("typed"); // what the keys "a1.2.3" leave in the field
-    QTest::newRow("two points") << "DBEdtPercentage_D" << "1.2.3" << "费率必须填写数字！" << "1.2";
-    QTest::newRow("letters") << "DBEdtPercentage_D" << "abc" << "费率必须填写数字！" << "1.2";
-    QTest::newRow("too many places") << "DBEdtPercentage_D" << "1.234" << "费率最多2位小数！" << "1.2";
-    QTest::newRow("too large") << "DBEdtPercentage_D" << "1000" << "费率的数值太大！" << "1.2";
-    QTest::newRow("order not whole") << "DBEdtOrderID_D" << "1.5" << "次序必须填写整数！" << "123";
-    QTest::newRow("minimum") << "DBEdtLowestPrice_D" << "五元" << "最低票必须填写数字！" << "1.23";
+    QTest::newRow("two points") << "DBEdtPercentage_D"
+                                << "1.2.3"
+                                << "费率必须填写数字！"
+                                << "1.2";
+    QTest::newRow("letters") << "DBEdtPercentage_D"
+                             << "abc"
+                             << "费率必须填写数字！"
+                             << "1.2";
+    QTest::newRow("too many places") << "DBEdtPercentage_D"
+                                     << "1.234"
+                                     << "费率最多2位小数！"
+                                     << "1.2";
+    QTest::newRow("too large") << "DBEdtPercentage_D"
+                               << "1000"
+                               << "费率的数值太大！"
+                               << "1.2";
+    QTest::newRow("order not whole") << "DBEdtOrderID_D"
+                                     << "1.5"
+                                     << "次序必须填写整数！"
+                                     << "123";
+    QTest::newRow("minimum") << "DBEdtLowestPrice_D"
+                             << "五元"
+                             << "最低票必须填写数字！"
+                             << "1.23";
 }
 
 void TestUsefulData::numbersAreCheckedBeforeThePost()
@@ -372,9 +401,10 @@ void TestUsefulData::numbersAreCheckedBeforeThePost()
     QCOMPARE(QApplication::focusWidget(), edit);
     QCOMPARE(m_fx->dm().SmpDsDeliverMode->state(), DataSet::Edit);
     QCOMPARE(cell("select OrderID from DeliverMode where DeliverName = '本市'").toInt(), 1);
-    QCOMPARE(Decimal::fromVariant(cell("select Percentage from DeliverMode where DeliverName = '本市'"))
-                 .toString(),
-             QStringLiteral("0.28"));
+    QCOMPARE(
+        Decimal::fromVariant(cell("select Percentage from DeliverMode where DeliverName = '本市'"))
+            .toString(),
+        QStringLiteral("0.28"));
 
     // The key filter lets only what a number field takes through.
     edit->clear();

@@ -85,15 +85,16 @@ private:
 
 void TestUserManage::init()
 {
-    QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("UserManage"), QStringLiteral("PowerSetting")});
+    QUAVIK_WINDOW_FIXTURE(
+        f, QStringList{QStringLiteral("UserManage"), QStringLiteral("PowerSetting")});
     Sql::exec(db(), QStringLiteral("insert into depart (depname) values ('北京')"));
     Sql::exec(db(), QStringLiteral("insert into depart (depname) values ('上海')"));
     superId = Fixtures::addUser(QStringLiteral("boss"), QStringLiteral("老板"),
                                 QStringLiteral("北京"), {}, QStringLiteral("Super"));
-    otherBranchId = Fixtures::addUser(QStringLiteral("sh"), QStringLiteral("上海员"),
-                                      QStringLiteral("上海"));
-    colleagueId = Fixtures::addUser(QStringLiteral("mate"), QStringLiteral("张三丰"),
-                                    QStringLiteral("北京"));
+    otherBranchId =
+        Fixtures::addUser(QStringLiteral("sh"), QStringLiteral("上海员"), QStringLiteral("上海"));
+    colleagueId =
+        Fixtures::addUser(QStringLiteral("mate"), QStringLiteral("张三丰"), QStringLiteral("北京"));
 }
 
 void TestUserManage::cleanup()
@@ -106,9 +107,11 @@ void TestUserManage::branchUserSeesOwnBranchBelowSuper()
     TUserManage *w = openUserManage();
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
-    QVERIFY2(f->dialogs().messages().isEmpty(), qPrintable(f->dialogs().texts().join(QLatin1Char('|'))));
-    QCOMPARE(column(ds, QStringLiteral("LoginName")),
-             QStringList({QStringLiteral("tester"), QStringLiteral("boss"), QStringLiteral("mate")}));
+    QVERIFY2(f->dialogs().messages().isEmpty(),
+             qPrintable(f->dialogs().texts().join(QLatin1Char('|'))));
+    QCOMPARE(
+        column(ds, QStringLiteral("LoginName")),
+        QStringList({QStringLiteral("tester"), QStringLiteral("boss"), QStringLiteral("mate")}));
     QCOMPARE(items(w->DBCbxAddr), QStringList{QStringLiteral("北京")});
     QVERIFY(!items(w->DBCbxUserLevel).contains(QStringLiteral("Super")));
     QVERIFY(items(w->DBCbxUserLevel).contains(QStringLiteral("Users")));
@@ -155,9 +158,12 @@ void TestUserManage::limitsHoldInTheDatabase()
     TUserManage *w = openUserManage();
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
-    const QString before = Sql::scalar(db(), QStringLiteral(
-        "select count(*) || '/' || min(Addr) || max(Addr) || '/' || "
-        "sum(case when UserLevel = 'Super' then 1 else 0 end) || '/' || max(Job) from UserInfo")).toString();
+    const QString before =
+        Sql::scalar(db(),
+                    QStringLiteral("select count(*) || '/' || min(Addr) || max(Addr) || '/' || "
+                                   "sum(case when UserLevel = 'Super' then 1 else 0 end) || '/' || "
+                                   "max(Job) from UserInfo"))
+            .toString();
     const int users = count(QStringLiteral("select count(*) from UserInfo"));
 
     if (action == "editSuper") {
@@ -179,16 +185,19 @@ void TestUserManage::limitsHoldInTheDatabase()
         ds->append();
         ds->setValue(QStringLiteral("LoginName"), QStringLiteral("intruder"));
         ds->setValue(QStringLiteral("UserName"), QStringLiteral("外人"));
-        ds->setValue(QStringLiteral("Addr"), action == "addOther" ? QStringLiteral("上海")
-                                                                 : QStringLiteral("北京"));
-        ds->setValue(QStringLiteral("UserLevel"), action == "addSuper" ? QStringLiteral("Super")
-                                                                      : QStringLiteral("Users"));
+        ds->setValue(QStringLiteral("Addr"),
+                     action == "addOther" ? QStringLiteral("上海") : QStringLiteral("北京"));
+        ds->setValue(QStringLiteral("UserLevel"),
+                     action == "addSuper" ? QStringLiteral("Super") : QStringLiteral("Users"));
         QVERIFY_THROWS_EXCEPTION(DbError, ds->post());
     }
     QCOMPARE(count(QStringLiteral("select count(*) from UserInfo")), users);
-    const QString after = Sql::scalar(db(), QStringLiteral(
-        "select count(*) || '/' || min(Addr) || max(Addr) || '/' || "
-        "sum(case when UserLevel = 'Super' then 1 else 0 end) || '/' || max(Job) from UserInfo")).toString();
+    const QString after =
+        Sql::scalar(db(),
+                    QStringLiteral("select count(*) || '/' || min(Addr) || max(Addr) || '/' || "
+                                   "sum(case when UserLevel = 'Super' then 1 else 0 end) || '/' || "
+                                   "max(Job) from UserInfo"))
+            .toString();
     QCOMPARE(after, before);
     QCOMPARE(count(QStringLiteral("select count(*) from UserPower")), users);
 }
@@ -211,7 +220,8 @@ void TestUserManage::newUserPasswordIsStoredAsHash()
     QVERIFY(w->DBEdtPw->text().isEmpty());
 
     const QString stored = Sql::scalar(db(), QStringLiteral("select Pw from UserInfo where "
-                                                            "LoginName = 'newbie'")).toString();
+                                                            "LoginName = 'newbie'"))
+                               .toString();
     QVERIFY(Password::isHash(stored));
     QVERIFY(!stored.contains(QStringLiteral("s3cret")));
     const Procedures::ValidUserResult r =
@@ -219,7 +229,8 @@ void TestUserManage::newUserPasswordIsStoredAsHash()
     QCOMPARE(r.validValue, 1);
     QCOMPARE(r.addr, QStringLiteral("北京"));
     // Its rights row came with it, every right off.
-    QCOMPARE(count(QStringLiteral("select count(*) from UserPower where NumID = ?"), {r.userId}), 1);
+    QCOMPARE(count(QStringLiteral("select count(*) from UserPower where NumID = ?"), {r.userId}),
+             1);
     QVERIFY(!HasRight(r.userId, QStringLiteral("FaxInPut")));
 }
 
@@ -244,8 +255,9 @@ void TestUserManage::passwordChangesOnlyWhenTyped()
 
     // Nor can it be reset for a Super user.
     QVERIFY(ds->locate(QStringLiteral("NumID"), superId));
-    const QString superPw = Sql::scalar(db(), QStringLiteral("select Pw from UserInfo where NumID = ?"),
-                                        {superId}).toString();
+    const QString superPw =
+        Sql::scalar(db(), QStringLiteral("select Pw from UserInfo where NumID = ?"), {superId})
+            .toString();
     w->DBEdtPw->setText(QStringLiteral("taken"));
     f->dialogs().clear();
     w->page->button(MaintenanceController::Action::Save)->click();
@@ -266,14 +278,29 @@ void TestUserManage::incompleteOrBadUserIsRefused_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no job") << "Job" << "" << "pw" << "请填写完整信息！";
-    QTest::newRow("no password") << "Job" << "文员" << "" << "请填写完整信息！";
-    QTest::newRow("login of blanks") << "LoginName" << "   " << "pw" << "登陆名称不能只有空格！";
+    QTest::newRow("no job") << "Job"
+                            << ""
+                            << "pw"
+                            << "请填写完整信息！";
+    QTest::newRow("no password") << "Job"
+                                 << "文员"
+                                 << ""
+                                 << "请填写完整信息！";
+    QTest::newRow("login of blanks") << "LoginName"
+                                     << "   "
+                                     << "pw"
+                                     << "登陆名称不能只有空格！";
     QTest::newRow("name too long") << "UserName" << QString(101, QChar(0x540D)) << "pw"
                                    << "姓名最多100个字符！";
-    QTest::newRow("level Super") << "UserLevel" << "Super" << "pw" << "您不能设置这个用户级别！";
+    QTest::newRow("level Super") << "UserLevel"
+                                 << "Super"
+                                 << "pw"
+                                 << "您不能设置这个用户级别！";
     // The branch list offers no other branch: the row is incomplete.
-    QTest::newRow("other branch") << "Addr" << "上海" << "pw" << "请填写完整信息！";
+    QTest::newRow("other branch") << "Addr"
+                                  << "上海"
+                                  << "pw"
+                                  << "请填写完整信息！";
 }
 
 void TestUserManage::incompleteOrBadUserIsRefused()
@@ -329,8 +356,10 @@ void TestUserManage::deletingUserRemovesRights()
     f->dialogs().queueAnswer(Answer::Yes);
     w->page->button(MaintenanceController::Action::Delete)->click();
     QCOMPARE(f->dialogs().lastMessage().text, QStringLiteral("真的要删除这条记录吗？"));
-    QCOMPARE(count(QStringLiteral("select count(*) from UserInfo where NumID = ?"), {colleagueId}), 0);
-    QCOMPARE(count(QStringLiteral("select count(*) from UserPower where NumID = ?"), {colleagueId}), 0);
+    QCOMPARE(count(QStringLiteral("select count(*) from UserInfo where NumID = ?"), {colleagueId}),
+             0);
+    QCOMPARE(count(QStringLiteral("select count(*) from UserPower where NumID = ?"), {colleagueId}),
+             0);
 }
 
 void TestUserManage::findExactOrPrefix()

@@ -14,9 +14,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
-#include <QScopeGuard>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -328,9 +328,8 @@ void TestMsg::pollRefreshesOpenWindowWithoutABox()
     Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("测试员"),
                             QStringLiteral("再一条"));
     bool pollAnswered = false;
-    m_fx->dialogs().setOnMessage([&](const ScriptedDialogs::Message &) {
-        pollAnswered = refreshOpenMessageWindow();
-    });
+    m_fx->dialogs().setOnMessage(
+        [&](const ScriptedDialogs::Message &) { pollAnswered = refreshOpenMessageWindow(); });
     w = openMsg();
     m_fx->dialogs().setOnMessage({});
     QVERIFY(pollAnswered);

@@ -1,7 +1,6 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DatePicker.h"
-#include "Public.h"
 #include "DmQuavik.h"
 #include "FindPanel.h"
 #include "Fixtures.h"
@@ -9,6 +8,7 @@
 #include "GridFooter.h"
 #include "Guard.h"
 #include "ProjectGrid.h"
+#include "Public.h"
 #include "Sql.h"
 #include "TClientTrack.h"
 #include "TConsigneeInfo.h"
@@ -409,8 +409,10 @@ void TestAnalysis::agentStatistics()
     TClientTrack *w = openClientTrack();
     QCOMPARE(w->CbxConsign->count(), 1); // the agents of every branch
     // The month and day fields start empty, their calendars on the server's day.
-    const QDate serverDay = QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
-    for (DatePicker *d : {w->DtpInputDateFrom, w->DtpInputDateTo, w->DtpDateFrom_C, w->DtpDateTo_C}) {
+    const QDate serverDay =
+        QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
+    for (DatePicker *d :
+         {w->DtpInputDateFrom, w->DtpInputDateTo, w->DtpDateFrom_C, w->DtpDateTo_C}) {
         QVERIFY(d->text().isEmpty());
         QCOMPARE(d->calendarDate(), serverDay);
     }

@@ -4,10 +4,10 @@
 #include "LoginInfo.h"
 #include "Rights.h"
 #include "Sql.h"
-#include "TMain.h"
 #include "TDataChange.h"
 #include "TDeleteSelect.h"
 #include "TFaxInPut.h"
+#include "TMain.h"
 #include "TPowerSetting.h"
 #include "TUsefulData.h"
 #include "TUserManage.h"
@@ -42,11 +42,12 @@ private:
 
 void TestIntakeCommands::init()
 {
-    QUAVIK_WINDOW_FIXTURE(m_fx, QStringList{QStringLiteral("UsefulData"), QStringLiteral("setother"),
-                                            QStringLiteral("stop"), QStringLiteral("curscode"),
-                                            QStringLiteral("FaxInPut"), QStringLiteral("UserManage"),
-                                            QStringLiteral("PowerSetting"), QStringLiteral("DataChange"),
-                                            QStringLiteral("DeleteSelect")});
+    QUAVIK_WINDOW_FIXTURE(m_fx,
+                          QStringList{QStringLiteral("UsefulData"), QStringLiteral("setother"),
+                                      QStringLiteral("stop"), QStringLiteral("curscode"),
+                                      QStringLiteral("FaxInPut"), QStringLiteral("UserManage"),
+                                      QStringLiteral("PowerSetting"), QStringLiteral("DataChange"),
+                                      QStringLiteral("DeleteSelect")});
     m_main = new TMain;
     registerIntakeCommands();
     QHash<QString, bool> rights;

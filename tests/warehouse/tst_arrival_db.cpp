@@ -2,8 +2,8 @@
 #include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
-#include "Decimal.h"
 #include "DatePicker.h"
+#include "Decimal.h"
 #include "DmQuavik.h"
 #include "Fixtures.h"
 #include "Sql.h"
@@ -149,7 +149,8 @@ void TestArrivalDb::cleanup()
 void TestArrivalDb::openGoods()
 {
     goods()->close();
-    goods()->open(QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' order by NumID"));
+    goods()->open(
+        QStringLiteral("select * from GoodsInfoSubView where Addr = '北京' order by NumID"));
 }
 
 TGoodsLand *TestArrivalDb::openWindow()
@@ -206,16 +207,55 @@ void TestArrivalDb::singleArrival_data()
     QTest::addColumn<QString>("wantFee");
 
     // The row counts 4 pieces.
-    QTest::newRow("all empty") << "" << "" << "" << "" << "" << 3.0 << 4 << 4 << "0" << "0";
-    QTest::newRow("0.5 x 3.0 -> 2") << "" << "" << "" << "0.5" << "" << 3.0 << 4 << 4 << "0.5" << "2";
-    QTest::newRow("2 x 3.0 -> 6") << "" << "" << "" << "2" << "" << 3.0 << 4 << 4 << "2" << "6";
+    QTest::newRow("all empty") << ""
+                               << ""
+                               << ""
+                               << ""
+                               << "" << 3.0 << 4 << 4 << "0"
+                               << "0";
+    QTest::newRow("0.5 x 3.0 -> 2") << ""
+                                    << ""
+                                    << ""
+                                    << "0.5"
+                                    << "" << 3.0 << 4 << 4 << "0.5"
+                                    << "2";
+    QTest::newRow("2 x 3.0 -> 6") << ""
+                                  << ""
+                                  << ""
+                                  << "2"
+                                  << "" << 3.0 << 4 << 4 << "2"
+                                  << "6";
     // In floating point 2.2 × 25.0 is a hair above 55 and would round up to 56.
-    QTest::newRow("25.0 x 2.2 -> 55") << "" << "" << "" << "25.0" << "" << 2.2 << 4 << 4 << "25" << "55";
-    QTest::newRow("typed fee wins") << "" << "" << "" << "2" << "7.5" << 3.0 << 4 << 4 << "2" << "7.5";
-    QTest::newRow("arrived count typed") << "" << "3" << "" << "" << "" << 3.0 << 3 << 3 << "0" << "0";
-    QTest::newRow("store count typed") << "" << "" << "2" << "" << "" << 3.0 << 4 << 2 << "0" << "0";
-    QTest::newRow("date typed") << "2024-05-06 07:08:09" << "" << "" << "" << "" << 3.0 << 4 << 4
-                                << "0" << "0";
+    QTest::newRow("25.0 x 2.2 -> 55") << ""
+                                      << ""
+                                      << ""
+                                      << "25.0"
+                                      << "" << 2.2 << 4 << 4 << "25"
+                                      << "55";
+    QTest::newRow("typed fee wins") << ""
+                                    << ""
+                                    << ""
+                                    << "2"
+                                    << "7.5" << 3.0 << 4 << 4 << "2"
+                                    << "7.5";
+    QTest::newRow("arrived count typed") << ""
+                                         << "3"
+                                         << ""
+                                         << ""
+                                         << "" << 3.0 << 3 << 3 << "0"
+                                         << "0";
+    QTest::newRow("store count typed") << ""
+                                       << ""
+                                       << "2"
+                                       << ""
+                                       << "" << 3.0 << 4 << 2 << "0"
+                                       << "0";
+    QTest::newRow("date typed") << "2024-05-06 07:08:09"
+                                << ""
+                                << ""
+                                << ""
+                                << "" << 3.0 << 4 << 4 << "0"
+                                << "0";
 }
 
 void TestArrivalDb::singleArrival()
@@ -262,7 +302,8 @@ void TestArrivalDb::singleArrival()
     QCOMPARE(text(id, QStringLiteral("UpdateTime")), arrivedAt);
     // The log line carries the arrival time, typed or the server's.
     QCOMPARE(logActions(id), QStringList{QStringLiteral(" 货物点到")});
-    QVERIFY(text(id, QStringLiteral("FlowNote")).contains(QLatin1Char(' ') + arrivedAt + QLatin1Char(' ')));
+    QVERIFY(text(id, QStringLiteral("FlowNote"))
+                .contains(QLatin1Char(' ') + arrivedAt + QLatin1Char(' ')));
     QCOMPARE(text(other, QStringLiteral("ArrivedState")), QStringLiteral("未到"));
 
     // The list shows the row as stored, and the fields are empty again.
@@ -282,7 +323,8 @@ void TestArrivalDb::directionBuildsOnTheStoredValue()
     QVERIFY(openWindow());
     // Another desk changes the direction after the list was read: the
     // prefix goes onto what is stored, not onto the copy in the list.
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set FactDirection = 'A2' where NumID = ?"), {id});
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set FactDirection = 'A2' where NumID = ?"),
+              {id});
     m_w->EdtFactDirection->setText(QStringLiteral("B"));
     click(QStringLiteral("bsSkinSpbtnSignArrived"));
     QCOMPARE(text(id, QStringLiteral("FactDirection")), QStringLiteral("B--A2"));
@@ -290,7 +332,8 @@ void TestArrivalDb::directionBuildsOnTheStoredValue()
     click(QStringLiteral("bsSkinSpbtnSignArrived"));
     QCOMPARE(text(id, QStringLiteral("FactDirection")), QStringLiteral("C--B--A2"));
     QCOMPARE(goods()->text(QStringLiteral("FactDirection")), QStringLiteral("C--B--A2"));
-    QCOMPARE(logActions(id), (QStringList{QStringLiteral(" 货物点到"), QStringLiteral(" 货物点到")}));
+    QCOMPARE(logActions(id),
+             (QStringList{QStringLiteral(" 货物点到"), QStringLiteral(" 货物点到")}));
 }
 
 void TestArrivalDb::undoKeepsTheDirection()
@@ -348,11 +391,18 @@ void TestArrivalDb::invalidEntryWritesNothing_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("message");
-    QTest::newRow("count beyond an integer") << "EdtArrivedCount" << "99999999999"
+    QTest::newRow("count beyond an integer") << "EdtArrivedCount"
+                                             << "99999999999"
                                              << "实到件数必须填写整数！";
-    QTest::newRow("rate too large") << "EdtPPercentage" << "1000" << "提货费率的数值太大！";
-    QTest::newRow("rate with three places") << "EdtPPercentage" << "0.125" << "提货费率最多2位小数！";
-    QTest::newRow("fee with two places") << "EdtPickUpCost" << "3.25" << "提货费用最多1位小数！";
+    QTest::newRow("rate too large") << "EdtPPercentage"
+                                    << "1000"
+                                    << "提货费率的数值太大！";
+    QTest::newRow("rate with three places") << "EdtPPercentage"
+                                            << "0.125"
+                                            << "提货费率最多2位小数！";
+    QTest::newRow("fee with two places") << "EdtPickUpCost"
+                                         << "3.25"
+                                         << "提货费用最多1位小数！";
 }
 
 void TestArrivalDb::invalidEntryWritesNothing()
@@ -388,7 +438,8 @@ void TestArrivalDb::batch_data()
     QTest::newRow("arrive, from the last row") << false << 3 << -1 << L{} << QList<int>{3} << 3;
     QTest::newRow("undo, yes past the confirmed")
         << true << 1 << 2 << L{Answer::Yes} << QList<int>{1, 3} << 3;
-    QTest::newRow("undo, no at the confirmed") << true << 0 << 2 << L{Answer::No} << QList<int>{0, 1} << 2;
+    QTest::newRow("undo, no at the confirmed")
+        << true << 0 << 2 << L{Answer::No} << QList<int>{0, 1} << 2;
 }
 
 void TestArrivalDb::batch()
@@ -420,7 +471,8 @@ void TestArrivalDb::batch()
     m_w->EdtFactDirection->setText(QStringLiteral("B"));
     for (Answer a : answers)
         m_fx->dialogs().queueAnswer(a);
-    click(undo ? QStringLiteral("bsSkinSpbtnCancelMuit") : QStringLiteral("bsSkinSpbtnMuitArrived"));
+    click(undo ? QStringLiteral("bsSkinSpbtnCancelMuit")
+               : QStringLiteral("bsSkinSpbtnMuitArrived"));
 
     // One question at the confirmed row, none at the end.
     QStringList questions;
@@ -445,8 +497,8 @@ void TestArrivalDb::batch()
             QVERIFY(logActions(id).isEmpty());
             continue;
         }
-        QCOMPARE(logActions(id), QStringList{undo ? QStringLiteral(" 撤消点到")
-                                                  : QStringLiteral(" 货物点到")});
+        QCOMPARE(logActions(id),
+                 QStringList{undo ? QStringLiteral(" 撤消点到") : QStringLiteral(" 货物点到")});
         // One server time for the whole batch.
         const QString t = text(id, QStringLiteral("UpdateTime"));
         QVERIFY(kTimeText.match(t).hasMatch());
@@ -504,10 +556,14 @@ void TestArrivalDb::feeField_data()
     QTest::addColumn<double>("weight");
     QTest::addColumn<QString>("rate");
     QTest::addColumn<QString>("fee");
-    QTest::newRow("0.5 x 3.0") << 3.0 << "0.5" << "2";
-    QTest::newRow("2 x 3.0") << 3.0 << "2" << "6";
-    QTest::newRow("25.0 x 2.2") << 2.2 << "25.0" << "55";
-    QTest::newRow("a lone point counts as 0") << 3.0 << "." << "0";
+    QTest::newRow("0.5 x 3.0") << 3.0 << "0.5"
+                               << "2";
+    QTest::newRow("2 x 3.0") << 3.0 << "2"
+                             << "6";
+    QTest::newRow("25.0 x 2.2") << 2.2 << "25.0"
+                                << "55";
+    QTest::newRow("a lone point counts as 0") << 3.0 << "."
+                                              << "0";
 }
 
 void TestArrivalDb::feeField()
@@ -554,7 +610,8 @@ void TestArrivalDb::confirmedAtAnotherDesk()
     QSqlDatabase desk2 = TestSupport::openSecond(QStringLiteral("desk2"));
     QVERIFY(desk2.isOpen());
     const auto confirm = [&desk2](int id) {
-        Sql::exec(desk2, QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
+        Sql::exec(desk2,
+                  QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
                   {id});
     };
     QVERIFY(openWindow());

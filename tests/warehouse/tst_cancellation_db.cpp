@@ -31,8 +31,8 @@ QVariant column(int id, const QString &name)
 }
 
 // What collection, dispatch and car matching write, and the void clears.
-const QStringList kHandOut = {"DeliverDate", "FactDirection", "Motorman",  "MatchCarDate",
-                              "Signatory",   "SignForDate",   "PrintMan",  "DeliverMode",
+const QStringList kHandOut = {"DeliverDate", "FactDirection", "Motorman", "MatchCarDate",
+                              "Signatory",   "SignForDate",   "PrintMan", "DeliverMode",
                               "GetMoneyMan", "GetMoneyDate"};
 
 int handedOut(const QVariant &remark, const QVariant &confirmMan = {})
@@ -105,8 +105,8 @@ void TestCancellation::voids_data()
     QTest::newRow("without reason") << "" << false << " 收银作废";
     QTest::newRow("with reason") << "客户拒收'退回" << false
                                  << " 收银作废并修改了数据，添加了备注：{客户拒收'退回}";
-    QTest::newRow("Enter in the reason") << "破损" << true
-                                         << " 收银作废并修改了数据，添加了备注：{破损}";
+    QTest::newRow("Enter in the reason")
+        << "破损" << true << " 收银作废并修改了数据，添加了备注：{破损}";
 }
 
 void TestCancellation::voids()

@@ -4,18 +4,18 @@
 #include "Database.h"
 #include "DocumentCheck.h"
 #include "Fixtures.h"
+#include "NumberList.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
 #include "Sql.h"
-#include "NumberList.h"
 #include "Tcheckconfig.h"
-#include "Tsinglecheck.h"
 #include "TestSupport.h"
+#include "Tsinglecheck.h"
 #include "WindowFixture.h"
 
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <memory>
@@ -119,14 +119,22 @@ void TestDocumentCheckDb::handOverFind_data()
     QTest::addColumn<QString>("typed"); // "#" stands for the consignment's number
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("added");
-    QTest::newRow("number") << "#" << "" << true;
-    QTest::newRow("number with blanks") << "  #  " << "" << true;
-    QTest::newRow("empty") << "" << "传真编号不能为空！" << false;
-    QTest::newRow("blanks") << "   " << "传真编号不能为空！" << false;
-    QTest::newRow("unknown") << "999999" << "找不到此记录！" << false;
-    QTest::newRow("not a whole number") << "#.0" << "找不到此记录！" << false;
-    QTest::newRow("sign") << "-#" << "找不到此记录！" << false;
-    QTest::newRow("quote") << "#'" << "找不到此记录！" << false;
+    QTest::newRow("number") << "#"
+                            << "" << true;
+    QTest::newRow("number with blanks") << "  #  "
+                                        << "" << true;
+    QTest::newRow("empty") << ""
+                           << "传真编号不能为空！" << false;
+    QTest::newRow("blanks") << "   "
+                            << "传真编号不能为空！" << false;
+    QTest::newRow("unknown") << "999999"
+                             << "找不到此记录！" << false;
+    QTest::newRow("not a whole number") << "#.0"
+                                        << "找不到此记录！" << false;
+    QTest::newRow("sign") << "-#"
+                          << "找不到此记录！" << false;
+    QTest::newRow("quote") << "#'"
+                           << "找不到此记录！" << false;
 }
 
 void TestDocumentCheckDb::handOverFind()
@@ -188,8 +196,10 @@ void TestDocumentCheckDb::handOverListAndPrint()
     QVERIFY(list->moveTo(1));
     emit w->EH1->gridDoubleClicked();
     QCOMPARE(list->rowCount(), 2);
-    QCOMPARE(list->value(0, list->fieldIndex(QStringLiteral("faxno"))).toString(), QString::number(a));
-    QCOMPARE(list->value(1, list->fieldIndex(QStringLiteral("faxno"))).toString(), QString::number(a));
+    QCOMPARE(list->value(0, list->fieldIndex(QStringLiteral("faxno"))).toString(),
+             QString::number(a));
+    QCOMPARE(list->value(1, list->fieldIndex(QStringLiteral("faxno"))).toString(),
+             QString::number(a));
 
     ReportDocument doc;
     m_fx->dialogs().setOnPreview([&doc](QWidget *p) {
@@ -217,14 +227,13 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit_data()
 
     QTest::newRow("three rows") << QStringList{"#0", " #1 ", "#2"} << QList<int>{1, 2, 3}
                                 << QList<int>{0, 1, 2} << "";
-    QTest::newRow("unknown number")
-        << QStringList{"#0", "999999", "#2"} << QList<int>{1, 2, 3} << QList<int>{0, 2}
-        << "找不到以下编号的记录，没有确收：999999";
+    QTest::newRow("unknown number") << QStringList{"#0", "999999", "#2"} << QList<int>{1, 2, 3}
+                                    << QList<int>{0, 2} << "找不到以下编号的记录，没有确收：999999";
     QTest::newRow("not whole numbers")
-        << QStringList{"12a", "#1", "1.5", "99999999999"} << QList<int>{1, 2, 3, 4}
-        << QList<int>{1} << "以下编号不是有效的系统编号，没有确收：12a，1.5，99999999999";
-    QTest::newRow("blank rows passed over") << QStringList{"", "#1", "  "} << QList<int>{0, 2, 0}
-                                            << QList<int>{1} << "";
+        << QStringList{"12a", "#1", "1.5", "99999999999"} << QList<int>{1, 2, 3, 4} << QList<int>{1}
+        << "以下编号不是有效的系统编号，没有确收：12a，1.5，99999999999";
+    QTest::newRow("blank rows passed over")
+        << QStringList{"", "#1", "  "} << QList<int>{0, 2, 0} << QList<int>{1} << "";
     QTest::newRow("listed twice, recorded twice")
         << QStringList{"#0", "#0"} << QList<int>{1, 2} << QList<int>{0, 1} << "";
 }
@@ -237,7 +246,8 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit()
     QFETCH(QString, notRecorded);
 
     const QList<int> ids{addGoods(), addGoods(), addGoods()};
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set FlowNote = '旧' where NumID = ?"), {ids[1]});
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set FlowNote = '旧' where NumID = ?"),
+              {ids[1]});
     DataSet list;
     list.createInMemory(DocumentCheck::signOffFields());
     for (int i = 0; i < faxnos.size(); ++i) {
@@ -268,7 +278,8 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit()
             }
         }
         const QString before = n == 1 ? QStringLiteral("旧") : QString();
-        QCOMPARE(column(ids[n], QStringLiteral("FlowNote")).toString(), before + texts.join(QString()));
+        QCOMPARE(column(ids[n], QStringLiteral("FlowNote")).toString(),
+                 before + texts.join(QString()));
         if (last < 0) {
             QVERIFY(column(ids[n], QStringLiteral("singleman")).isNull());
             continue;
@@ -294,19 +305,20 @@ void TestDocumentCheckDb::signOffWindow_data()
     QTest::addColumn<QList<int>>("recorded"); // consignments recorded, by index
     QTest::addColumn<bool>("asked");
 
-    QTest::newRow("three rows, printed") << "#0\n1\n#1\n2\n#2\n3\n" << Answer::Ok << ""
-                                         << QList<int>{0, 1, 2} << true;
+    QTest::newRow("three rows, printed") << "#0\n1\n#1\n2\n#2\n3\n"
+                                         << Answer::Ok << "" << QList<int>{0, 1, 2} << true;
     QTest::newRow("last row saved without Enter, not printed")
         << "#0\n1\n#1\n2" << Answer::Cancel << "" << QList<int>{0, 1} << true;
     QTest::newRow("unknown number named, the rest printed")
-        << "#0\n1\n999999\n2\n#2\n3\n" << Answer::Ok
-        << "找不到以下编号的记录，没有确收：999999" << QList<int>{0, 2} << true;
+        << "#0\n1\n999999\n2\n#2\n3\n"
+        << Answer::Ok << "找不到以下编号的记录，没有确收：999999" << QList<int>{0, 2} << true;
     QTest::newRow("nothing known, no question")
-        << "999999\n2\n" << Answer::Ok << "找不到以下编号的记录，没有确收：999999" << QList<int>{}
-        << false;
-    QTest::newRow("too long for a number") << "9999999999\n2\n#1\n2\n" << Answer::Ok
-                                           << "以下编号不是有效的系统编号，没有确收：9999999999"
-                                           << QList<int>{1} << true;
+        << "999999\n2\n"
+        << Answer::Ok << "找不到以下编号的记录，没有确收：999999" << QList<int>{} << false;
+    QTest::newRow("too long for a number")
+        << "9999999999\n2\n#1\n2\n"
+        << Answer::Ok << "以下编号不是有效的系统编号，没有确收：9999999999" << QList<int>{1}
+        << true;
     QTest::newRow("empty list") << "" << Answer::Ok << "" << QList<int>{} << false;
 }
 

@@ -6,8 +6,8 @@
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
 #include "Sql.h"
-#include "Tfrmgoodslist.h"
 #include "TestSupport.h"
+#include "Tfrmgoodslist.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -88,18 +88,30 @@ void TestGoodsList::gather_data()
     QTest::addColumn<int>("presses");
     QTest::addColumn<QList<int>>("expected"); // indexes into the rows made below
 
-    QTest::newRow("by waybill within the dates")
-        << "Edtwaybill" << " 784-1 " << "2024-03-01" << "2024-03-02" << 1 << QList<int>{0, 1};
-    QTest::newRow("by flight") << "Edtairnum" << "CA1501" << "2024-03-01" << "2024-03-05" << 1
-                               << QList<int>{0, 2};
-    QTest::newRow("only From: that day") << "Edtwaybill" << "784-1" << "2024-03-02" << "" << 1
-                                         << QList<int>{1};
-    QTest::newRow("twice: listed twice") << "Edtwaybill" << "784-1" << "2024-03-01"
+    QTest::newRow("by waybill within the dates") << "Edtwaybill"
+                                                 << " 784-1 "
+                                                 << "2024-03-01"
+                                                 << "2024-03-02" << 1 << QList<int>{0, 1};
+    QTest::newRow("by flight") << "Edtairnum"
+                               << "CA1501"
+                               << "2024-03-01"
+                               << "2024-03-05" << 1 << QList<int>{0, 2};
+    QTest::newRow("only From: that day") << "Edtwaybill"
+                                         << "784-1"
+                                         << "2024-03-02"
+                                         << "" << 1 << QList<int>{1};
+    QTest::newRow("twice: listed twice") << "Edtwaybill"
+                                         << "784-1"
+                                         << "2024-03-01"
                                          << "2024-03-01" << 2 << QList<int>{0, 0};
-    QTest::newRow("empty waybill finds nothing") << "Edtwaybill" << "" << "" << "" << 1
-                                                 << QList<int>{};
-    QTest::newRow("quote in the value") << "Edtwaybill" << "784'1" << "" << "" << 1
-                                        << QList<int>{};
+    QTest::newRow("empty waybill finds nothing") << "Edtwaybill"
+                                                 << ""
+                                                 << ""
+                                                 << "" << 1 << QList<int>{};
+    QTest::newRow("quote in the value") << "Edtwaybill"
+                                        << "784'1"
+                                        << ""
+                                        << "" << 1 << QList<int>{};
 }
 
 void TestGoodsList::gather()

@@ -54,9 +54,10 @@ QStringList logLines(int id)
 
 QRegularExpression lineOf(const QString &user, const QString &driver)
 {
-    return QRegularExpression(QStringLiteral("^\\(@\\)") + QRegularExpression::escape(user) +
-                              QStringLiteral(" \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 配车，司机是：") +
-                              QRegularExpression::escape(driver) + QLatin1Char('$'));
+    return QRegularExpression(
+        QStringLiteral("^\\(@\\)") + QRegularExpression::escape(user) +
+        QStringLiteral(" \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d 配车，司机是：") +
+        QRegularExpression::escape(driver) + QLatin1Char('$'));
 }
 
 } // namespace
@@ -145,17 +146,23 @@ void TestMatchCar::refusals_data()
     QTest::addColumn<bool>("cleared");
 
     const QStringList a{QStringLiteral("A")};
-    QTest::newRow("no driver") << " " << "2024-03-02 10:00:00" << a << "请填写司机名称！"
+    QTest::newRow("no driver") << " "
+                               << "2024-03-02 10:00:00" << a << "请填写司机名称！"
                                << "EdtMotorman" << false;
-    QTest::newRow("no time") << "王五" << "" << a << "请填写配车时间！"
+    QTest::newRow("no time") << "王五"
+                             << "" << a << "请填写配车时间！"
                              << "EdtMatchCarDate" << false;
-    QTest::newRow("empty list") << "王五" << "2024-03-02 10:00:00" << QStringList{}
-                                << "请输入要配车的编号！" << "DbgEhBasic" << false;
-    QTest::newRow("only empty entries") << "王五" << "2024-03-02 10:00:00" << QStringList{"", ""}
-                                        << "编号不能为空！" << "DbgEhBasic" << false;
-    QTest::newRow("no such consignment") << "王五" << "2024-03-02 10:00:00"
-                                         << QStringList{"99991", "99992"} << "没有找到匹配记录！"
-                                         << "" << true;
+    QTest::newRow("empty list") << "王五"
+                                << "2024-03-02 10:00:00" << QStringList{} << "请输入要配车的编号！"
+                                << "DbgEhBasic" << false;
+    QTest::newRow("only empty entries")
+        << "王五"
+        << "2024-03-02 10:00:00" << QStringList{"", ""} << "编号不能为空！"
+        << "DbgEhBasic" << false;
+    QTest::newRow("no such consignment")
+        << "王五"
+        << "2024-03-02 10:00:00" << QStringList{"99991", "99992"} << "没有找到匹配记录！"
+        << "" << true;
 }
 
 void TestMatchCar::refusals()
@@ -218,8 +225,8 @@ void TestMatchCar::matching_data()
         << QStringList{"A", "C"} << "王五" << int(Answer::No)
         << QStringList{"{C}--李四--2024-03-01 09:00:00\n\r", "是否继续配车？"} << QStringList{};
     QTest::newRow("duplicates once, unknown numbers ignored")
-        << QStringList{"A", "A", "99999"} << "王五" << int(Answer::Yes)
-        << QStringList{"配车成功！"} << QStringList{"A"};
+        << QStringList{"A", "A", "99999"} << "王五" << int(Answer::Yes) << QStringList{"配车成功！"}
+        << QStringList{"A"};
     QTest::newRow("driver stored trimmed, logged as typed")
         << QStringList{"D"} << "  王'五 " << int(Answer::Yes) << QStringList{"配车成功！"}
         << QStringList{"D"};
@@ -234,7 +241,8 @@ void TestMatchCar::matching()
     QFETCH(QStringList, matched);
     for (QString &box : boxes)
         for (auto it = ids.cbegin(); it != ids.cend(); ++it)
-            box.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), QString::number(it.value()));
+            box.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'),
+                        QString::number(it.value()));
 
     QHash<QString, QStringList> logsBefore;
     for (auto it = ids.cbegin(); it != ids.cend(); ++it)
@@ -287,8 +295,9 @@ void TestMatchCar::typedNumbersAndDispatchList()
     QVERIFY(grid);
     for (const QString &key : {QStringLiteral("A"), QStringLiteral("C")}) {
         for (const QChar ch : QString::number(ids[key])) {
-            QWidget *target = w->numberList->editor() ? static_cast<QWidget *>(w->numberList->editor())
-                                                       : static_cast<QWidget *>(grid);
+            QWidget *target = w->numberList->editor()
+                                  ? static_cast<QWidget *>(w->numberList->editor())
+                                  : static_cast<QWidget *>(grid);
             QTest::keyClick(target, ch.toLatin1());
         }
         QTest::keyClick(w->numberList->editor(), Qt::Key_Return);
@@ -346,8 +355,9 @@ void TestMatchCar::confirmWhileMatching()
     QVERIFY(column(ids["D"], QStringLiteral("Motorman")).isNull());
     QCOMPARE(column(ids["C"], QStringLiteral("Motorman")).toString(), QStringLiteral("李四"));
     for (const QString &key : {QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("D")})
-        QVERIFY(!column(ids[key], QStringLiteral("coalesce(FlowNote,'')")).toString().contains(
-            QStringLiteral("王五")));
+        QVERIFY(!column(ids[key], QStringLiteral("coalesce(FlowNote,'')"))
+                     .toString()
+                     .contains(QStringLiteral("王五")));
     QCOMPARE(host->refreshes, 0);
 }
 
@@ -371,12 +381,13 @@ void TestMatchCar::overlappingMatchings()
     int questions = 0;
     f->dialogs().setOnMessage([&](const ScriptedDialogs::Message &m) {
         if (m.text == kQuestion && ++questions == 1) {
-            const Dispatch::MatchResult r =
-                Dispatch::matchCar({a}, QStringLiteral("赵六"), QStringLiteral("调度乙"), {}, desk2);
+            const Dispatch::MatchResult r = Dispatch::matchCar({a}, QStringLiteral("赵六"),
+                                                               QStringLiteral("调度乙"), {}, desk2);
             QCOMPARE(r.status, Dispatch::MatchResult::Matched);
         }
     });
-    f->dialogs().queueAnswers({Answer::Ok, Answer::Yes, Answer::Ok, Answer::Ok, Answer(secondAnswer)});
+    f->dialogs().queueAnswers(
+        {Answer::Ok, Answer::Yes, Answer::Ok, Answer::Ok, Answer(secondAnswer)});
     f->dialogs().setDefaultAnswer(Answer::Ok);
     fill({QStringLiteral("A"), QStringLiteral("C")});
     w->EdtMotorman->setText(QStringLiteral("王五"));
@@ -395,14 +406,17 @@ void TestMatchCar::overlappingMatchings()
     QCOMPARE(questions, 2);
 
     const QStringList logA = logLines(a);
-    QVERIFY(lineOf(QStringLiteral("调度乙"), QStringLiteral("赵六")).match(logA.value(1)).hasMatch());
+    QVERIFY(
+        lineOf(QStringLiteral("调度乙"), QStringLiteral("赵六")).match(logA.value(1)).hasMatch());
     if (Answer(secondAnswer) == Answer::Yes) {
         QCOMPARE(texts.last(), QStringLiteral("配车成功！"));
         QCOMPARE(column(a, QStringLiteral("Motorman")).toString(), QStringLiteral("王五"));
         QCOMPARE(column(c, QStringLiteral("Motorman")).toString(), QStringLiteral("王五"));
         // Both desks' lines are kept, the second desk's first.
         QCOMPARE(logA.size(), 3);
-        QVERIFY(lineOf(QStringLiteral("测试员"), QStringLiteral("王五")).match(logA.value(2)).hasMatch());
+        QVERIFY(lineOf(QStringLiteral("测试员"), QStringLiteral("王五"))
+                    .match(logA.value(2))
+                    .hasMatch());
         QCOMPARE(host->refreshes, 1);
     } else {
         QCOMPARE(texts.size(), 5);

@@ -81,7 +81,8 @@ void TestVoidWhileCollectDb::voidBetweenLookAndCollect()
     QCOMPARE(text(QStringLiteral("GetMoneyMan")), QStringLiteral("柜台->现金"));
     QVERIFY(text(QStringLiteral("Motorman")).isEmpty());
     const QString log = text(QStringLiteral("FlowNote"));
-    QVERIFY2(log.startsWith(QStringLiteral("<配送>") + voided.logLine + collected.logLine), qPrintable(log));
+    QVERIFY2(log.startsWith(QStringLiteral("<配送>") + voided.logLine + collected.logLine),
+             qPrintable(log));
 }
 
 void TestVoidWhileCollectDb::staleCounterAfterVoidCollectsAgain()
