@@ -15,6 +15,7 @@
 #include "Database.h"
 #include "DmQuavik.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "OperationLog.h"
 #include "Public.h"
 #include "Sql.h"
@@ -47,7 +48,8 @@ double bareRun(const QList<qint64> &ids, const QList<double> &weights)
 {
     const QSqlDatabase db = Database::main();
     const QString time = ServerTimeText();
-    const QString line = OperationLog::line(QStringLiteral("测试员"), time, Arrival::kArriveAction);
+    const QString line = OperationLog::line(
+        QStringLiteral("测试员"), time, Lifecycle::definition(Lifecycle::Change::Arrive).action);
     QElapsedTimer t;
     t.start();
     QSqlQuery q(db);
@@ -75,22 +77,21 @@ double bareRun(const QList<qint64> &ids, const QList<double> &weights)
 double guardedRun(const QList<qint64> &ids, const QList<double> &weights)
 {
     const QString time = ServerTimeText();
-    const QString line = OperationLog::line(QStringLiteral("测试员"), time, Arrival::kArriveAction);
+    const QString line = OperationLog::line(
+        QStringLiteral("测试员"), time, Lifecycle::definition(Lifecycle::Change::Arrive).action);
     QElapsedTimer t;
     t.start();
     for (int i = 0; i < ids.size(); ++i) {
-        GuardedChange::Change c;
-        c.assignments = QStringLiteral(
-            "ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
-            "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = coalesce(GoodsCount,0), "
-            "PPercentage = ?, PickUpCost = ?, FactDirection = ? || coalesce(FactDirection,'')");
-        c.assignmentParams = {time,
-                              QStringLiteral("已到"),
-                              time,
-                              QStringLiteral("2"),
-                              QString::number(qint64(std::ceil(weights[i] * 2))),
-                              QStringLiteral("机场--")};
-        c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+        GuardedChange::Change c(Lifecycle::Change::Arrive);
+        c.set(QStringLiteral("ArrivedDate"), time)
+            .set(QStringLiteral("ArrivedState"), QStringLiteral("已到"))
+            .set(QStringLiteral("UpdateTime"), time)
+            .setSql(QStringLiteral("ArrivedCount"), QStringLiteral("coalesce(GoodsCount,0)"))
+            .setSql(QStringLiteral("ComeInCount"), QStringLiteral("coalesce(GoodsCount,0)"))
+            .set(QStringLiteral("PPercentage"), QStringLiteral("2"))
+            .set(QStringLiteral("PickUpCost"), QString::number(qint64(std::ceil(weights[i] * 2))))
+            .setSql(QStringLiteral("FactDirection"),
+                    QStringLiteral("? || coalesce(FactDirection,'')"), {QStringLiteral("机场--")});
         c.logLine = line;
         GuardedChange::apply({ids[i]}, c);
     }

@@ -19,6 +19,7 @@
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "LoginInfo.h"
 #include "OperationLog.h"
 #include "Public.h"
@@ -130,15 +131,16 @@ double bareCollect(qint64 id, const QString &path)
     t.start();
     const QString time = ServerTimeText();
     const QString user = LoginInfo->UserName;
-    GuardedChange::Change c;
-    c.assignments =
-        QStringLiteral("FactDirection = ?, DeliverDate = ?, PrintMan = ?, PrintCount = 1, "
-                       "UpdateTime = ?, GetMoneyMan = ?, GetMoneyDate = ?, "
-                       "DeliverMode = '提货', paytype = '现金'");
-    c.assignmentParams = {g->text(QStringLiteral("Direction")), time, user, time,
-                          user + QStringLiteral("->现金"),      time};
-    c.condition = QStringLiteral("coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and "
-                                 "coalesce(ConfirmMan,'') = ''");
+    GuardedChange::Change c(Lifecycle::Change::Collect);
+    c.set(QStringLiteral("FactDirection"), g->text(QStringLiteral("Direction")))
+        .set(QStringLiteral("DeliverDate"), time)
+        .set(QStringLiteral("PrintMan"), user)
+        .setSql(QStringLiteral("PrintCount"), QStringLiteral("1"))
+        .set(QStringLiteral("UpdateTime"), time)
+        .set(QStringLiteral("GetMoneyMan"), user + QStringLiteral("->现金"))
+        .set(QStringLiteral("GetMoneyDate"), time)
+        .setSql(QStringLiteral("DeliverMode"), QStringLiteral("'提货'"))
+        .setSql(QStringLiteral("paytype"), QStringLiteral("'现金'"));
     c.logLine = OperationLog::line(user, time, QStringLiteral(" 打印单据并收银"));
     if (!GuardedChange::apply({id}, c).complete())
         std::fprintf(stderr, "consignment %lld refused\n", id);

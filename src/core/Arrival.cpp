@@ -4,7 +4,9 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "Decimal.h"
+#include "Dialect.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "NumberText.h"
 #include "OperationLog.h"
 #include "Public.h"
@@ -18,11 +20,7 @@ namespace
 {
 
 const QString kNumId = QStringLiteral("NumID");
-const QString kConfirmMan = QStringLiteral("ConfirmMan");
 const QString kGoodsWeight = QStringLiteral("GoodsWeight");
-// The rule of every change this window makes, checked by the database at
-// the moment of the update.
-const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
 
 // The typed values, checked and converted once per action.
 struct Values {
@@ -100,7 +98,7 @@ void dropPending(DataSet &goods)
 
 bool confirmedAsShown(const DataSet &goods)
 {
-    return !goods.text(kConfirmMan).isEmpty();
+    return !Lifecycle::allows(Lifecycle::Change::Arrive, Lifecycle::fromDataSet(goods));
 }
 
 // The arrival of the current row: the counts default to the stored
@@ -109,41 +107,33 @@ bool confirmedAsShown(const DataSet &goods)
 GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const QString &time,
                                     const QString &logLine)
 {
-    GuardedChange::Change c;
-    QString sql = QStringLiteral("ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?");
-    c.assignmentParams = {time, QStringLiteral("已到"), time};
+    GuardedChange::Change c(Lifecycle::Change::Arrive);
+    c.set(QStringLiteral("ArrivedDate"), time)
+        .set(QStringLiteral("ArrivedState"), QStringLiteral("已到"))
+        .set(QStringLiteral("UpdateTime"), time);
 
     const QString storedCount = QStringLiteral("coalesce(GoodsCount,0)");
-    sql += QStringLiteral(", ArrivedCount = ");
-    if (v.arrivedCount) {
-        sql += QStringLiteral("?");
-        c.assignmentParams.append(*v.arrivedCount);
-    } else {
-        sql += storedCount;
-    }
-    sql += QStringLiteral(", ComeInCount = ");
-    if (v.comeInCount || v.arrivedCount) {
-        sql += QStringLiteral("?");
-        c.assignmentParams.append(v.comeInCount ? *v.comeInCount : *v.arrivedCount);
-    } else {
-        sql += storedCount;
-    }
+    if (v.arrivedCount)
+        c.set(QStringLiteral("ArrivedCount"), *v.arrivedCount);
+    else
+        c.setSql(QStringLiteral("ArrivedCount"), storedCount);
+    if (v.comeInCount || v.arrivedCount)
+        c.set(QStringLiteral("ComeInCount"), v.comeInCount ? *v.comeInCount : *v.arrivedCount);
+    else
+        c.setSql(QStringLiteral("ComeInCount"), storedCount);
 
     const QString fee =
         v.fee ? v.fee->toString()
               : QString::number(
                     v.rateTyped ? Consignment::feeFor(goods.value(kGoodsWeight), v.rate.toString())
                                 : 0);
-    sql += QStringLiteral(", PPercentage = ?, PickUpCost = ?");
-    c.assignmentParams.append(v.rate.toString());
-    c.assignmentParams.append(fee);
+    c.set(QStringLiteral("PPercentage"), v.rate.toString()).set(QStringLiteral("PickUpCost"), fee);
 
-    if (!v.direction.isEmpty()) {
-        sql += QStringLiteral(", FactDirection = ? || coalesce(FactDirection,'')");
-        c.assignmentParams.append(v.direction + QStringLiteral("--"));
-    }
-    c.assignments = sql;
-    c.condition = kNotConfirmed;
+    if (!v.direction.isEmpty())
+        c.setSql(QStringLiteral("FactDirection"),
+                 Dialect::of(databaseOf(goods))
+                     .concat({QStringLiteral("?"), QStringLiteral("coalesce(FactDirection,'')")}),
+                 {v.direction + QStringLiteral("--")});
     c.logLine = logLine;
     return c;
 }
@@ -151,12 +141,12 @@ GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const
 // The undo keeps the actual destination: it records where the goods went.
 GuardedChange::Change undoChange(const QString &time, const QString &logLine)
 {
-    GuardedChange::Change c;
-    c.assignments = QStringLiteral("ArrivedDate = ?, UpdateTime = ?, ArrivedState = ?, "
-                                   "ArrivedCount = 0, ComeInCount = 0, PPercentage = 0, "
-                                   "PickUpCost = 0");
-    c.assignmentParams = {QString(""), time, QStringLiteral("未到")};
-    c.condition = kNotConfirmed;
+    GuardedChange::Change c(Lifecycle::Change::UndoArrival);
+    c.set(QStringLiteral("ArrivedDate"), QString(""))
+        .set(QStringLiteral("UpdateTime"), time)
+        .set(QStringLiteral("ArrivedState"), QStringLiteral("未到"));
+    for (const char *column : {"ArrivedCount", "ComeInCount", "PPercentage", "PickUpCost"})
+        c.setSql(QString::fromLatin1(column), QStringLiteral("0"));
     c.logLine = logLine;
     return c;
 }
@@ -256,7 +246,7 @@ BatchResult runBatch(DataSet &goods, const QString &question, const Ask &ask,
 
 QString confirmedText()
 {
-    return QStringLiteral("这票货已经确收，不能修改！");
+    return Lifecycle::definition(Lifecycle::Change::Arrive).rules.first().refusal;
 }
 
 QString arriveContinueQuestion()
@@ -288,9 +278,7 @@ QString feeText(const QString &rateText, const QVariant &weight)
 {
     if (rateText.isEmpty())
         return {};
-    bool ok = false;
-    const Decimal rate = Decimal::fromText(rateText, &ok);
-    return QString::number(ok ? Consignment::feeFor(weight, rate.toString()) : 0);
+    return QString::number(Consignment::feeFor(weight, rateText));
 }
 
 Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName)
@@ -308,7 +296,9 @@ Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName
     // line then carries that time, as the row does.
     const QString time = entry.arriveDate.trimmed().isEmpty() ? ServerTimeText() : entry.arriveDate;
     const GuardedChange::Change change =
-        arrivalChange(goods, v, time, OperationLog::line(userName, time, kArriveAction));
+        arrivalChange(goods, v, time,
+                      OperationLog::line(userName, time,
+                                         Lifecycle::definition(Lifecycle::Change::Arrive).action));
     return singleOutcome(applyToCurrent(goods, change), arrivedText());
 }
 
@@ -321,7 +311,11 @@ Result undoCurrent(DataSet &goods, const QString &userName)
         return {Result::Confirmed, confirmedText()};
     const QString now = ServerTimeText();
     return singleOutcome(
-        applyToCurrent(goods, undoChange(now, OperationLog::line(userName, now, kUndoAction))),
+        applyToCurrent(
+            goods,
+            undoChange(now, OperationLog::line(
+                                userName, now,
+                                Lifecycle::definition(Lifecycle::Change::UndoArrival).action))),
         undoneText());
 }
 
@@ -336,7 +330,8 @@ BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString 
     if (!readEntry(entry, true, &v, &result.invalid))
         return result;
     const QString now = ServerTimeText();
-    const QString line = OperationLog::line(userName, now, kArriveAction);
+    const QString line =
+        OperationLog::line(userName, now, Lifecycle::definition(Lifecycle::Change::Arrive).action);
     return runBatch(goods, arriveContinueQuestion(), ask,
                     [&](const DataSet &row) { return arrivalChange(row, v, now, line); });
 }
@@ -348,8 +343,9 @@ BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &
     if (!goods.isOpen() || goods.isEmpty())
         return result;
     const QString now = ServerTimeText();
-    const GuardedChange::Change change =
-        undoChange(now, OperationLog::line(userName, now, kUndoAction));
+    const GuardedChange::Change change = undoChange(
+        now, OperationLog::line(userName, now,
+                                Lifecycle::definition(Lifecycle::Change::UndoArrival).action));
     return runBatch(goods, undoContinueQuestion(), ask, [&](const DataSet &) { return change; });
 }
 

@@ -34,10 +34,6 @@ struct Entry {
     QString pickUpCost;    ///< "提货费用": empty: rate × weight rounded up
 };
 
-/** Action texts of the log lines (they begin with a blank). */
-inline const QString kArriveAction = QStringLiteral(" 货物点到");
-inline const QString kUndoAction = QStringLiteral(" 撤消点到");
-
 /** "这票货已经确收，不能修改！" */
 QString confirmedText();
 /** The question of the arrival batch at a confirmed row. */

@@ -1,5 +1,7 @@
 #include "CombinedSearch.h"
 
+#include "Lifecycle.h"
+
 #include "Decimal.h"
 
 #include "Config.h"
@@ -310,7 +312,8 @@ QString fixedFilter(FixedSearch which, const Dialect &dialect)
     case FixedSearch::ArrivedCount:
         return QStringLiteral(" and ArrivedCount <> GoodsCount");
     case FixedSearch::Confirm:
-        return QStringLiteral(" and PrintMan is not null and ConfirmMan is null ");
+        return QStringLiteral(" and PrintMan is not null and ") +
+               Lifecycle::sql(Lifecycle::State::Unconfirmed) + QLatin1Char(' ');
     case FixedSearch::NoSingle:
         return QStringLiteral(" and (singleman is NULL or singleman=") + quoted(QString()) +
                QLatin1Char(')');

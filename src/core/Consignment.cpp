@@ -196,16 +196,18 @@ double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreig
     return num(serviceCharge) + num(foreordainFreight) - num(transferCost);
 }
 
-qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge,
-                      const QVariant &transferCost)
-{
-    return Decimal::fromVariant(arriveFreight).ceil() + Decimal::fromVariant(serviceCharge).ceil() -
-           Decimal::fromVariant(transferCost).ceil();
-}
-
 qint64 feeFor(const QVariant &weight, const QVariant &rate)
 {
+    // Decimal reads what is not a number as 0.
     return Decimal::ceilOfProduct(Decimal::fromVariant(weight), Decimal::fromVariant(rate));
+}
+
+bool minimumApplies(const QVariant &weight, const QVariant &rate, const QVariant &minimum)
+{
+    if (!minimum.isValid() || minimum.isNull())
+        return false;
+    return Decimal::compareProduct(Decimal::fromVariant(weight), Decimal::fromVariant(rate),
+                                   Decimal::fromVariant(minimum)) <= 0;
 }
 
 QString consigneeName(const QString &consigneeInfo)

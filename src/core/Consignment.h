@@ -69,12 +69,19 @@ double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arrive
 double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
                   const QVariant &transferCost);
 
-/** Returns the delivery desk's "收银合计": ⌈ArriveFreight⌉ + ⌈ServiceCharge⌉ − ⌈TransferCost⌉. */
-qint64 deskMoneyTotal(const QVariant &arriveFreight, const QVariant &serviceCharge,
-                      const QVariant &transferCost);
-
-/** Returns a fee computed from a rate: ⌈weight × rate⌉, the product taken exactly. */
+/**
+ * Returns a fee computed from a rate: ⌈weight × rate⌉, the product taken
+ * exactly. A weight or rate that is not a number (a typed text included)
+ * counts as 0. Every fee of a rate is worked out here.
+ */
 qint64 feeFor(const QVariant &weight, const QVariant &rate);
+
+/**
+ * Returns true when \a minimum is given (a null or invalid one bounds
+ * nothing) and not below
+ * weight × rate, compared exactly: the fee is then the minimum.
+ */
+bool minimumApplies(const QVariant &weight, const QVariant &rate, const QVariant &minimum);
 
 /**
  * Returns the consignee's name held in ConsigneeInfo: the text before the

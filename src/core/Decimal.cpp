@@ -235,6 +235,13 @@ qint64 Decimal::ceilOfProduct(Decimal a, Decimal b)
     return qint64(q);
 }
 
+int Decimal::compareProduct(Decimal a, Decimal b, Decimal c)
+{
+    const Wide p = Wide(a.m_scaled) * Wide(b.m_scaled); // scale 8
+    const Wide bound = Wide(c.m_scaled) * Wide(kUnit);
+    return p < bound ? -1 : (p > bound ? 1 : 0);
+}
+
 QString Decimal::toFixed(int places) const
 {
     places = qMax(0, places);

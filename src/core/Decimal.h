@@ -73,6 +73,8 @@ public:
     /** Returns the smallest whole number not below \a a × \a b, computed without rounding the
      * product first. */
     static qint64 ceilOfProduct(Decimal a, Decimal b);
+    /** Returns -1, 0 or 1 as \a a × \a b is below, equal to or above \a c, compared exactly. */
+    static int compareProduct(Decimal a, Decimal b, Decimal c);
 
 private:
     constexpr explicit Decimal(qint64 scaled) : m_scaled(scaled) {}

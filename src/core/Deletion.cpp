@@ -4,8 +4,9 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "OperationLog.h"
-#include "Procedures.h"
 #include "Public.h"
 #include "Sql.h"
 
@@ -27,11 +28,11 @@ QString deleteCurrent(DataSet &goods, int userId, const QString &userName, const
     const QSqlDatabase db = Database::main();
     Transaction t(db);
     const QString line = OperationLog::line(userName, ServerTimeText(), kAction + reason);
-    Procedures::WriteInfo(db, numId, line);
+    GuardedChange::Change change(Lifecycle::Change::Delete);
+    change.logLine = line;
     // The row must still be there, holding the line, when it goes: the copy
     // the database keeps of it then carries the reason.
-    if (Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID = ?"), {numId})
-            .toInt() != 1)
+    if (GuardedChange::apply({numId}, change, db).changed.isEmpty())
         throw DbError(
             QStringLiteral("要删除的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
     goods.remove();

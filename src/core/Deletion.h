@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lifecycle.h"
+
 #include <QString>
 #include <QVariantList>
 
@@ -14,7 +16,7 @@ class DataSet;
 namespace Deletion
 {
 /** The first words of a deletion's log line, before the reason. */
-inline const QString kAction = QStringLiteral(" 删除记录，原因是：");
+inline const QString kAction = Lifecycle::definition(Lifecycle::Change::Delete).action;
 
 /**
  * Deletes the current consignment of \a goods (a dataset of GoodsInfo keyed

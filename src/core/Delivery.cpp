@@ -1,11 +1,13 @@
 #include "Delivery.h"
 
+#include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
 #include "Decimal.h"
 #include "Dialect.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "OperationLog.h"
 #include "Public.h"
 #include "Sql.h"
@@ -21,13 +23,6 @@ namespace
 {
 
 const QString kNumID = QStringLiteral("NumID");
-
-// Nobody may hand out a consignment twice, take its money twice, or hand out
-// one that finance has confirmed: the update itself checks all three.
-const QString kNotHandedOut =
-    QStringLiteral("coalesce(PrintCount,0) = 0 and coalesce(GetMoneyMan,'') = '' and "
-                   "coalesce(ConfirmMan,'') = ''");
-const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
 
 // The columns the desk's fields edit. A hand-out writes those the user
 // changed along with its own columns; the other actions drop them.
@@ -45,6 +40,11 @@ const QStringList &deskColumns()
     return c;
 }
 
+Lifecycle::Change handOutChange(HandOut how)
+{
+    return how == HandOut::Collect ? Lifecycle::Change::Collect : Lifecycle::Change::Dispatch;
+}
+
 bool changed(const DataSet &goods, const QString &column)
 {
     const QVariant now = goods.value(column);
@@ -55,18 +55,6 @@ bool changed(const DataSet &goods, const QString &column)
         return nowNull != wasNull;
     return now != was;
 }
-
-// Collects "Column = ?" assignments with their values.
-struct Assignments {
-    QStringList parts;
-    QVariantList values;
-
-    void add(const QString &column, const QVariant &value)
-    {
-        parts.append(column + QStringLiteral(" = ?"));
-        values.append(value);
-    }
-};
 
 QString describe(const QString &label, const QString &was, const QString &now)
 {
@@ -84,33 +72,10 @@ QSqlDatabase connectionOf(const DataSet &goods)
     return QSqlDatabase::database(goods.connectionName(), false);
 }
 
-struct Stored {
-    bool exists = false;
-    int printCount = 0;
-    QString getMoneyMan;
-    QString confirmMan;
-};
-
-Stored reread(const QSqlDatabase &db, qint64 numId)
-{
-    Stored s;
-    QSqlQuery q = Sql::exec(
-        db,
-        QStringLiteral("select PrintCount, GetMoneyMan, ConfirmMan from GoodsInfo where NumID = ?"),
-        {numId});
-    if (q.next()) {
-        s.exists = true;
-        s.printCount = q.value(0).toInt();
-        s.getMoneyMan = q.value(1).toString();
-        s.confirmMan = q.value(2).toString();
-    }
-    return s;
-}
-
 // Runs \a change on the current consignment of \a goods and brings the
-// dataset's row up to date with what the database now holds.
-Result run(DataSet &goods, qint64 numId, const GuardedChange::Change &change,
-           const std::function<QString(const Stored &)> &refusal)
+// dataset's row up to date with what the database now holds; a refusal is
+// told as the table tells it from the row as it now stands.
+Result run(DataSet &goods, qint64 numId, const GuardedChange::Change &change)
 {
     const QSqlDatabase db = connectionOf(goods);
     const GuardedChange::Outcome out = GuardedChange::apply({numId}, change, db);
@@ -128,7 +93,7 @@ Result run(DataSet &goods, qint64 numId, const GuardedChange::Change &change,
         return r;
     }
     r.outcome = Result::Refused;
-    r.message = refusal(reread(db, numId));
+    r.message = out.refusal;
     goods.reloadCurrent();
     return r;
 }
@@ -170,20 +135,9 @@ QString signForDate(const SignOff &shown, const QString &serverTime)
     return {};
 }
 
-QString handOutRefusal(HandOut how, int printCount, const QString &getMoneyMan,
-                       const QString &confirmMan)
+QString handOutRefusal(HandOut how, const Lifecycle::Row &row)
 {
-    const bool collect = how == HandOut::Collect;
-    if (printCount != 0)
-        return collect ? QStringLiteral("这票货已经打印过，不能提货！")
-                       : QStringLiteral("这票货已经打印过了，不能再配送！");
-    if (!getMoneyMan.isEmpty())
-        return collect ? QStringLiteral("这票货已经收银，不能再次提货！")
-                       : QStringLiteral("这票货已经收银，不能再次配送！");
-    if (!confirmMan.isEmpty())
-        return collect ? QStringLiteral("这票货已经确收，不能提货！")
-                       : QStringLiteral("这票货已经确收，不能配送！");
-    return {};
+    return Lifecycle::refusal(handOutChange(how), row);
 }
 
 QString handOutQuestion(HandOut how)
@@ -238,12 +192,12 @@ QString saveLogText(const QString &d)
 
 QString notifyConfirmedText()
 {
-    return QStringLiteral("这票货已经确收，不符合通知要求！");
+    return Lifecycle::definition(Lifecycle::Change::Notify).rules.first().refusal;
 }
 
 QString saveConfirmedText()
 {
-    return QStringLiteral("这票货已经确收，不能作任何修改！");
+    return Lifecycle::definition(Lifecycle::Change::DeskSave).rules.first().refusal;
 }
 
 QString missingText()
@@ -257,7 +211,7 @@ qint64 feeFromRate(const QString &rateText, const QString &weightText)
 {
     if (rateText.trimmed().isEmpty())
         return 0;
-    return Decimal::ceilOfProduct(Decimal::fromText(weightText), Decimal::fromText(rateText));
+    return Consignment::feeFor(weightText, rateText);
 }
 
 std::optional<qint64> feeOnRateChange(const QString &rateText, const QVariant &storedRate,
@@ -299,41 +253,31 @@ Result handOut(HandOut how, DataSet &goods, const QString &userName, const QStri
     const QString t = ServerTimeText();
     const QString d = changeDescription(signOffAsRead(goods), shown);
 
-    Assignments a;
+    GuardedChange::Change change(handOutChange(how));
     for (const QString &column : deskColumns())
         if (changed(goods, column))
-            a.add(column, goods.value(column));
-    a.add(QStringLiteral("DeliverDate"), t);
-    a.add(QStringLiteral("PrintMan"), userName);
-    a.add(QStringLiteral("PrintCount"), 1);
-    a.add(QStringLiteral("UpdateTime"), t);
+            change.set(column, goods.value(column));
+    change.set(QStringLiteral("DeliverDate"), t)
+        .set(QStringLiteral("PrintMan"), userName)
+        .set(QStringLiteral("PrintCount"), 1)
+        .set(QStringLiteral("UpdateTime"), t);
     QString action;
     if (how == HandOut::Collect) {
         // The cashier's column says cash whatever the payment type: paytype
         // tells a cheque apart, and the cash screens look for this form.
-        a.add(QStringLiteral("GetMoneyMan"), userName + QStringLiteral("->现金"));
-        a.add(QStringLiteral("GetMoneyDate"), t);
-        a.add(QStringLiteral("DeliverMode"), QStringLiteral("提货"));
-        a.add(QStringLiteral("paytype"), payType);
+        change.set(QStringLiteral("GetMoneyMan"), userName + QStringLiteral("->现金"))
+            .set(QStringLiteral("GetMoneyDate"), t)
+            .set(QStringLiteral("DeliverMode"), QStringLiteral("提货"))
+            .set(QStringLiteral("paytype"), payType);
         action = collectLogText(d);
     } else {
         const bool withDriver = !goods.text(QStringLiteral("Motorman")).isEmpty();
         if (withDriver)
-            a.add(QStringLiteral("MatchCarDate"), t);
+            change.set(QStringLiteral("MatchCarDate"), t);
         action = dispatchLogText(d, withDriver);
     }
-
-    GuardedChange::Change change;
-    change.assignments = a.parts.join(QStringLiteral(", "));
-    change.assignmentParams = a.values;
-    change.condition = kNotHandedOut;
     change.logLine = OperationLog::line(userName, t, action);
-    return run(goods, numId, change, [how](const Stored &s) {
-        const QString why = handOutRefusal(how, s.printCount, s.getMoneyMan, s.confirmMan);
-        // Refused and yet clean again: another desk handed it out and voided
-        // it in between. The user looks at the row anew before trying again.
-        return why.isEmpty() ? handOutRefusal(how, 1, {}, {}) : why;
-    });
+    return run(goods, numId, change);
 }
 
 namespace
@@ -359,7 +303,7 @@ NoticeWrite takeNotice(DataSet &goods, const Notice &shown)
     w.description = changeDescription(signOffAsRead(goods), shown.signOff);
     w.signForDate = signForDate(shown.signOff, w.time);
     w.remark = shown.signOff.remark.trimmed();
-    w.confirmed = !asText(goods.oldValue(QStringLiteral("ConfirmMan"))).isEmpty();
+    w.confirmed = Lifecycle::holds(Lifecycle::State::Confirmed, Lifecycle::fromDataSet(goods));
     goods.cancel();
     return w;
 }
@@ -367,26 +311,21 @@ NoticeWrite takeNotice(DataSet &goods, const Notice &shown)
 // The notice texts to write: the consignee's only while the consignment is
 // not confirmed (and the update then checks it still is not), the sign-off
 // texts always.
-GuardedChange::Change noticeChange(const NoticeWrite &w, const Notice &shown,
-                                   const QStringList &extraColumns = {},
-                                   const QVariantList &extraValues = {})
+GuardedChange::Change noticeChange(const NoticeWrite &w, const Notice &shown, bool notify)
 {
-    Assignments a;
-    GuardedChange::Change change;
-    if (!w.confirmed) {
-        a.add(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed());
-        a.add(QStringLiteral("DeliverRequest"), shown.deliverRequest);
-        a.add(QStringLiteral("LabelState"), shown.labelState);
-        change.condition = kNotConfirmed;
-    }
-    a.add(QStringLiteral("Remark"), w.remark);
-    a.add(QStringLiteral("Signatory"), shown.signOff.signatory);
-    a.add(QStringLiteral("SignForDate"), w.signForDate);
-    a.add(QStringLiteral("UpdateTime"), w.time);
-    for (int i = 0; i < extraColumns.size(); ++i)
-        a.add(extraColumns.at(i), extraValues.at(i));
-    change.assignments = a.parts.join(QStringLiteral(", "));
-    change.assignmentParams = a.values;
+    using C = Lifecycle::Change;
+    GuardedChange::Change change(notify ? (w.confirmed ? C::NotifySignOff : C::Notify)
+                                        : (w.confirmed ? C::DeskSaveSignOff : C::DeskSave));
+    if (!w.confirmed)
+        change.set(QStringLiteral("ConsigneeInfo"), shown.consigneeInfo.trimmed())
+            .set(QStringLiteral("DeliverRequest"), shown.deliverRequest)
+            .set(QStringLiteral("LabelState"), shown.labelState);
+    change.set(QStringLiteral("Remark"), w.remark)
+        .set(QStringLiteral("Signatory"), shown.signOff.signatory)
+        .set(QStringLiteral("SignForDate"), w.signForDate)
+        .set(QStringLiteral("UpdateTime"), w.time);
+    if (notify)
+        change.set(QStringLiteral("InformState"), QStringLiteral("已通知"));
     return change;
 }
 
@@ -399,10 +338,9 @@ Result notify(DataSet &goods, const QString &userName, const Notice &shown)
     const NoticeWrite w = takeNotice(goods, shown);
     if (w.confirmed && w.description.isEmpty())
         return {Result::Refused, notifyConfirmedText(), {}};
-    GuardedChange::Change change =
-        noticeChange(w, shown, {QStringLiteral("InformState")}, {QStringLiteral("已通知")});
+    GuardedChange::Change change = noticeChange(w, shown, true);
     change.logLine = OperationLog::line(userName, w.time, notifyLogText(w.description));
-    return run(goods, w.numId, change, [](const Stored &) { return notifyConfirmedText(); });
+    return run(goods, w.numId, change);
 }
 
 Result save(DataSet &goods, const QString &userName, const Notice &shown)
@@ -415,11 +353,11 @@ Result save(DataSet &goods, const QString &userName, const Notice &shown)
         shown.signOff.signatory == goods.text(QStringLiteral("Signatory")) &&
         w.signForDate == goods.text(QStringLiteral("SignForDate")))
         return {Result::Refused, saveConfirmedText(), {}};
-    GuardedChange::Change change = noticeChange(w, shown);
+    GuardedChange::Change change = noticeChange(w, shown, false);
     const QString action = saveLogText(w.description);
     if (!action.isEmpty())
         change.logLine = OperationLog::line(userName, w.time, action);
-    return run(goods, w.numId, change, [](const Stored &) { return saveConfirmedText(); });
+    return run(goods, w.numId, change);
 }
 
 // --- set-up statements ------------------------------------------------------------------

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lifecycle.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -62,12 +64,10 @@ SignOff signOffAsRead(const DataSet &goods);
 QString signForDate(const SignOff &shown, const QString &serverTime);
 
 /**
- * Returns why a consignment with \a printCount, \a getMoneyMan and
- * \a confirmMan may not be handed out \a how: printed first, then paid, then
- * confirmed. Empty when it may.
+ * Returns why a consignment standing as \a row may not be handed out \a how:
+ * printed first, then paid, then confirmed. Empty when it may.
  */
-QString handOutRefusal(HandOut how, int printCount, const QString &getMoneyMan,
-                       const QString &confirmMan);
+QString handOutRefusal(HandOut how, const Lifecycle::Row &row);
 
 /** Returns the question that confirms a hand-out. */
 QString handOutQuestion(HandOut how);

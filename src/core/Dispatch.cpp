@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "Dialect.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "OperationLog.h"
 #include "Public.h"
 #include "ReportTemplates.h"
@@ -56,8 +57,6 @@ QString matchedKeyExpr(const QSqlDatabase &db)
                                    QStringLiteral("coalesce(MatchCarDate,'')")});
 }
 
-const QString kNotConfirmed = QStringLiteral("coalesce(ConfirmMan,'') = ''");
-
 } // namespace
 
 // --- common -----------------------------------------------------------------------------
@@ -84,7 +83,8 @@ QString listText(const QStringList &lines)
 
 QString confirmedCaption()
 {
-    return QStringLiteral("财务已经确收记录信息有(请把这些票剔除，否则不能配车！)：\n\r");
+    return Lifecycle::definition(Lifecycle::Change::MatchCar).rules.first().refusal +
+           QStringLiteral("\n\r");
 }
 
 QString matchedCaption()
@@ -123,18 +123,18 @@ QStringList linesOf(const QList<qint64> &ids, const QString &columns, const QStr
 QStringList confirmedLines(const QList<qint64> &ids, QSqlDatabase db)
 {
     return linesOf(ids, QStringLiteral("NumID, Motorman, MatchCarDate, ConfirmMan"),
-                   QStringLiteral("coalesce(ConfirmMan,'') <> ''"), db);
+                   Lifecycle::sql(Lifecycle::State::Confirmed), db);
 }
 
 QStringList matchedLines(const QList<qint64> &ids, QSqlDatabase db)
 {
     return linesOf(ids, QStringLiteral("NumID, Motorman, MatchCarDate"),
-                   QStringLiteral("Motorman is not null"), db);
+                   Lifecycle::sql(Lifecycle::State::Matched), db);
 }
 
 QString matchCarAction(const QString &driver)
 {
-    return QStringLiteral(" 配车，司机是：") + driver;
+    return Lifecycle::definition(Lifecycle::Change::MatchCar).action + driver;
 }
 
 MatchResult matchCar(const QList<qint64> &ids, const QString &driver, const QString &userName,
@@ -144,13 +144,15 @@ MatchResult matchCar(const QList<qint64> &ids, const QString &driver, const QStr
     MatchResult result;
     const QString now = serverTime(db);
 
-    GuardedChange::Change change;
-    change.assignments = QStringLiteral("Motorman = ?, MatchCarDate = ?, DeliverDate = ?, "
-                                        "UpdateTime = ?, DeliverMode = ?");
-    change.assignmentParams = {driver.trimmed(), now, now, now, QStringLiteral("送货")};
+    GuardedChange::Change change(Lifecycle::Change::MatchCar);
+    change.set(QStringLiteral("Motorman"), driver.trimmed())
+        .set(QStringLiteral("MatchCarDate"), now)
+        .set(QStringLiteral("DeliverDate"), now)
+        .set(QStringLiteral("UpdateTime"), now)
+        .set(QStringLiteral("DeliverMode"), QStringLiteral("送货"));
     // A row with a driver is re-assigned only as the user saw it: a row
     // another dispatcher matched meanwhile reads differently and stops the list.
-    change.condition = kNotConfirmed + QStringLiteral(" and (Motorman is null");
+    change.condition = Lifecycle::sql(Lifecycle::State::NotMatched);
     if (!shownMatched.isEmpty()) {
         QStringList marks;
         for (const QString &line : shownMatched) {
@@ -160,7 +162,6 @@ MatchResult matchCar(const QList<qint64> &ids, const QString &driver, const QStr
         change.condition += QStringLiteral(" or ") + matchedKeyExpr(db) + QStringLiteral(" in (") +
                             marks.join(QLatin1Char(',')) + QLatin1Char(')');
     }
-    change.condition += QLatin1Char(')');
     change.logLine = OperationLog::line(userName, now, matchCarAction(driver));
 
     const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
@@ -192,14 +193,15 @@ void openDispatchList(DataSet &list, const QList<qint64> &ids)
 
 QString confirmedVoidText()
 {
-    return QStringLiteral("这些记录包含已经收银记录，不符合返货要求！");
+    return Lifecycle::definition(Lifecycle::Change::CashVoid).rules.first().refusal;
 }
 
 QString cancellationAction(const QString &reason)
 {
+    const QString action = Lifecycle::definition(Lifecycle::Change::CashVoid).action;
     if (reason.isEmpty())
-        return QStringLiteral(" 收银作废");
-    return QStringLiteral(" 收银作废并修改了数据，添加了备注：{") + reason + QLatin1Char('}');
+        return action;
+    return action + QStringLiteral("并修改了数据，添加了备注：{") + reason + QLatin1Char('}');
 }
 
 CancelResult cancelCash(const QList<qint64> &ids, const QString &reason, const QString &userName,
@@ -209,13 +211,13 @@ CancelResult cancelCash(const QList<qint64> &ids, const QString &reason, const Q
     CancelResult result;
     const QString now = serverTime(db);
 
-    GuardedChange::Change change;
-    change.assignments = QStringLiteral(
-        "DeliverDate = null, FactDirection = null, Motorman = null, MatchCarDate = null, "
-        "Signatory = null, SignForDate = null, PrintMan = null, DeliverMode = null, "
-        "GetMoneyMan = null, GetMoneyDate = null, PrintCount = 0, UpdateTime = ?");
-    change.assignmentParams = {now};
-    change.condition = QStringLiteral("ConfirmMan is null");
+    GuardedChange::Change change(Lifecycle::Change::CashVoid);
+    for (const char *column :
+         {"DeliverDate", "FactDirection", "Motorman", "MatchCarDate", "Signatory", "SignForDate",
+          "PrintMan", "DeliverMode", "GetMoneyMan", "GetMoneyDate"})
+        change.setSql(QString::fromLatin1(column), QStringLiteral("null"));
+    change.setSql(QStringLiteral("PrintCount"), QStringLiteral("0"))
+        .set(QStringLiteral("UpdateTime"), now);
     change.logLine = OperationLog::line(userName, now, cancellationAction(reason));
     // Without a reason the remark stays as it was, null included.
     if (!reason.isEmpty())

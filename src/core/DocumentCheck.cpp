@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -77,8 +78,9 @@ QList<DataField> signOffFields()
 
 QString signOffLogText(const QString &singleman, const QString &singletime, int number)
 {
-    return QStringLiteral("(@):") + singleman + singletime + QStringLiteral("对签收单确收") +
-           QStringLiteral("共:") + QString::number(number) + QStringLiteral("张");
+    return QStringLiteral("(@):") + singleman + singletime +
+           Lifecycle::definition(Lifecycle::Change::SignOff).action + QStringLiteral("共:") +
+           QString::number(number) + QStringLiteral("张");
 }
 
 SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
@@ -104,9 +106,10 @@ SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
             continue;
         }
         const int number = list.value(row, numberField).toInt();
-        GuardedChange::Change change;
-        change.assignments = QStringLiteral("singleman = ?, singlenum = ?, singletime = ?");
-        change.assignmentParams = {singleman, number, singletime};
+        GuardedChange::Change change(Lifecycle::Change::SignOff);
+        change.set(QStringLiteral("singleman"), singleman)
+            .set(QStringLiteral("singlenum"), number)
+            .set(QStringLiteral("singletime"), singletime);
         change.logLine = signOffLogText(singleman, singletime, number);
         const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
         if (out.changed.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -66,6 +67,19 @@ bool parseNumbers(const QStringList &entries, QList<qint64> &ids, QString *bad)
     return true;
 }
 
+Change &Change::set(const QString &column, const QVariant &value)
+{
+    return setSql(column, QStringLiteral("?"), {value});
+}
+
+Change &Change::setSql(const QString &column, const QString &expression, const QVariantList &params)
+{
+    columns.append(column);
+    expressions.append(expression);
+    assignmentParams += params;
+    return *this;
+}
+
 Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
 {
     if (!db.isValid())
@@ -75,24 +89,41 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
     if (wanted.isEmpty())
         return out;
     const QString list = inList(wanted);
+    const Lifecycle::ChangeDef &def = Lifecycle::definition(change.kind);
+    const Dialect &dialect = Dialect::of(db);
 
     QStringList sets;
     QVariantList params;
-    if (!change.assignments.trimmed().isEmpty()) {
-        sets.append(change.assignments);
-        params += change.assignmentParams;
+    for (int i = 0; i < change.columns.size(); ++i) {
+        // A change writes only what its row of the table says it writes.
+        if (!def.writes.contains(change.columns.at(i), Qt::CaseInsensitive))
+            throw DbError(QStringLiteral("程序错误：这项操作不能修改字段 ") + change.columns.at(i) +
+                          QStringLiteral("。"));
+        sets.append(change.columns.at(i) + QStringLiteral(" = ") + change.expressions.at(i));
     }
-    if (!change.logLine.isEmpty()) {
-        sets.append(QStringLiteral("FlowNote = coalesce(FlowNote,'') || ?"));
+    params += change.assignmentParams;
+    const auto append = [&](const QString &column, const QString &expression) {
+        sets.append(column + QStringLiteral(" = ") +
+                    dialect.concat({QStringLiteral("coalesce(") + column + QStringLiteral(",'')"),
+                                    expression}));
+    };
+    if (!change.logSql.isEmpty()) {
+        append(QStringLiteral("FlowNote"), QLatin1Char('(') + change.logSql + QLatin1Char(')'));
+        params += change.logParams;
+    } else if (!change.logLine.isEmpty()) {
+        append(QStringLiteral("FlowNote"), QStringLiteral("?"));
         params.append(change.logLine);
     }
     if (change.remark) {
-        sets.append(QStringLiteral("Remark = coalesce(Remark,'') || ?"));
+        append(QStringLiteral("Remark"), QStringLiteral("?"));
         params.append(*change.remark);
     }
     if (sets.isEmpty())
         throw DbError(QStringLiteral("没有要修改的内容。"));
     QString where = QStringLiteral("NumID in ") + list;
+    const QString rule = Lifecycle::condition(change.kind);
+    if (!rule.isEmpty())
+        where += QStringLiteral(" and ") + rule;
     if (!change.condition.trimmed().isEmpty()) {
         where += QStringLiteral(" and (") + change.condition + QLatin1Char(')');
         params += change.conditionParams;
@@ -108,19 +139,24 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
                       QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
                   params);
     out.changed = readIds(update);
-    QList<qint64> present = out.changed;
     if (out.changed.size() != wanted.size()) {
         // Read inside the transaction: the changed rows are locked, so a row
-        // counted as refused is one that exists and did not qualify.
-        QSqlQuery existing =
-            Sql::exec(db, QStringLiteral("select NumID from GoodsInfo where NumID in ") + list);
-        present = readIds(existing);
-    }
-    for (qint64 id : wanted) {
-        if (!present.contains(id))
-            out.missing.append(id);
-        else if (!out.changed.contains(id))
-            out.refused.append(id);
+        // counted as refused is one that exists and did not qualify, and its
+        // state now tells why.
+        const QMap<qint64, Lifecycle::Row> now = Lifecycle::read(wanted, db);
+        for (qint64 id : wanted) {
+            if (!now.contains(id))
+                out.missing.append(id);
+            else if (!out.changed.contains(id))
+                out.refused.append(id);
+        }
+        if (!out.refused.isEmpty()) {
+            out.refusal = Lifecycle::refusal(change.kind, now.value(out.refused.first()));
+            // Refused and yet allowed again: another desk changed it and
+            // changed it back in between; the first rule is what was met.
+            if (out.refusal.isEmpty() && !def.rules.isEmpty())
+                out.refusal = def.rules.first().refusal;
+        }
     }
     if (change.allOrNothing && !out.refused.isEmpty()) {
         out.changed.clear();

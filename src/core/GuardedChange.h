@@ -5,17 +5,18 @@
 #include <QString>
 #include <QVariantList>
 
+#include "Lifecycle.h"
+
 #include <optional>
 
 /**
  * A change of state of consignments (arrival, car matching, collection,
  * void, sign-off ...) made safe for many desks at once: one conditional
  * update of GoodsInfo by NumID whose where clause holds the rule that allows
- * the change, so a row that stopped qualifying since the user looked at it
- * (confirmed by finance, matched by another dispatcher, collected at another
- * counter) is simply not changed. The log line is appended by the database
- * in the same statement, from the value it stores, never from a copy held by
- * the client.
+ * the change, taken from the change's row of the Lifecycle table, so a row that stopped qualifying
+ * since the user looked at it (confirmed by finance, matched by another dispatcher, collected at
+ * another counter) is simply not changed. The log line is appended by the database in the same
+ * statement, from the value it stores, never from a copy held by the client.
  *
  * When some rows of the list do not qualify any more, the whole change is
  * rolled back (unless asked otherwise) and the caller re-reads the refused
@@ -25,20 +26,39 @@ namespace GuardedChange
 {
 
 struct Change {
-    /** The assignments, "Motorman = ?, DeliverMode = ?", written by the program. */
-    QString assignments;
-    /** The values of the assignments' placeholders, in order. */
+    /** Starts the change \a kind: its row of the table gives the rule and the columns it may write.
+     */
+    explicit Change(Lifecycle::Change kind) : kind(kind) {}
+
+    /** Sets \a column to \a value. */
+    Change &set(const QString &column, const QVariant &value);
+    /**
+     * Sets \a column to the SQL \a expression over the row's stored values,
+     * written by the program ("coalesce(GoodsCount,0)"), with the values of its placeholders.
+     */
+    Change &setSql(const QString &column, const QString &expression,
+                   const QVariantList &params = {});
+
+    Lifecycle::Change kind;
+    /** The assignments "Column = expression", in order, and their placeholders' values. */
+    QStringList columns;
+    QStringList expressions;
     QVariantList assignmentParams;
     /**
-     * The rule every row must meet at the moment of the update, an SQL
-     * fragment over GoodsInfo written by the program ("coalesce(ConfirmMan,'') = ''");
-     * empty: every existing row qualifies.
+     * A further rule every row must meet beside the table's, an SQL fragment
+     * over GoodsInfo written by the program; empty: the table's rule alone.
      */
     QString condition;
     /** The values of the condition's placeholders, in order. */
     QVariantList conditionParams;
     /** Appended to FlowNote ("" for a null log); empty: the log is not touched. */
     QString logLine;
+    /**
+     * Instead of logLine: an SQL expression of the line over the row's stored
+     * values (a line naming the new print count), with its placeholders' values.
+     */
+    QString logSql;
+    QVariantList logParams;
     /** Appended to Remark when set (a null Remark counts as ""). */
     std::optional<QString> remark;
     /** True: when any existing row of the list is refused, nothing is changed. */
@@ -52,6 +72,11 @@ struct Outcome {
     QList<qint64> refused;
     /** The numbers of the list no consignment has, ascending. */
     QList<qint64> missing;
+    /**
+     * Why the first refused row was refused, told by the table from the row
+     * as it stands after the update; empty when none was.
+     */
+    QString refusal;
 
     /** True when every existing row of the list was changed (and at least one exists). */
     bool complete() const { return refused.isEmpty() && !changed.isEmpty(); }
@@ -59,7 +84,8 @@ struct Outcome {
 
 /**
  * Applies \a change to the consignments \a ids (duplicates count once) in
- * one transaction on \a db (the main connection by default). A transaction
+ * one transaction on \a db (the main connection by default). A column the
+ * change's row does not list is a program error (DbError, nothing written). A transaction
  * already open on \a db is joined, so a caller can add writes of its own to
  * the same unit; a refusal then undoes this change alone. Throws DbError
  * when the database fails; nothing of the change is written then.

@@ -1,5 +1,7 @@
 #include "NavigationRules.h"
 
+#include "Lifecycle.h"
+
 #include "DataSet.h"
 #include "Decimal.h"
 
@@ -9,7 +11,6 @@ namespace NavigationRules
 namespace
 {
 
-const QString kArrived = QStringLiteral("已到");
 const QString kNotArrived = QStringLiteral("未到");
 const QString kNotified = QStringLiteral("已通知");
 
@@ -47,13 +48,20 @@ quint32 ruleColour(Rule rule)
 RowState rowState(const RowValues &v)
 {
     RowState s;
-    if (!v.settleAccountsMan.isEmpty()) {
+    Lifecycle::Row life;
+    life.settleAccountsMan = v.settleAccountsMan;
+    life.confirmMan = v.confirmMan;
+    life.getMoneyMan = v.getMoneyMan;
+    life.arrivedState = v.arrivedState;
+    using Lifecycle::holds;
+    using Lifecycle::State;
+    if (holds(State::Settled, life)) {
         s.rule = Rule::Settled;
         s.hint = QStringLiteral("这票货物已经结帐，结帐员：") + v.settleAccountsMan;
-    } else if (!v.confirmMan.isEmpty()) {
+    } else if (holds(State::Confirmed, life)) {
         s.rule = Rule::Confirmed;
         s.hint = QStringLiteral("这票货物财务已经确收，确收员：") + v.confirmMan;
-    } else if (!v.getMoneyMan.isEmpty()) {
+    } else if (!holds(State::Unpaid, life)) {
         s.rule = Rule::CashTaken;
         s.hint = QStringLiteral("这票货物已经收银，收银员：") + v.getMoneyMan +
                  QStringLiteral("，但财务还没有确收！");
@@ -69,10 +77,10 @@ RowState rowState(const RowValues &v)
                      QStringLiteral("！");
         else
             s.hint = QStringLiteral("这票货物已经打印提货单，但还没有配车！");
-    } else if (v.arrivedState == kArrived && v.informState != kNotified) {
+    } else if (holds(State::Arrived, life) && v.informState != kNotified) {
         s.rule = Rule::ArrivedNotNotified;
         s.hint = QStringLiteral("这票货物已经到达仓库，请尽快通知客户！");
-    } else if (v.arrivedState == kArrived) {
+    } else if (holds(State::Arrived, life)) {
         s.rule = Rule::ArrivedNotified;
         s.hint = QStringLiteral("这票货物已经到达仓库，并且已经通知客户！目的地是：") +
                  v.direction + QStringLiteral("！");

@@ -2,6 +2,8 @@
 
 #include "DbError.h"
 #include "Dialect.h"
+#include "GuardedChange.h"
+#include "Lifecycle.h"
 #include "Password.h"
 #include "Sql.h"
 
@@ -235,11 +237,10 @@ int NotConfirmCount(const QSqlDatabase &db, const QString &addr)
     Transaction t(db);
     const QVariant n =
         Sql::scalar(db,
-                    QStringLiteral("select count(*) from GoodsInfo where Addr = ? "
-                                   "and GetMoneyMan is not null and GetMoneyMan <> '' "
-                                   "and GetMoneyMan not like ? "
-                                   "and (ConfirmMan is null or ConfirmMan = '')"),
-                    {text(addr), QStringLiteral("%挂帐")});
+                    QStringLiteral("select count(*) from GoodsInfo where Addr = ? and ") +
+                        Lifecycle::sql(Lifecycle::State::Paid) + QStringLiteral(" and ") +
+                        Lifecycle::sql(Lifecycle::State::Unconfirmed),
+                    {text(addr)});
     t.commit();
     return n.toInt();
 }
@@ -270,27 +271,15 @@ void SendMessage(const QSqlDatabase &db, const QString &sender, const QString &a
 bool UpdateSignatory(const QSqlDatabase &db, int numId, const QString &signatory,
                      const QString &signForDate, const QString &flowNote, const QString &remark)
 {
-    QStringList sets = {QStringLiteral("Signatory = ?"), QStringLiteral("SignForDate = ?"),
-                        QStringLiteral("UpdateTime = ") + now(db)};
-    QVariantList params = {text(signatory), text(signForDate)};
-    if (!appendsNothing(remark)) {
-        sets.append(appendTo(db, QStringLiteral("Remark")));
-        params.append(text(remark));
-    }
-    if (!appendsNothing(flowNote)) {
-        sets.append(appendTo(db, QStringLiteral("FlowNote")));
-        params.append(text(flowNote));
-    }
-    params.append(numId);
-    Transaction t(db);
-    QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("update GoodsInfo set %1 where NumID = ?")
-                                .arg(sets.join(QLatin1String(", "))),
-                            params);
-    const bool exists = q.numRowsAffected() > 0;
-    q.finish();
-    t.commit();
-    return exists;
+    GuardedChange::Change change(Lifecycle::Change::SignatorySave);
+    change.set(QStringLiteral("Signatory"), text(signatory))
+        .set(QStringLiteral("SignForDate"), text(signForDate))
+        .setSql(QStringLiteral("UpdateTime"), now(db));
+    if (!appendsNothing(remark))
+        change.remark = text(remark).toString();
+    if (!appendsNothing(flowNote))
+        change.logLine = text(flowNote).toString();
+    return !GuardedChange::apply({numId}, change, db).changed.isEmpty();
 }
 
 void addstop(const QSqlDatabase &db, const QString &name, const QString &memo, const QString &addr)

@@ -1,52 +1,77 @@
 #include "Reprint.h"
 
-#include "OperationLog.h"
-
 #include "DataSet.h"
 #include "Database.h"
-#include "DbError.h"
+#include "Dialect.h"
+#include "GuardedChange.h"
+#include "Lifecycle.h"
+#include "OperationLog.h"
 #include "Public.h"
-#include "Sql.h"
 
 namespace Reprint
 {
 
+namespace
+{
+
+Lifecycle::Change changeOf(Caller caller)
+{
+    return caller == Caller::DeliveryDesk ? Lifecycle::Change::DeskReprint
+                                          : Lifecycle::Change::Reprint;
+}
+
+// The refusal of the rule about \a state for \a caller.
+QString ruleText(Caller caller, Lifecycle::State state)
+{
+    for (const Lifecycle::Rule &r : Lifecycle::definition(changeOf(caller)).rules)
+        if (r.needs == state)
+            return r.refusal;
+    return {};
+}
+
+} // namespace
+
 QString confirmedText()
 {
-    return QStringLiteral("这票货物已经确收，不能再打印！");
+    return ruleText(Caller::MainWindow, Lifecycle::State::Unconfirmed);
 }
 
 QString notDeliveredText(Caller caller)
 {
-    return caller == Caller::DeliveryDesk ? QStringLiteral("这票货物还没有配送，不能打印！")
-                                          : QStringLiteral("这票货物还没有配送，不能重打印！");
+    return ruleText(caller, Lifecycle::State::HandedOut);
 }
 
 QString tooManyText()
 {
-    return QStringLiteral("这票货物已经打印了4次，不能再打印！");
+    return ruleText(Caller::MainWindow, Lifecycle::State::PrintsLeft);
 }
 
 QString refusal(const QString &confirmMan, int printCount, Caller caller)
 {
-    // A count below 0 can only come from a hand-edited row; like 0 it means
-    // the note has never been printed at delivery or pick-up.
-    if (caller == Caller::DeliveryDesk && printCount <= 0)
-        return notDeliveredText(caller);
-    if (!confirmMan.isEmpty())
-        return confirmedText();
-    if (printCount <= 0)
-        return notDeliveredText(caller);
-    if (printCount >= kMaxPrints)
-        return tooManyText();
-    return {};
+    Lifecycle::Row row;
+    row.confirmMan = confirmMan;
+    row.printCount = printCount;
+    return Lifecycle::refusal(changeOf(caller), row);
 }
+
+namespace
+{
+
+// The action names the count the reprint makes: head + count + tail.
+QString actionHead()
+{
+    return Lifecycle::definition(Lifecycle::Change::Reprint).action +
+           QStringLiteral("，本次打印是第 ");
+}
+
+const QString kActionTail = QStringLiteral(" 次;");
+
+} // namespace
 
 QString logLine(const QString &userName, const QString &serverTime, int newCount)
 {
     return OperationLog::line(userName, serverTime,
-                              QStringLiteral(" 重打印单据，本次打印是第 ") +
-                                  QString::number(newCount) + QStringLiteral(" 次;"));
+                              actionHead() + QString::number(newCount) + kActionTail);
 }
 
 Result reprintCurrent(DataSet &goods, const QString &userName, Caller caller)
@@ -57,59 +82,39 @@ Result reprintCurrent(DataSet &goods, const QString &userName, Caller caller)
     if (!goods.isOpen() || goods.isEmpty())
         return result;
 
-    result.message = refusal(goods.text(QStringLiteral("ConfirmMan")),
-                             goods.value(QStringLiteral("PrintCount")).toInt(), caller);
+    result.message = Lifecycle::refusal(changeOf(caller), Lifecycle::fromDataSet(goods));
     if (!result.message.isEmpty())
         return result;
 
-    const QVariant numId = goods.value(QStringLiteral("NumID"));
+    const qint64 numId = goods.value(QStringLiteral("NumID")).toLongLong();
+    const QSqlDatabase db = goods.connectionName().isEmpty()
+                                ? Database::main()
+                                : QSqlDatabase::database(goods.connectionName(), false);
     const QString time = ServerTimeText();
-    const QSqlDatabase db = Database::main();
 
-    Transaction t(db);
     // The row shown may be stale: the database checks the limits again in the
-    // same statement that counts, so a second desk can never slip past them.
-    QSqlQuery q = Sql::exec(db,
-                            QStringLiteral("update GoodsInfo set PrintCount = PrintCount + 1 "
-                                           "where NumID = ? and PrintCount between 1 and 3 "
-                                           "and coalesce(ConfirmMan,'') = '' returning PrintCount"),
-                            {numId});
-    if (!q.next()) {
-        q.finish();
-        QSqlQuery now = Sql::exec(
-            db, QStringLiteral("select ConfirmMan, PrintCount from GoodsInfo where NumID = ?"),
-            {numId});
-        if (!now.next()) {
-            result.outcome = Result::Missing;
-            result.message.clear();
-            return result;
-        }
-        result.message = refusal(now.value(0).toString(), now.value(1).toInt(), caller);
-        if (result.message.isEmpty()) // changed again in between: the limits decide
-            result.message = tooManyText();
+    // statement that counts, and the log line names the count it makes there,
+    // so two desks reprinting at once never slip past four or share a number.
+    GuardedChange::Change change(changeOf(caller));
+    change.setSql(QStringLiteral("PrintCount"), QStringLiteral("coalesce(PrintCount,0) + 1"));
+    change.logSql = Dialect::of(db).concat(
+        {QStringLiteral("?"), QStringLiteral("cast(coalesce(PrintCount,0) + 1 as varchar(10))"),
+         QStringLiteral("?")});
+    change.logParams = {OperationLog::line(userName, time, actionHead()), kActionTail};
+
+    const GuardedChange::Outcome out = GuardedChange::apply({numId}, change, db);
+    if (!out.missing.isEmpty()) {
+        result.outcome = Result::Missing;
         return result;
     }
-    const int newCount = q.value(0).toInt();
-    q.finish();
-
-    // The count without its log line would be a print nobody can account
-    // for, so both are written or neither.
-    if (!WriteFlowNote(numId.toInt(), logLine(userName, time, newCount)))
-        throw DbError(QStringLiteral("无法写入操作记录，本次重打印没有记录。"));
-    // Posting inside the transaction writes the value the database already
-    // holds (the row is locked by the update) and brings the row back as stored.
-    try {
-        goods.setValue(QStringLiteral("PrintCount"), newCount);
-        goods.post();
-        t.commit();
-    } catch (...) {
-        goods.cancel();
-        throw;
+    if (out.changed.isEmpty()) {
+        // The list keeps what it showed until it is refreshed.
+        result.message = out.refusal;
+        return result;
     }
-
+    goods.reloadCurrent();
     result.outcome = Result::Printed;
-    result.printCount = newCount;
-    result.message.clear();
+    result.printCount = goods.value(QStringLiteral("PrintCount")).toInt();
     return result;
 }
 

@@ -64,9 +64,9 @@ struct Result {
  * the refusal the user sees; the database then decides again in the one
  * update that adds the print, so two desks reprinting at once can never push
  * the count past four, and a consignment confirmed meanwhile is not counted.
- * The count, its log line and the dataset's copy of the row change together
- * in one transaction. A refusal by the database is told with the text that
- * fits its current values.
+ * The count and its log line are written by one statement, and the
+ * dataset's copy of the row is then read again. A refusal by the database is told with the text
+ * that fits its current values.
  *
  * A closed or empty dataset gives Refused with no message: nothing to do.
  * Throws DbError when the database fails; nothing is then changed.

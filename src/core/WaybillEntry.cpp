@@ -1,5 +1,6 @@
 #include "WaybillEntry.h"
 
+#include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
@@ -142,16 +143,9 @@ QString proposedFee(const QString &weight, const QString &rate, const QString &m
 {
     if (rate.isEmpty())
         return QString();
-    const Decimal w = numberOf(weight);
-    const Decimal r = numberOf(rate);
-    if (!minimum.isNull()) {
-        // minimum >= weight × rate, compared exactly at eight places.
-        const __int128 product = __int128(w.scaled()) * r.scaled();
-        const __int128 floor = __int128(numberOf(minimum).scaled()) * Decimal::kUnit;
-        if (floor >= product)
-            return minimum;
-    }
-    return QString::number(Decimal::ceilOfProduct(w, r));
+    if (!minimum.isNull() && Consignment::minimumApplies(weight, rate, minimum))
+        return minimum;
+    return QString::number(Consignment::feeFor(weight, rate));
 }
 
 std::optional<Problem> missingField(const Entry &e)

@@ -544,9 +544,7 @@ void TDriver::handOut(HandOut how)
     DataSet *g = goods();
     if (!g->isOpen() || g->isEmpty())
         return;
-    const QString refusal = Delivery::handOutRefusal(
-        how, g->value(QStringLiteral("PrintCount")).toInt(), g->text(QStringLiteral("GetMoneyMan")),
-        g->text(QStringLiteral("ConfirmMan")));
+    const QString refusal = Delivery::handOutRefusal(how, Lifecycle::fromDataSet(*g));
     if (!refusal.isEmpty()) {
         g->cancel();
         info(refusal);

@@ -824,10 +824,9 @@ void TNavigation::SpbtnSaveClick()
     }
 
     try {
-        // One update appends the remark and the log line inside the database,
-        // so that lines another desk appended meanwhile are kept; the result
-        // row then takes the new signatory through an ordinary post, which
-        // also brings the stored remark back into the row.
+        // One guarded update writes the signatory, appends the remark and the
+        // log line inside the database, so that lines another desk appended
+        // meanwhile are kept; the result row is then read back as stored.
         const bool exists = Procedures::UpdateSignatory(
             Database::main(), numId, signatory.trimmed(), time, line, remark.trimmed());
         if (!exists) {
@@ -835,12 +834,8 @@ void TNavigation::SpbtnSaveClick()
             EdtNumID->setFocus();
             return;
         }
-        if (inResult) {
-            ds->edit();
-            ds->setValue(QStringLiteral("Signatory"), signatory.trimmed());
-            ds->setValue(QStringLiteral("SignForDate"), time);
-            ds->post();
-        }
+        if (inResult)
+            ds->reloadCurrent();
     } catch (const DbError &e) {
         DialogService::instance()->showError(e, this);
         return;

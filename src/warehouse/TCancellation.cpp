@@ -1,17 +1,12 @@
 #include "TCancellation.h"
 
-#include "DataSet.h"
-#include "DialogService.h"
 #include "Dispatch.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
 #include "Guard.h"
 #include "LoginInfo.h"
-#include "NumberList.h"
-#include "ProjectGrid.h"
+#include "NumberListPage.h"
 
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -22,30 +17,20 @@ TCancellation::TCancellation(MainHost *host, QWidget *parent) : TChildBasic1(hos
     setObjectName(QStringLiteral("TCancellation"));
     setWindowTitle(QStringLiteral("收银取消"));
 
-    numberList = new NumberList(panel());
-
-    auto *fields = new QWidget(panel());
-    auto *grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    FormBuilder form(fields, grid);
-    MemRemark = form.memo(QStringLiteral("MemRemark"), QStringLiteral("作废原因"), 60);
+    page = new NumberListPage({QStringLiteral("bsSkinSpbtnCancellation"), QStringLiteral("作废"),
+                               QStringLiteral("请输入编号！"), QString()},
+                              panel());
+    numberList = page->numberList();
+    MemRemark = page->form().memo(QStringLiteral("MemRemark"), QStringLiteral("作废原因"), 60);
     // The list takes the height the reason does not need.
     MemRemark->setMaximumHeight(80);
     MemRemark->installEventFilter(this);
-
-    bsSkinSpbtnCancellation =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnCancellation"), QStringLiteral("作废"));
-    bsSkinSpbtnClear =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
-    bsSkinSpbtnExit =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
-    QHBoxLayout *buttons = buttonRow({bsSkinSpbtnCancellation, bsSkinSpbtnClear, bsSkinSpbtnExit});
-
+    bsSkinSpbtnCancellation = page->actionButton();
+    bsSkinSpbtnClear = page->clearButton();
+    bsSkinSpbtnExit = page->exitButton();
     auto *layout = new QVBoxLayout(panel());
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(numberList, 1);
-    layout->addWidget(fields);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
 
     auto *entry = new FieldEntry(this);
     entry->install(MemRemark, FieldEntry::Handling::ColourOnly);
@@ -55,6 +40,7 @@ TCancellation::TCancellation(MainHost *host, QWidget *parent) : TChildBasic1(hos
     connect(bsSkinSpbtnClear, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnClearClick(); }));
     connect(bsSkinSpbtnExit, &QPushButton::clicked, this, &QWidget::close);
+    connect(page, &NumberListPage::cleared, MemRemark, &QPlainTextEdit::clear);
 
     setClientSize(kSize);
 }
@@ -71,56 +57,35 @@ bool TCancellation::eventFilter(QObject *watched, QEvent *event)
     return TChildBasic1::eventFilter(watched, event);
 }
 
-void TCancellation::info(const QString &text)
-{
-    DialogService::instance()->information(text, DialogService::applicationTitle(), this);
-}
-
 void TCancellation::bsSkinSpbtnClearClick()
 {
-    numberList->clear();
-    MemRemark->clear();
+    page->clear();
 }
 
 void TCancellation::bsSkinSpbtnCancellationClick()
 {
-    numberList->saveEntry();
-    if (numberList->dataSet()->isEmpty()) {
-        info(QStringLiteral("请输入编号！"));
+    const std::optional<QList<qint64>> ids = page->readNumbers();
+    if (!ids)
         return;
-    }
-    QList<qint64> ids;
-    QString bad;
-    if (!numberList->numbers(ids, &bad)) {
-        info(QStringLiteral("编号“%1”不是有效的编号！").arg(bad));
-        return;
-    }
-    if (ids.isEmpty())
-        return;
-    if (Dispatch::countExisting(ids) == 0) {
-        info(QStringLiteral("没有找到匹配记录！"));
-        bsSkinSpbtnClearClick();
-        return;
-    }
     // The confirmation test is the update's own, so a consignment confirmed
     // after the list was typed still stops the whole list.
     const Dispatch::CancelResult result = Dispatch::cancelCash(
-        ids, MemRemark->toPlainText(), LoginInfo ? LoginInfo->UserName : QString());
+        *ids, MemRemark->toPlainText(), LoginInfo ? LoginInfo->UserName : QString());
     switch (result.status) {
     case Dispatch::CancelResult::NoneFound:
-        info(QStringLiteral("没有找到匹配记录！"));
-        bsSkinSpbtnClearClick();
+        page->info(QStringLiteral("没有找到匹配记录！"));
+        page->clear();
         return;
     case Dispatch::CancelResult::Confirmed:
-        info(Dispatch::confirmedVoidText());
-        bsSkinSpbtnClearClick();
+        page->info(Dispatch::confirmedVoidText());
+        page->clear();
         return;
     case Dispatch::CancelResult::Voided:
         break;
     }
-    bsSkinSpbtnClearClick();
-    info(QStringLiteral("恭喜你，返货成功！"));
-    if (MainHost *main = MainHost::current())
+    page->clear();
+    page->info(QStringLiteral("恭喜你，返货成功！"));
+    if (MainHost *main = host())
         main->refreshResult();
 }
 

@@ -3,6 +3,7 @@
 #include "WindowBases.h"
 
 class NumberList;
+class NumberListPage;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -17,6 +18,7 @@ class TCancellation : public TChildBasic1
 public:
     explicit TCancellation(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
 
+    NumberListPage *page = nullptr;
     /** The typed numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;
     /** "作废原因": the reason, appended to the consignments' remark. Enter voids. */
@@ -35,9 +37,6 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void info(const QString &text);
 };
 
 /** Opens the cash-cancellation window, or brings the open one to the front. */

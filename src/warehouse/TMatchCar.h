@@ -4,6 +4,7 @@
 
 class DatePicker;
 class NumberList;
+class NumberListPage;
 class QLineEdit;
 class QPushButton;
 
@@ -19,6 +20,7 @@ class TMatchCar : public TChildBasic1
 public:
     explicit TMatchCar(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
 
+    NumberListPage *page = nullptr;
     /** The typed numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;
     QLineEdit *EdtMotorman = nullptr;
@@ -36,9 +38,6 @@ public:
 
     /** The client size of the window. */
     static constexpr QSize kSize{260, 380};
-
-private:
-    void info(const QString &text, const QString &caption = {});
 };
 
 /** Opens the car-matching window, or brings the open one to the front. */

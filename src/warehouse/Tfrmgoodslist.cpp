@@ -9,11 +9,10 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "NumberList.h"
-#include "ProjectGrid.h"
+#include "NumberListPage.h"
 #include "ReportPreview.h"
 
 #include <QDate>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,10 +41,14 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
     setStartMaximized(false);
     setWindowState(Qt::WindowNoState);
 
-    auto *fields = new QWidget(panel());
-    auto *grid = new QGridLayout(fields);
-    grid->setContentsMargins(0, 0, 0, 0);
-    FormBuilder form(fields, grid);
+    NumberListSetup setup{QStringLiteral("bsSkinSpbtnMatchCar"), QStringLiteral("清单"),
+                          QStringLiteral("记录为空，不能列印提货清单！")};
+    setup.needsExisting = false; // the list prints what is typed
+    setup.removeQuestion = QStringLiteral("您确认要剔除此票吗！");
+    setup.fieldsFirst = true;
+    page = new NumberListPage(setup, panel());
+    numberList = page->numberList();
+    QWidget *fields = page->fieldsWidget();
     DtpInputDateFrom = datePicker(fields, "DtpInputDateFrom", "EdtInputDateFrom");
     DtpInputDateTo = datePicker(fields, "DtpInputDateTo", "EdtInputDateTo");
     EdtInputDateFrom = DtpInputDateFrom->lineEdit();
@@ -56,26 +59,15 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
     rangeLayout->addWidget(DtpInputDateFrom, 1);
     rangeLayout->addWidget(new QLabel(QStringLiteral("…"), range));
     rangeLayout->addWidget(DtpInputDateTo, 1);
-    form.row(QStringLiteral("录单日期"), range);
-    Edtwaybill = form.edit(QStringLiteral("Edtwaybill"), QStringLiteral("正 单 号"));
-    Edtairnum = form.edit(QStringLiteral("Edtairnum"), QStringLiteral("航 班 号"));
-
-    numberList = new NumberList(panel());
-    numberList->setRemoveQuestion(QStringLiteral("您确认要剔除此票吗！"));
-
-    bsSkinSpbtnMatchCar =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnMatchCar"), QStringLiteral("清单"));
-    bsSkinSpbtnClear =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
-    bsSkinSpbtnExit =
-        makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
-    QHBoxLayout *buttons = buttonRow({bsSkinSpbtnMatchCar, bsSkinSpbtnClear, bsSkinSpbtnExit});
-
+    page->form().row(QStringLiteral("录单日期"), range);
+    Edtwaybill = page->form().edit(QStringLiteral("Edtwaybill"), QStringLiteral("正 单 号"));
+    Edtairnum = page->form().edit(QStringLiteral("Edtairnum"), QStringLiteral("航 班 号"));
+    bsSkinSpbtnMatchCar = page->actionButton();
+    bsSkinSpbtnClear = page->clearButton();
+    bsSkinSpbtnExit = page->exitButton();
     auto *layout = new QVBoxLayout(panel());
-    layout->setContentsMargins(6, 6, 6, 6);
-    layout->addWidget(fields);
-    layout->addWidget(numberList, 1);
-    layout->addLayout(buttons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
 
     auto *entry = new FieldEntry(this);
     entry->install({EdtInputDateFrom, EdtInputDateTo, Edtwaybill, Edtairnum});
@@ -98,11 +90,6 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
         move(screen->availableGeometry().center() - QPoint(kSize.width() / 2, kSize.height() / 2));
 }
 
-void Tfrmgoodslist::info(const QString &text)
-{
-    DialogService::instance()->information(text, DialogService::applicationTitle(), this);
-}
-
 void Tfrmgoodslist::addBy(Dispatch::PickUpKey key)
 {
     QLineEdit *field = key == Dispatch::PickUpKey::Waybill ? Edtwaybill : Edtairnum;
@@ -122,28 +109,16 @@ void Tfrmgoodslist::addBy(Dispatch::PickUpKey key)
 
 void Tfrmgoodslist::bsSkinSpbtnMatchCarClick()
 {
-    numberList->saveEntry();
-    if (numberList->dataSet()->isEmpty()) {
-        info(QStringLiteral("记录为空，不能列印提货清单！"));
+    const std::optional<QList<qint64>> ids = page->readNumbers();
+    if (!ids)
         return;
-    }
-    QList<qint64> ids;
-    QString bad;
-    if (!numberList->numbers(ids, &bad)) {
-        info(QStringLiteral("编号“%1”不是有效的编号！").arg(bad));
-        return;
-    }
-    if (ids.isEmpty()) {
-        info(QStringLiteral("编号不能为空！"));
-        return;
-    }
-    Dispatch::openPickUpList(*DmQuavik->smpgoodslist, ids);
+    Dispatch::openPickUpList(*DmQuavik->smpgoodslist, *ids);
     previewGoodsList(this);
 }
 
 void Tfrmgoodslist::bsSkinSpbtnClearClick()
 {
-    numberList->clear();
+    page->clear();
 }
 
 Tfrmgoodslist *openGoodsList()

@@ -5,6 +5,7 @@
 
 class DatePicker;
 class NumberList;
+class NumberListPage;
 class QLineEdit;
 class QPushButton;
 
@@ -22,6 +23,7 @@ class Tfrmgoodslist : public TBasic0
 public:
     explicit Tfrmgoodslist(QWidget *parent = nullptr);
 
+    NumberListPage *page = nullptr;
     /** The gathered numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;
     DatePicker *DtpInputDateFrom = nullptr;
@@ -43,9 +45,6 @@ public:
 
     /** The client size of the window. */
     static constexpr QSize kSize{300, 430};
-
-private:
-    void info(const QString &text);
 };
 
 /** Opens the pick-up list window, or brings the open one to the front. */

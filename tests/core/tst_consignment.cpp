@@ -41,8 +41,6 @@ private slots:
     void reportCalculatedFields_data();
     void reportCalculatedFields();
     void calcFieldsFillRows();
-    void deskMoneyTotal_data();
-    void deskMoneyTotal();
     void fee_data();
     void fee();
 
@@ -210,27 +208,6 @@ void TestConsignment::calcFieldsFillRows()
     QCOMPARE(report.value(kGain).toDouble(), 17.5);
 }
 
-void TestConsignment::deskMoneyTotal_data()
-{
-    QTest::addColumn<QVariant>("arriveFreight");
-    QTest::addColumn<QVariant>("serviceCharge");
-    QTest::addColumn<QVariant>("transferCost");
-    QTest::addColumn<qlonglong>("total");
-    QTest::newRow("each rounded up before adding")
-        << QVariant(200.0) << QVariant(30.0) << QVariant(12.5) << 217LL;
-    QTest::newRow("fractions") << QVariant("12.1") << QVariant("0.1") << QVariant("0.9") << 13LL;
-    QTest::newRow("empty") << kNull << QVariant("") << kNull << 0LL;
-}
-
-void TestConsignment::deskMoneyTotal()
-{
-    QFETCH(QVariant, arriveFreight);
-    QFETCH(QVariant, serviceCharge);
-    QFETCH(QVariant, transferCost);
-    QFETCH(qlonglong, total);
-    QCOMPARE(Consignment::deskMoneyTotal(arriveFreight, serviceCharge, transferCost), total);
-}
-
 void TestConsignment::fee_data()
 {
     QTest::addColumn<QVariant>("weight");
@@ -243,6 +220,9 @@ void TestConsignment::fee_data()
     QTest::newRow("small") << QVariant(0.1) << QVariant(0.01) << 1LL;
     QTest::newRow("no weight") << kNull << QVariant(1.5) << 0LL;
     QTest::newRow("no rate") << QVariant(12.5) << QVariant("") << 0LL;
+    // Every fee of a rate is worked out here: typed text that is no number counts as 0.
+    QTest::newRow("rate typed wrong") << QVariant("12.5") << QVariant("abc") << 0LL;
+    QTest::newRow("weight typed wrong") << QVariant("1o") << QVariant("2") << 0LL;
 }
 
 void TestConsignment::fee()
@@ -251,6 +231,12 @@ void TestConsignment::fee()
     QFETCH(QVariant, rate);
     QFETCH(qlonglong, fee);
     QCOMPARE(feeFor(weight, rate), fee);
+    // A minimum equal to the product still wins; one cent more of product does not.
+    if (fee > 0) {
+        QVERIFY(!minimumApplies(weight, rate, QVariant()));
+        QVERIFY(minimumApplies(weight, rate, QVariant(fee)));
+        QVERIFY(!minimumApplies(weight, rate, QVariant(fee - 1)));
+    }
 }
 
 void TestConsignment::consigneeName_data()

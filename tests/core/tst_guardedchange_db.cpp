@@ -125,11 +125,11 @@ void TestGuardedChangeDb::apply()
         return ids;
     };
 
-    GuardedChange::Change c;
+    // The rule (not confirmed) is the car matching's row of the table.
+    GuardedChange::Change c(Lifecycle::Change::MatchCar);
     // A value with quotes and a percent sign travels as a bound value.
-    c.assignments = QStringLiteral("Motorman = ?, DeliverMode = ?");
-    c.assignmentParams = {QStringLiteral("O'Neil %_"), QStringLiteral("送货")};
-    c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+    c.set(QStringLiteral("Motorman"), QStringLiteral("O'Neil %_"))
+        .set(QStringLiteral("DeliverMode"), QStringLiteral("送货"));
     c.logLine = QStringLiteral("(@)张三 配车");
     c.allOrNothing = allOrNothing;
     const GuardedChange::Outcome out = GuardedChange::apply(idsOf(rows), c);
@@ -149,26 +149,22 @@ void TestGuardedChangeDb::apply()
 void TestGuardedChangeDb::logAndRemarkAppendToNull()
 {
     const qint64 id = Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")}});
-    GuardedChange::Change c;
-    c.assignments = QStringLiteral("PrintCount = 0");
+    GuardedChange::Change c(Lifecycle::Change::CashVoid);
+    c.setSql(QStringLiteral("PrintCount"), QStringLiteral("0"));
     c.logLine = QStringLiteral("(@)张三 收银作废");
     c.remark = QStringLiteral("{退货}");
     QCOMPARE(GuardedChange::apply({id}, c).changed, Ids{id});
     QCOMPARE(column(id, QStringLiteral("FlowNote")).toString(), QStringLiteral("(@)张三 收银作废"));
     QCOMPARE(column(id, QStringLiteral("Remark")).toString(), QStringLiteral("{退货}"));
 
-    c.assignments.clear();
-    c.logLine.clear();
-    c.remark.reset();
-    QVERIFY_THROWS_EXCEPTION(DbError, GuardedChange::apply({id}, c));
+    QVERIFY_THROWS_EXCEPTION(
+        DbError, GuardedChange::apply({id}, GuardedChange::Change(Lifecycle::Change::CashVoid)));
 }
 
 void TestGuardedChangeDb::refusalInsideACallersTransactionUndoesOnlyTheChange()
 {
-    GuardedChange::Change c;
-    c.assignments = QStringLiteral("Motorman = ?");
-    c.assignmentParams = {QStringLiteral("李四")};
-    c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+    GuardedChange::Change c(Lifecycle::Change::MatchCar);
+    c.set(QStringLiteral("Motorman"), QStringLiteral("李四"));
     {
         Transaction t(Database::main());
         Sql::exec(Database::main(),
@@ -194,9 +190,8 @@ void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()
     ds.moveTo(2);
     ds.setValue(QStringLiteral("Remark"), QStringLiteral("typed, never saved"));
 
-    GuardedChange::Change c;
-    c.assignments = QStringLiteral("Motorman = ?");
-    c.assignmentParams = {QStringLiteral("李四")};
+    GuardedChange::Change c(Lifecycle::Change::MatchCar);
+    c.set(QStringLiteral("Motorman"), QStringLiteral("李四"));
     GuardedChange::apply({m_ids.at(2)}, c);
     QVERIFY(ds.reloadCurrent());
     QCOMPARE(ds.state(), DataSet::Browse);
@@ -240,10 +235,8 @@ void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
             if (!Database::open(settings, QStringLiteral("dispatcher"), Database::Kind::Main,
                                 &error))
                 return;
-            GuardedChange::Change c;
-            c.assignments = QStringLiteral("Motorman = ?");
-            c.assignmentParams = {QStringLiteral("李四")};
-            c.condition = QStringLiteral("coalesce(ConfirmMan,'') = ''");
+            GuardedChange::Change c(Lifecycle::Change::MatchCar);
+            c.set(QStringLiteral("Motorman"), QStringLiteral("李四"));
             c.logLine = QStringLiteral("(@)张三 配车");
             try {
                 out = GuardedChange::apply({m_ids.at(0), m_ids.at(2)}, c,

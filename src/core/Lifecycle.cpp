@@ -1,0 +1,262 @@
+#include "Lifecycle.h"
+
+#include "DataSet.h"
+#include "DbError.h"
+#include "GuardedChange.h"
+#include "Sql.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace Lifecycle
+{
+
+namespace
+{
+
+struct StateDef {
+    State state;
+    const char *sql;
+    bool (*holds)(const Row &);
+};
+
+// "On account" is money written to a monthly customer's account: the cashier's
+// column then ends in "->挂帐" instead of naming cash.
+bool isOnAccount(const Row &r)
+{
+    return r.getMoneyMan.endsWith(QStringLiteral("挂帐"));
+}
+
+// Each state once: its SQL condition and its test of a row say the same.
+// An empty text counts as not set, as a null does.
+const StateDef kStates[] = {
+    {State::NotArrived, "coalesce(ArrivedState,'') <> '已到'",
+     [](const Row &r) { return r.arrivedState != QStringLiteral("已到"); }},
+    {State::Arrived, "ArrivedState = '已到'",
+     [](const Row &r) { return r.arrivedState == QStringLiteral("已到"); }},
+    {State::NotHandedOut, "coalesce(PrintCount,0) <= 0",
+     [](const Row &r) { return r.printCount <= 0; }},
+    {State::HandedOut, "coalesce(PrintCount,0) > 0", [](const Row &r) { return r.printCount > 0; }},
+    {State::PrintsLeft, "coalesce(PrintCount,0) < 4",
+     [](const Row &r) { return r.printCount < 4; }},
+    {State::Unpaid, "coalesce(GetMoneyMan,'') = ''",
+     [](const Row &r) { return r.getMoneyMan.isEmpty(); }},
+    {State::Paid, "coalesce(GetMoneyMan,'') <> '' and GetMoneyMan not like '%挂帐'",
+     [](const Row &r) { return !r.getMoneyMan.isEmpty() && !isOnAccount(r); }},
+    {State::OnAccount, "GetMoneyMan like '%挂帐'", [](const Row &r) { return isOnAccount(r); }},
+    {State::Unconfirmed, "coalesce(ConfirmMan,'') = ''",
+     [](const Row &r) { return r.confirmMan.isEmpty(); }},
+    {State::Confirmed, "coalesce(ConfirmMan,'') <> ''",
+     [](const Row &r) { return !r.confirmMan.isEmpty(); }},
+    {State::Unsettled, "coalesce(SettleAccountsMan,'') = ''",
+     [](const Row &r) { return r.settleAccountsMan.isEmpty(); }},
+    {State::Settled, "coalesce(SettleAccountsMan,'') <> ''",
+     [](const Row &r) { return !r.settleAccountsMan.isEmpty(); }},
+    {State::ReceiptReturned, "coalesce(singleman,'') <> ''",
+     [](const Row &r) { return !r.singleMan.isEmpty(); }},
+    {State::NotMatched, "Motorman is null", [](const Row &r) { return !r.matched; }},
+    {State::Matched, "Motorman is not null", [](const Row &r) { return r.matched; }},
+};
+
+const StateDef &stateDef(State s)
+{
+    for (const StateDef &d : kStates)
+        if (d.state == s)
+            return d;
+    throw DbError(QStringLiteral("程序错误：未知的货物状态。"));
+}
+
+QStringList columns(const char *list)
+{
+    return QString::fromUtf8(list).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// The columns the delivery desk's fields edit; a hand-out writes those the
+// user changed along with its own.
+const char *const kDesk = "ConsigneeInfo DeliverRequest LabelState Signatory SignForDate Remark "
+                          "GoodsCount GoodsWeight FactDirection SPercentage ServiceCharge "
+                          "TPercentage TransferCost Motorman ";
+
+// The table: a consignment's whole life on one screen.
+const QList<ChangeDef> &table()
+{
+    using S = State;
+    // Texts of more than one row. Local, as the table may be read while
+    // other files' constants are being set up.
+    const QString kConfirmedArrival = QStringLiteral("这票货已经确收，不能修改！");
+    const QString kReprintConfirmed = QStringLiteral("这票货物已经确收，不能再打印！");
+    const QString kReprintTooMany = QStringLiteral("这票货物已经打印了4次，不能再打印！");
+    static const QList<ChangeDef> t = {
+        {Change::Arrive,
+         {{S::Unconfirmed, kConfirmedArrival}},
+         columns("ArrivedDate ArrivedState UpdateTime ArrivedCount ComeInCount PPercentage "
+                 "PickUpCost FactDirection"),
+         QStringLiteral(" 货物点到")},
+        {Change::UndoArrival,
+         {{S::Unconfirmed, kConfirmedArrival}},
+         columns("ArrivedDate ArrivedState UpdateTime ArrivedCount ComeInCount PPercentage "
+                 "PickUpCost"),
+         QStringLiteral(" 撤消点到")},
+        {Change::MatchCar,
+         {{S::Unconfirmed,
+           QStringLiteral("财务已经确收记录信息有(请把这些票剔除，否则不能配车！)：")}},
+         columns("Motorman MatchCarDate DeliverDate UpdateTime DeliverMode"),
+         QStringLiteral(" 配车，司机是：")},
+        {Change::Collect,
+         {{S::NotHandedOut, QStringLiteral("这票货已经打印过，不能提货！")},
+          {S::Unpaid, QStringLiteral("这票货已经收银，不能再次提货！")},
+          {S::Unconfirmed, QStringLiteral("这票货已经确收，不能提货！")}},
+         columns(kDesk) + columns("DeliverDate PrintMan PrintCount UpdateTime GetMoneyMan "
+                                  "GetMoneyDate DeliverMode paytype"),
+         QStringLiteral(" 打印单据并收银")},
+        {Change::Dispatch,
+         {{S::NotHandedOut, QStringLiteral("这票货已经打印过了，不能再配送！")},
+          {S::Unpaid, QStringLiteral("这票货已经收银，不能再次配送！")},
+          {S::Unconfirmed, QStringLiteral("这票货已经确收，不能配送！")}},
+         columns(kDesk) + columns("DeliverDate PrintMan PrintCount UpdateTime MatchCarDate"),
+         QStringLiteral(" 打印单据")},
+        {Change::Notify,
+         {{S::Unconfirmed, QStringLiteral("这票货已经确收，不符合通知要求！")}},
+         columns("ConsigneeInfo DeliverRequest LabelState Remark Signatory SignForDate "
+                 "UpdateTime InformState"),
+         QStringLiteral(" 通知客户")},
+        {Change::NotifySignOff,
+         {},
+         columns("Remark Signatory SignForDate UpdateTime InformState"),
+         QStringLiteral(" 通知客户")},
+        {Change::DeskSave,
+         {{S::Unconfirmed, QStringLiteral("这票货已经确收，不能作任何修改！")}},
+         columns("ConsigneeInfo DeliverRequest LabelState Remark Signatory SignForDate UpdateTime"),
+         QStringLiteral(" 进行了数据修改")},
+        {Change::DeskSaveSignOff,
+         {},
+         columns("Remark Signatory SignForDate UpdateTime"),
+         QStringLiteral(" 进行了数据修改")},
+        {Change::Reprint,
+         {{S::Unconfirmed, kReprintConfirmed},
+          {S::HandedOut, QStringLiteral("这票货物还没有配送，不能重打印！")},
+          {S::PrintsLeft, kReprintTooMany}},
+         columns("PrintCount"),
+         QStringLiteral(" 重打印单据")},
+        {Change::DeskReprint,
+         {{S::HandedOut, QStringLiteral("这票货物还没有配送，不能打印！")},
+          {S::Unconfirmed, kReprintConfirmed},
+          {S::PrintsLeft, kReprintTooMany}},
+         columns("PrintCount"),
+         QStringLiteral(" 重打印单据")},
+        {Change::CashVoid,
+         {{S::Unconfirmed, QStringLiteral("这些记录包含已经收银记录，不符合返货要求！")}},
+         columns("DeliverDate FactDirection Motorman MatchCarDate Signatory SignForDate PrintMan "
+                 "DeliverMode GetMoneyMan GetMoneyDate PrintCount UpdateTime"),
+         QStringLiteral(" 收银作废")},
+        {Change::SignOff,
+         {},
+         columns("singleman singlenum singletime"),
+         QStringLiteral("对签收单确收")},
+        {Change::SignatorySave,
+         {},
+         columns("Signatory SignForDate UpdateTime"),
+         QStringLiteral(" 对签收人信息进行了修改")},
+        {Change::Delete, {}, {}, QStringLiteral(" 删除记录，原因是：")},
+    };
+    return t;
+}
+
+QString textOf(const QVariant &v)
+{
+    return DataSet::isNullValue(v) ? QString() : v.toString();
+}
+
+} // namespace
+
+const ChangeDef &definition(Change change)
+{
+    for (const ChangeDef &d : table())
+        if (d.change == change)
+            return d;
+    throw DbError(QStringLiteral("程序错误：未知的状态变更。"));
+}
+
+QString sql(State state)
+{
+    return QString::fromUtf8(stateDef(state).sql);
+}
+
+bool holds(State state, const Row &row)
+{
+    return stateDef(state).holds(row);
+}
+
+QString condition(Change change)
+{
+    QStringList parts;
+    for (const Rule &r : definition(change).rules)
+        parts.append(QLatin1Char('(') + sql(r.needs) + QLatin1Char(')'));
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString refusal(Change change, const Row &row)
+{
+    for (const Rule &r : definition(change).rules)
+        if (!holds(r.needs, row))
+            return r.refusal;
+    return {};
+}
+
+QString columnsSql()
+{
+    return QStringLiteral("ArrivedState, PrintCount, GetMoneyMan, ConfirmMan, SettleAccountsMan, "
+                          "singleman, Motorman");
+}
+
+Row fromRecord(const QSqlRecord &rec)
+{
+    Row r;
+    r.arrivedState = textOf(rec.value(QStringLiteral("ArrivedState")));
+    r.printCount = rec.value(QStringLiteral("PrintCount")).toInt();
+    r.getMoneyMan = textOf(rec.value(QStringLiteral("GetMoneyMan")));
+    r.confirmMan = textOf(rec.value(QStringLiteral("ConfirmMan")));
+    r.settleAccountsMan = textOf(rec.value(QStringLiteral("SettleAccountsMan")));
+    r.singleMan = textOf(rec.value(QStringLiteral("singleman")));
+    r.matched = !rec.isNull(QStringLiteral("Motorman"));
+    return r;
+}
+
+Row fromDataSet(const DataSet &goods, int row)
+{
+    const bool current = row < 0 || row == goods.currentRow();
+    if (row < 0)
+        row = goods.currentRow();
+    auto value = [&](const char *name) -> QVariant {
+        const QString column = QString::fromLatin1(name);
+        const int field = goods.fieldIndex(column);
+        if (field < 0 || row < 0)
+            return {};
+        // The current row may hold the user's edits: its state is what was read.
+        return current ? goods.oldValue(column) : goods.value(row, field);
+    };
+    Row r;
+    r.arrivedState = textOf(value("ArrivedState"));
+    r.printCount = value("PrintCount").toInt();
+    r.getMoneyMan = textOf(value("GetMoneyMan"));
+    r.confirmMan = textOf(value("ConfirmMan"));
+    r.settleAccountsMan = textOf(value("SettleAccountsMan"));
+    r.singleMan = textOf(value("singleman"));
+    r.matched = !DataSet::isNullValue(value("Motorman"));
+    return r;
+}
+
+QMap<qint64, Row> read(const QList<qint64> &ids, const QSqlDatabase &db)
+{
+    QMap<qint64, Row> rows;
+    if (ids.isEmpty())
+        return rows;
+    QSqlQuery q = Sql::exec(db, QStringLiteral("select NumID, ") + columnsSql() +
+                                    QStringLiteral(" from GoodsInfo where NumID in ") +
+                                    GuardedChange::inList(ids));
+    while (q.next())
+        rows.insert(q.value(0).toLongLong(), fromRecord(q.record()));
+    return rows;
+}
+
+} // namespace Lifecycle
