@@ -289,15 +289,18 @@ const std::array<FixedSearch, 11> &fixedSearches()
 
 QString fixedFilter(FixedSearch which, const Dialect &dialect)
 {
-    const QString onAccount =
-        QStringLiteral(" and GetMoneyMan like ") + quoted(QStringLiteral("%挂帐"));
+    using Lifecycle::State;
+    const auto is = [](State state) {
+        return QStringLiteral(" and ") + Lifecycle::sql(state) + QLatin1Char(' ');
+    };
+    const QString onAccount = is(State::OnAccount);
     switch (which) {
     case FixedSearch::Merchandise:
         return QStringLiteral(" and DeliverDate is null ") +
                QStringLiteral(" and ArrivedDate is not null");
     case FixedSearch::InformState:
         return QStringLiteral(" and InformState = ") + quoted(QStringLiteral("未通知")) +
-               QStringLiteral(" and GetMoneyMan is null ");
+               is(State::Unpaid);
     case FixedSearch::Overtime:
         // Day boundaries between the input date and the server's date, as the
         // database counts them: a consignment entered late on the third day
@@ -307,29 +310,24 @@ QString fixedFilter(FixedSearch which, const Dialect &dialect)
                dialect.dayDiff(QStringLiteral("InputDate"), dialect.nowText()) +
                QStringLiteral(">=3");
     case FixedSearch::MatchCar:
-        return QStringLiteral(" and Motorman is null ") +
-               QStringLiteral(" and GetMoneyMan is null ");
+        return is(State::NotMatched) + is(State::Unpaid);
     case FixedSearch::ArrivedCount:
         return QStringLiteral(" and ArrivedCount <> GoodsCount");
     case FixedSearch::Confirm:
-        return QStringLiteral(" and PrintMan is not null and ") +
-               Lifecycle::sql(Lifecycle::State::Unconfirmed) + QLatin1Char(' ');
+        return QStringLiteral(" and PrintMan is not null") + is(State::Unconfirmed);
     case FixedSearch::NoSingle:
-        return QStringLiteral(" and (singleman is NULL or singleman=") + quoted(QString()) +
-               QLatin1Char(')');
+        return is(State::ReceiptNotReturned);
     case FixedSearch::SingleOk:
         // The exact opposite of "not returned": a receipt counts as returned
         // only with a name in singleman. An empty name must not put the same
         // consignment into both lists.
-        return QStringLiteral(" and (singleman is not NULL and singleman<>") + quoted(QString()) +
-               QLatin1Char(')');
+        return is(State::ReceiptReturned);
     case FixedSearch::ShouldSA:
-        return QStringLiteral(" and SettleAccountsMan is null") + onAccount +
-               QStringLiteral(" and ") +
+        return is(State::Unsettled) + onAccount + QStringLiteral(" and ") +
                dialect.monthDiff(QStringLiteral("InputDate"), dialect.nowText()) +
                QStringLiteral(">=1");
     case FixedSearch::SettleAccounts:
-        return QStringLiteral(" and SettleAccountsMan is null") + onAccount;
+        return is(State::Unsettled) + onAccount;
     case FixedSearch::Arrearage:
         return onAccount;
     }

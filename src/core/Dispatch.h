@@ -128,8 +128,8 @@ struct CancelResult {
  * Motorman, MatchCarDate, Signatory, SignForDate, PrintMan, DeliverMode,
  * GetMoneyMan, GetMoneyDate) becomes null, PrintCount 0, UpdateTime the
  * server's time; \a reason is appended to Remark when there is one, and the
- * log line of \a userName to FlowNote. A consignment with a ConfirmMan
- * (not null) at the moment of the update refuses the whole list.
+ * log line of \a userName to FlowNote. A consignment confirmed at the
+ * moment of the update refuses the whole list.
  */
 CancelResult cancelCash(const QList<qint64> &ids, const QString &reason, const QString &userName,
                         QSqlDatabase db = {});

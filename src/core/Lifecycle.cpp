@@ -52,6 +52,8 @@ const StateDef kStates[] = {
      [](const Row &r) { return r.settleAccountsMan.isEmpty(); }},
     {State::Settled, "coalesce(SettleAccountsMan,'') <> ''",
      [](const Row &r) { return !r.settleAccountsMan.isEmpty(); }},
+    {State::ReceiptNotReturned, "coalesce(singleman,'') = ''",
+     [](const Row &r) { return r.singleMan.isEmpty(); }},
     {State::ReceiptReturned, "coalesce(singleman,'') <> ''",
      [](const Row &r) { return !r.singleMan.isEmpty(); }},
     {State::NotMatched, "Motorman is null", [](const Row &r) { return !r.matched; }},

@@ -36,7 +36,8 @@ enum class State {
     Unconfirmed,
     Confirmed, ///< confirmed by finance: locked against every change of the desk
     Unsettled,
-    Settled,         ///< settled with the customer
+    Settled, ///< settled with the customer
+    ReceiptNotReturned,
     ReceiptReturned, ///< the signed receipt came back
     NotMatched,
     Matched, ///< given to a driver

@@ -38,10 +38,10 @@ namespace
 {
 
 const QList<State> kAllStates = {
-    State::NotArrived,      State::Arrived,    State::NotHandedOut, State::HandedOut,
-    State::PrintsLeft,      State::Unpaid,     State::Paid,         State::OnAccount,
-    State::Unconfirmed,     State::Confirmed,  State::Unsettled,    State::Settled,
-    State::ReceiptReturned, State::NotMatched, State::Matched,
+    State::NotArrived,         State::Arrived,         State::NotHandedOut, State::HandedOut,
+    State::PrintsLeft,         State::Unpaid,          State::Paid,         State::OnAccount,
+    State::Unconfirmed,        State::Confirmed,       State::Unsettled,    State::Settled,
+    State::ReceiptNotReturned, State::ReceiptReturned, State::NotMatched,   State::Matched,
 };
 
 QVariant null()
