@@ -24,15 +24,6 @@ QSqlDatabase connectionOr(QSqlDatabase db)
     return db.isValid() ? db : Database::main();
 }
 
-// The server's clock as the log and the time columns want it; a desk on
-// another connection (a second desk in the tests) reads its own server.
-QString serverTime(const QSqlDatabase &db)
-{
-    if (db.connectionName() == Database::main().connectionName())
-        return ServerTimeText();
-    return Sql::scalar(db, Dialect::of(db).serverTimeQuery()).toString().trimmed();
-}
-
 QList<int> asInts(const QList<qint64> &ids)
 {
     QList<int> out;
@@ -142,7 +133,7 @@ MatchResult matchCar(const QList<qint64> &ids, const QString &driver, const QStr
 {
     db = connectionOr(db);
     MatchResult result;
-    const QString now = serverTime(db);
+    const QString now = ServerTimeText(db);
 
     GuardedChange::Change change(Lifecycle::Change::MatchCar);
     change.set(QStringLiteral("Motorman"), driver.trimmed())
@@ -209,7 +200,7 @@ CancelResult cancelCash(const QList<qint64> &ids, const QString &reason, const Q
 {
     db = connectionOr(db);
     CancelResult result;
-    const QString now = serverTime(db);
+    const QString now = ServerTimeText(db);
 
     GuardedChange::Change change(Lifecycle::Change::CashVoid);
     for (const char *column :

@@ -150,13 +150,16 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
             else if (!out.changed.contains(id))
                 out.refused.append(id);
         }
-        if (!out.refused.isEmpty()) {
-            out.refusal = Lifecycle::refusal(change.kind, now.value(out.refused.first()));
+        for (qint64 id : out.refused) {
+            QString why = Lifecycle::refusal(change.kind, now.value(id));
             // Refused and yet allowed again: another desk changed it and
             // changed it back in between; the first rule is what was met.
-            if (out.refusal.isEmpty() && !def.rules.isEmpty())
-                out.refusal = def.rules.first().refusal;
+            if (why.isEmpty() && !def.rules.isEmpty())
+                why = def.rules.first().refusal;
+            out.refusals.insert(id, why);
         }
+        if (!out.refused.isEmpty())
+            out.refusal = out.refusals.value(out.refused.first());
     }
     if (change.allOrNothing && !out.refused.isEmpty()) {
         out.changed.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -77,6 +78,8 @@ struct Outcome {
      * as it stands after the update; empty when none was.
      */
     QString refusal;
+    /** Why each refused row was refused, by number, told the same way. */
+    QMap<qint64, QString> refusals;
 
     /** True when every existing row of the list was changed (and at least one exists). */
     bool complete() const { return refused.isEmpty() && !changed.isEmpty(); }

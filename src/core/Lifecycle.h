@@ -70,7 +70,12 @@ enum class Change {
     CashVoid,
     SignOff, ///< signed receipts returned
     SignatorySave,
-    Delete, ///< the last log line before the row goes
+    Delete,      ///< the last log line before the row goes
+    RecordMoney, ///< money a driver brought back, recorded at the counter
+    Confirm,     ///< finance confirms the money taken
+    UndoConfirm,
+    Settle, ///< an on-account consignment settled with the customer
+    UndoSettle,
 };
 
 /** A state a change needs, and what the user is told when it does not hold. */

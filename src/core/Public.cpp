@@ -151,6 +151,13 @@ QString ServerTimeText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QString ServerTimeText(const QSqlDatabase &db)
+{
+    if (!db.isValid() || db.connectionName() == Database::main().connectionName())
+        return ServerTimeText();
+    return Sql::scalar(db, Dialect::of(db).serverTimeQuery()).toString().trimmed();
+}
+
 QString LocalTimeText()
 {
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));

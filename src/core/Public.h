@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
@@ -28,6 +29,11 @@ class DataSet;
  * message is shown.
  */
 QString ServerTimeText();
+/**
+ * Returns the clock of the server behind \a db as ServerTimeText() does for
+ * the main connection (a second desk in the tests reads its own server).
+ */
+QString ServerTimeText(const QSqlDatabase &db);
 
 /** Returns the local clock as "HH:mm:ss". */
 QString LocalTimeText();

@@ -529,9 +529,18 @@ QStringList mainV4(Backend)
             QStringLiteral("drop index if exists ix_GoodsInfo_Addr_Consign")};
 }
 
+// Version 5: the settlement numbers of each day. Two desks settling at the
+// same moment each take the next number of the day from this row, which the
+// database hands out one at a time.
+QStringList mainV5(Backend)
+{
+    return {QStringLiteral("create table if not exists SettleNumber "
+                           "(Day varchar(8) primary key, LastNo integer not null)")};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

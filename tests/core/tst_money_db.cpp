@@ -1,0 +1,465 @@
+#include "Arrival.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Dispatch.h"
+#include "Fixtures.h"
+#include "Money.h"
+#include "Procedures.h"
+#include "Sql.h"
+#include "TestSupport.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTest>
+#include <QThread>
+
+#include <memory>
+
+using Ids = QList<qint64>;
+using Money::Result;
+
+Q_DECLARE_METATYPE(Money::Result::Status)
+
+// The end of a consignment's life: money recorded, confirmed, settled and
+// undone, each refused in every state that forbids it, and what two desks
+// doing it at once leave behind.
+class TestMoneyDb : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QUAVIK_FRESH_DB(Database::kMain); }
+    void cleanup() { TestSupport::dropDatabase(Database::kMain); }
+
+    void changes_data();
+    void changes();
+    void settlementNumbersAndConfirmation();
+    void undoNeedsSuperAndReason();
+    void reminderFollowsConfirmation();
+    void confirmedIsLockedEverywhere();
+    void voidAfterRecordingButNotAfterConfirming();
+    void listsAndTotals();
+    void twoDesksSettleOverlappingLists();
+    void confirmWhileVoiding();
+
+private:
+    static QVariant column(qint64 id, const QString &name)
+    {
+        return Sql::scalar(Database::main(),
+                           QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(name),
+                           {id});
+    }
+    static qint64 add(const QVariantHash &state)
+    {
+        QVariantHash row = state;
+        row.insert(QStringLiteral("Addr"), QStringLiteral("北京"));
+        row.insert(QStringLiteral("ArriveFreight"), QStringLiteral("100.5"));
+        row.insert(QStringLiteral("ServiceCharge"), QStringLiteral("20"));
+        row.insert(QStringLiteral("TransferCost"), QStringLiteral("0.2"));
+        return Fixtures::addConsignment(row);
+    }
+};
+
+namespace
+{
+
+const QString kUser = QStringLiteral("王收银");
+const QVariantHash kHandedOut = {{"PrintCount", 1}};
+const QVariantHash kPaid = {{"PrintCount", 1}, {"GetMoneyMan", "李->现金"}, {"paytype", "现金"}};
+const QVariantHash kOnAccount = {{"PrintCount", 1}, {"GetMoneyMan", "李->挂帐"}};
+const QVariantHash kConfirmed = {
+    {"PrintCount", 1}, {"GetMoneyMan", "李->现金"}, {"ConfirmMan", "财务"}};
+const QVariantHash kSettled = {{"PrintCount", 1},
+                               {"GetMoneyMan", "李->挂帐"},
+                               {"ConfirmMan", "财务"},
+                               {"SettleAccountsMan", "会计"}};
+
+enum class Act { Record, Confirm, UndoConfirm, Settle, UndoSettle };
+
+Result act(Act a, const Ids &ids, QSqlDatabase db = {})
+{
+    switch (a) {
+    case Act::Record:
+        return Money::recordMoney(ids, Money::PayType::Cheque, kUser, db);
+    case Act::Confirm:
+        return Money::confirm(ids, QStringLiteral("财务甲"), db);
+    case Act::UndoConfirm:
+        return Money::undoConfirm(ids, QStringLiteral("点错"), QStringLiteral("管理员"),
+                                  QStringLiteral("Super"), db);
+    case Act::Settle:
+        return Money::settle(ids, QStringLiteral("会计乙"), db);
+    case Act::UndoSettle:
+        return Money::undoSettle(ids, QStringLiteral("客户退票"), QStringLiteral("管理员"),
+                                 QStringLiteral("Super"), db);
+    }
+    return {};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Act)
+
+void TestMoneyDb::changes_data()
+{
+    QTest::addColumn<Act>("act");
+    QTest::addColumn<QVariantHash>("state");
+    QTest::addColumn<QString>("refusal"); // empty: done
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("log");
+
+    QTest::newRow("record") << Act::Record << kHandedOut << ""
+                            << "GetMoneyMan"
+                            << "王收银->支票"
+                            << " 柜台收银(支票)";
+    QTest::newRow("record: not handed out")
+        << Act::Record << QVariantHash{} << "这票货还没有配送，不能收银！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("record: paid") << Act::Record << kPaid << "这票货已经收银，不能再次收银！"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("record: on account")
+        << Act::Record << kOnAccount << "这票货已经收银，不能再次收银！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("confirm") << Act::Confirm << kPaid << ""
+                             << "ConfirmMan"
+                             << "财务甲"
+                             << " 财务确收";
+    QTest::newRow("confirm: unpaid")
+        << Act::Confirm << kHandedOut << "这票货还没有收银（或是挂帐），不能确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("confirm: on account")
+        << Act::Confirm << kOnAccount << "这票货还没有收银（或是挂帐），不能确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("confirm: confirmed")
+        << Act::Confirm << kConfirmed << "这票货已经确收，不能再次确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("undo confirm") << Act::UndoConfirm << kConfirmed << ""
+                                  << "ConfirmMan"
+                                  << ""
+                                  << " 取消确收，原因：点错";
+    QTest::newRow("undo confirm: open")
+        << Act::UndoConfirm << kPaid << "这票货还没有确收，不能取消确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("undo confirm: settled")
+        << Act::UndoConfirm << kSettled << "这票货已经结帐，不能取消确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("settle") << Act::Settle << kOnAccount << ""
+                            << "SettleAccountsMan"
+                            << "会计乙"
+                            << " 欠款结账，结账编号：JZ";
+    QTest::newRow("settle: cash") << Act::Settle << kPaid << "这票货不是挂帐记录，不能结帐！"
+                                  << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("settle: settled") << Act::Settle << kSettled << "这票货已经结帐，不能再次结帐！"
+                                     << ""
+                                     << ""
+                                     << "";
+    QTest::newRow("undo settle") << Act::UndoSettle << kSettled << ""
+                                 << "SettleAccountsMan"
+                                 << ""
+                                 << " 取消结账，原因：客户退票";
+    QTest::newRow("undo settle: open")
+        << Act::UndoSettle << kOnAccount << "这票货还没有结帐，不能取消结帐！"
+        << ""
+        << ""
+        << "";
+}
+
+void TestMoneyDb::changes()
+{
+    QFETCH(Act, act);
+    QFETCH(QVariantHash, state);
+    QFETCH(QString, refusal);
+    QFETCH(QString, column);
+    QFETCH(QString, value);
+    QFETCH(QString, log);
+
+    // An open consignment beside it: a list is changed whole or not at all.
+    const qint64 other = add(act == Act::Record        ? kHandedOut
+                             : act == Act::Confirm     ? kPaid
+                             : act == Act::UndoConfirm ? kConfirmed
+                             : act == Act::Settle      ? kOnAccount
+                                                       : kSettled);
+    const qint64 id = add(state);
+    const Result r = ::act(act, {other, id, id + 100});
+    if (refusal.isEmpty()) {
+        QCOMPARE(r.status, Result::Done);
+        QCOMPARE(r.changed, (Ids{other, id}));
+        QCOMPARE(TestMoneyDb::column(id, column).toString(), value);
+        const QString flow = TestMoneyDb::column(id, QStringLiteral("FlowNote")).toString();
+        QVERIFY2(flow.startsWith(QStringLiteral("(@)")) && flow.contains(log), qPrintable(flow));
+    } else {
+        QCOMPARE(r.status, Result::Refused);
+        QCOMPARE(r.message, refusal);
+        QCOMPARE(r.refusedLines, QStringList{QString::number(id) + QStringLiteral("--") + refusal});
+        QVERIFY(TestMoneyDb::column(other, QStringLiteral("FlowNote")).isNull());
+        QVERIFY(TestMoneyDb::column(id, QStringLiteral("FlowNote")).isNull());
+    }
+    QCOMPARE(::act(act, {id + 100}).status, Result::NoneFound);
+}
+
+void TestMoneyDb::settlementNumbersAndConfirmation()
+{
+    const qint64 a = add(kOnAccount);
+    const qint64 b =
+        add({{"PrintCount", 1}, {"GetMoneyMan", "李->挂帐"}, {"ConfirmMan", "早确收"}});
+    const qint64 settled = add(kSettled);
+
+    const Result first = Money::settle({a}, QStringLiteral("会计乙"));
+    QCOMPARE(first.status, Result::Done);
+    QVERIFY(QRegularExpression(QStringLiteral("^JZ\\d{8}-001$"))
+                .match(first.settlementNumber)
+                .hasMatch());
+    QCOMPARE(column(a, QStringLiteral("SettleAccountsID")).toString(), first.settlementNumber);
+    // The money is received now: the settlement confirms what was open...
+    QCOMPARE(column(a, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("会计乙"));
+
+    // ... a refused settlement gives its number back ...
+    QCOMPARE(Money::settle({b, settled}, QStringLiteral("会计乙")).status, Result::Refused);
+    const Result second = Money::settle({b}, QStringLiteral("会计乙"));
+    QCOMPARE(second.settlementNumber, first.settlementNumber.left(11) + QStringLiteral("002"));
+    // ... and keeps who confirmed before.
+    QCOMPARE(column(b, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("早确收"));
+    QCOMPARE(Money::settlementNumber(QStringLiteral("20261215"), 1234),
+             QStringLiteral("JZ20261215-1234"));
+}
+
+void TestMoneyDb::undoNeedsSuperAndReason()
+{
+    const qint64 id = add(kConfirmed);
+    const Result clerk =
+        Money::undoConfirm({id}, QStringLiteral("点错"), kUser, QStringLiteral("经理"));
+    QCOMPARE(clerk.status, Result::NotAllowed);
+    QCOMPARE(clerk.message, QStringLiteral("只有系统管理员（Super）才能取消财务的操作！"));
+    const Result blank =
+        Money::undoSettle({id}, QStringLiteral("  "), kUser, QStringLiteral("Super"));
+    QCOMPARE(blank.status, Result::NotAllowed);
+    QCOMPARE(blank.message, QStringLiteral("请填写取消的原因！"));
+    QCOMPARE(column(id, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("财务"));
+}
+
+void TestMoneyDb::reminderFollowsConfirmation()
+{
+    const qint64 a = add(kPaid);
+    add(kPaid);
+    add(kOnAccount); // on account: nothing to hand in
+    add(kConfirmed);
+    const auto listed = [] {
+        const Money::Query q =
+            Money::awaitingConfirmation(QStringLiteral("北京"), QString(), QString(), QString());
+        DataSet ds;
+        ds.open(q.sql, q.params);
+        return ds.rowCount();
+    };
+    QCOMPARE(Procedures::NotConfirmCount(Database::main(), QStringLiteral("北京")), 2);
+    QCOMPARE(listed(), 2);
+    QCOMPARE(Money::confirm({a}, QStringLiteral("财务甲")).status, Result::Done);
+    QCOMPARE(Procedures::NotConfirmCount(Database::main(), QStringLiteral("北京")), 1);
+    QCOMPARE(listed(), 1);
+}
+
+void TestMoneyDb::confirmedIsLockedEverywhere()
+{
+    const qint64 id = add(kPaid);
+    QCOMPARE(Money::confirm({id}, QStringLiteral("财务甲")).status, Result::Done);
+
+    QCOMPARE(Dispatch::matchCar({id}, QStringLiteral("赵"), kUser, {}).status,
+             Dispatch::MatchResult::Confirmed);
+    QCOMPARE(Dispatch::cancelCash({id}, QString(), kUser).status,
+             Dispatch::CancelResult::Confirmed);
+    DataSet goods;
+    goods.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+    goods.open(QStringLiteral("select * from GoodsInfo where NumID = ?"), {id});
+    QCOMPARE(Arrival::arriveCurrent(goods, {}, kUser).outcome, Arrival::Result::Confirmed);
+    QCOMPARE(column(id, QStringLiteral("ArrivedState")).toString(), QStringLiteral("未到"));
+}
+
+void TestMoneyDb::voidAfterRecordingButNotAfterConfirming()
+{
+    const qint64 id = add(kHandedOut);
+    QCOMPARE(Money::recordMoney({id}, Money::PayType::Cash, kUser).status, Result::Done);
+    QCOMPARE(Dispatch::cancelCash({id}, QString(), kUser).status, Dispatch::CancelResult::Voided);
+    QVERIFY(column(id, QStringLiteral("GetMoneyMan")).isNull());
+
+    const qint64 other = add(kPaid);
+    QCOMPARE(Money::confirm({other}, QStringLiteral("财务甲")).status, Result::Done);
+    QCOMPARE(Dispatch::cancelCash({other}, QString(), kUser).status,
+             Dispatch::CancelResult::Confirmed);
+}
+
+void TestMoneyDb::listsAndTotals()
+{
+    const qint64 a =
+        add({{"PrintCount", 1}, {"Motorman", "赵"}, {"DeliverDate", "2026-12-15 09:00:00"}});
+    add({{"PrintCount", 1}, {"Motorman", "钱"}, {"DeliverDate", "2026-12-15 09:00:00"}});
+    const qint64 c = add(kHandedOut);
+    const Money::Query waiting = Money::awaitingMoney(QStringLiteral("北京"), QStringLiteral("赵"),
+                                                      QStringLiteral("2026-12-15"));
+    DataSet ds;
+    ds.open(waiting.sql, waiting.params);
+    QCOMPARE(ds.rowCount(), 1);
+    QCOMPARE(ds.value(QStringLiteral("NumID")).toLongLong(), a);
+
+    QCOMPARE(Money::recordMoney({a}, Money::PayType::Cash, kUser).status, Result::Done);
+    QCOMPARE(Money::recordMoney({c}, Money::PayType::OnAccount, kUser).status, Result::Done);
+    const QString today =
+        Sql::scalar(Database::main(),
+                    QStringLiteral("select GetMoneyDate from GoodsInfo where NumID = ?"), {a})
+            .toString()
+            .left(10);
+    const Money::Query mine = Money::takings(QStringLiteral("北京"), kUser, today);
+    ds.open(mine.sql, mine.params);
+    QCOMPARE(ds.rowCount(), 2);
+    const QList<Money::PayTotal> totals = Money::totalsByPayType(ds);
+    QCOMPARE(totals.size(), 2);
+    for (const Money::PayTotal &t : totals) {
+        QCOMPARE(t.count, 1);
+        // 100.5 + 20 − 0.2, exactly.
+        QCOMPARE(t.amount.toString(), QStringLiteral("120.3"));
+    }
+    QVERIFY(totals.at(0).payType != totals.at(1).payType);
+}
+
+// Two accountants settle lists sharing a consignment at the same moment:
+// each consignment is settled once, and the numbers differ.
+void TestMoneyDb::twoDesksSettleOverlappingLists()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    const qint64 a = add(kOnAccount);
+    const qint64 shared = add(kOnAccount);
+    const qint64 c = add(kOnAccount);
+    QSqlDatabase first = TestSupport::openSecond(QStringLiteral("first"));
+    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
+    auto held = std::make_unique<Transaction>(first);
+    const Result one = Money::settle({a, shared}, QStringLiteral("会计甲"), first);
+    QCOMPARE(one.status, Result::Done);
+
+    Result two;
+    QString error;
+    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
+    QThread *second = QThread::create([&] {
+        {
+            if (!Database::open(settings, QStringLiteral("second"), Database::Kind::Main, &error))
+                return;
+            try {
+                two = Money::settle({shared, c}, QStringLiteral("会计乙"),
+                                    QSqlDatabase::database(QStringLiteral("second")));
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    });
+    second->start();
+    const QDeadlineTimer deadline(20000);
+    while (Sql::scalar(
+               watcher,
+               QStringLiteral("select count(*) from pg_stat_activity "
+                              "where wait_event_type = 'Lock' and datname = current_database()"))
+               .toInt() == 0) {
+        if (deadline.hasExpired()) {
+            held.reset();
+            second->wait();
+            delete second;
+            QFAIL("the second desk never waited for the first");
+        }
+        QThread::yieldCurrentThread();
+    }
+    held->commit();
+    held.reset();
+    second->wait();
+    delete second;
+    TestSupport::closeSecond(QStringLiteral("first"));
+    TestSupport::closeSecond(QStringLiteral("watcher"));
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(two.status, Result::Refused);
+    QCOMPARE(two.refusedLines, QStringList{QString::number(shared) +
+                                           QStringLiteral("--这票货已经结帐，不能再次结帐！")});
+    QCOMPARE(column(shared, QStringLiteral("SettleAccountsID")).toString(), one.settlementNumber);
+    QVERIFY(column(c, QStringLiteral("SettleAccountsID")).isNull());
+    QCOMPARE(
+        column(shared, QStringLiteral("FlowNote")).toString().count(QStringLiteral("欠款结账")), 1);
+    // The refused settlement gave its number back: the next one follows the first.
+    const Result three = Money::settle({c}, QStringLiteral("会计乙"));
+    QCOMPARE(three.settlementNumber, one.settlementNumber.left(11) + QStringLiteral("002"));
+}
+
+// Finance confirms a consignment while a cashier's void of it waits for the
+// row: the void is refused once finance commits, and nothing of it is left.
+void TestMoneyDb::confirmWhileVoiding()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    const qint64 id = add(kPaid);
+    QSqlDatabase finance = TestSupport::openSecond(QStringLiteral("finance"));
+    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
+    auto held = std::make_unique<Transaction>(finance);
+    QCOMPARE(Money::confirm({id}, QStringLiteral("财务甲"), finance).status, Result::Done);
+
+    Dispatch::CancelResult voided;
+    QString error;
+    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
+    QThread *cashier = QThread::create([&] {
+        {
+            if (!Database::open(settings, QStringLiteral("cashier"), Database::Kind::Main, &error))
+                return;
+            try {
+                voided = Dispatch::cancelCash({id}, QString(), kUser,
+                                              QSqlDatabase::database(QStringLiteral("cashier")));
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("cashier"));
+    });
+    cashier->start();
+    const QDeadlineTimer deadline(20000);
+    while (Sql::scalar(
+               watcher,
+               QStringLiteral("select count(*) from pg_stat_activity "
+                              "where wait_event_type = 'Lock' and datname = current_database()"))
+               .toInt() == 0) {
+        if (deadline.hasExpired()) {
+            held.reset();
+            cashier->wait();
+            delete cashier;
+            QFAIL("the void never waited for the confirmation");
+        }
+        QThread::yieldCurrentThread();
+    }
+    held->commit();
+    held.reset();
+    cashier->wait();
+    delete cashier;
+    TestSupport::closeSecond(QStringLiteral("finance"));
+    TestSupport::closeSecond(QStringLiteral("watcher"));
+
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(voided.status, Dispatch::CancelResult::Confirmed);
+    QCOMPARE(column(id, QStringLiteral("GetMoneyMan")).toString(), QStringLiteral("李->现金"));
+    QVERIFY(
+        !column(id, QStringLiteral("FlowNote")).toString().contains(QStringLiteral("收银作废")));
+}
+
+QTEST_GUILESS_MAIN(TestMoneyDb)
+#include "tst_money_db.moc"
