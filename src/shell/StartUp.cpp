@@ -8,6 +8,8 @@
 #include "DeviceSetup.h"
 #include "DialogService.h"
 #include "DispatchCommands.h"
+#include "FinanceCommands.h"
+#include "FinanceCommands.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
 #include "IntakeCommands.h"
@@ -60,6 +62,8 @@ void registerCommands()
     registerArrivalCommands();
     registerDispatchCommands();
     registerDeliveryCommands();
+    registerFinanceCommands();
+    registerFinanceCommands();
 }
 
 void wireMainWindow(TMain *main)

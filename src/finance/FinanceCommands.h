@@ -1,0 +1,4 @@
+#pragma once
+
+/** Wires the money windows to their menu items. */
+void registerFinanceCommands();

@@ -1,0 +1,12 @@
+#include "TConfigTotal.h"
+
+TConfigTotal::TConfigTotal(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
+{
+    setObjectName(QStringLiteral("TConfigTotal"));
+    setWindowTitle(QStringLiteral("帐务分析"));
+}
+
+TConfigTotal *openConfigTotal()
+{
+    return openChild<TConfigTotal>(OpenMode::NonModal);
+}

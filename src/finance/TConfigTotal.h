@@ -1,0 +1,15 @@
+#pragma once
+
+#include "WindowBases.h"
+
+/** "帐务分析". */
+class TConfigTotal : public TChildBasic1
+{
+    Q_OBJECT
+
+public:
+    explicit TConfigTotal(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+};
+
+/** Opens the "帐务分析" window, or brings the open one to the front. */
+TConfigTotal *openConfigTotal();

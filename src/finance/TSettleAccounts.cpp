@@ -1,0 +1,12 @@
+#include "TSettleAccounts.h"
+
+TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
+{
+    setObjectName(QStringLiteral("TSettleAccounts"));
+    setWindowTitle(QStringLiteral("欠款结账"));
+}
+
+TSettleAccounts *openSettleAccounts()
+{
+    return openChild<TSettleAccounts>(OpenMode::NonModal);
+}
