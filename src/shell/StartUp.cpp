@@ -9,7 +9,6 @@
 #include "DialogService.h"
 #include "DispatchCommands.h"
 #include "FinanceCommands.h"
-#include "FinanceCommands.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
 #include "IntakeCommands.h"
@@ -62,7 +61,6 @@ void registerCommands()
     registerArrivalCommands();
     registerDispatchCommands();
     registerDeliveryCommands();
-    registerFinanceCommands();
     registerFinanceCommands();
 }
 
