@@ -39,16 +39,6 @@ namespace
 
 const QString kPayCash = QStringLiteral("现金");
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 // Fields the desk only shows keep a colour of their own, so the clerk sees
 // at a glance what may be changed here.
 const QColor kReadOnlyColour(236, 233, 216);
@@ -135,7 +125,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     // Filled before it is bound: the first item a list gets becomes its
     // current one, which must not count as the user's choice.
     Guard::run(this, [this] {
-        FillDBComboFromQuery(DBCbxFactDirection, ReferenceData::destinationNamesSql(addr()));
+        FillDBComboFromQuery(DBCbxFactDirection,
+                             ReferenceData::destinationNamesSql(CurrentUser::branch()));
     });
     DBEdtMotorman = b.edit(QStringLiteral("DBEdtMotorman"), QStringLiteral("司机"));
     gridB->setRowStretch(gridB->rowCount(), 1);
@@ -366,7 +357,7 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
         bsSkinSpbtnPrint->setEnabled(LoginInfo &&
                                      HasRight(LoginInfo->UserID, QStringLiteral("PrintData")));
         if (!g->isOpen())
-            g->open(Delivery::todaysConsignmentsSql(addr(), ServerTimeText()));
+            g->open(Delivery::todaysConsignmentsSql(CurrentUser::branch(), ServerTimeText()));
     });
     if (g->state() == DataSet::Edit || g->state() == DataSet::Insert)
         g->cancel();
@@ -563,7 +554,7 @@ void TDriver::handOut(HandOut how)
 
     const qint64 numId = g->value(QStringLiteral("NumID")).toLongLong();
     const Delivery::Result result =
-        Delivery::handOut(how, *g, userName(), cbxpaytype->currentText(), shownSignOff());
+        Delivery::handOut(how, *g, CurrentUser::name(), cbxpaytype->currentText(), shownSignOff());
     if (result.outcome != Delivery::Result::Done) {
         // Handed out, paid or confirmed at another desk meanwhile: no note
         // and no payment for this one.
@@ -604,7 +595,7 @@ void TDriver::bsSkinSpbtnInformClick()
         return;
     if (g->state() == DataSet::Browse)
         g->edit();
-    const Delivery::Result result = Delivery::notify(*g, userName(), shownNotice());
+    const Delivery::Result result = Delivery::notify(*g, CurrentUser::name(), shownNotice());
     if (result.outcome == Delivery::Result::Done) {
         refreshTotal();
         info(QStringLiteral("通知客户成功！"));
@@ -615,7 +606,7 @@ void TDriver::bsSkinSpbtnInformClick()
 
 void TDriver::bsSkinSpbtnSaveClick()
 {
-    const Delivery::Result result = Delivery::save(*goods(), userName(), shownNotice());
+    const Delivery::Result result = Delivery::save(*goods(), CurrentUser::name(), shownNotice());
     if (result.outcome == Delivery::Result::Done)
         info(QStringLiteral("数据保存成功！"));
     else
@@ -625,7 +616,7 @@ void TDriver::bsSkinSpbtnSaveClick()
 void TDriver::bsSkinSpbtnPrintClick()
 {
     const Reprint::Result result =
-        Reprint::reprintCurrent(*goods(), userName(), Reprint::Caller::DeliveryDesk);
+        Reprint::reprintCurrent(*goods(), CurrentUser::name(), Reprint::Caller::DeliveryDesk);
     refreshTotal();
     switch (result.outcome) {
     case Reprint::Result::Printed:

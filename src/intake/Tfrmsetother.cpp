@@ -22,7 +22,7 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("Tfrmsetother"));
     setWindowTitle(QStringLiteral("代收及特价设置"));
-    const QString addr = LoginInfo ? LoginInfo->Addr : QString();
+    const QString addr = CurrentUser::branch();
 
     MaintenancePage::Layout layout;
     layout.gridName = QStringLiteral("DBGDsetother");

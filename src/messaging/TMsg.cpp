@@ -32,11 +32,6 @@ std::function<void()> &stopMainIcon()
     return stop;
 }
 
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &r)
 {
     auto *b = new QPushButton(text, parent);
@@ -273,7 +268,7 @@ void TMsg::loadUnread(bool greet)
     DataSet *ds = DmQuavik->SmpDsMsg;
     DBgMsgHistory->setDataSet(nullptr);
     ds->close();
-    const Procedures::Statement s = Messages::unread(userName());
+    const Procedures::Statement s = Messages::unread(CurrentUser::name());
     ds->open(s.sql, s.params);
     if (ds->rowCount() > 0) {
         if (greet)
@@ -346,7 +341,8 @@ bool TMsg::send(const QString &addressee, const QString &emptyMessage,
         return false;
     }
     // A refused call throws: the guard of the button shows why, and the text stays.
-    Procedures::SendMessage(Database::main(), userName(), addressee, MemMsg->toPlainText());
+    Procedures::SendMessage(Database::main(), CurrentUser::name(), addressee,
+                            MemMsg->toPlainText());
     info(success);
     MemMsg->setFocus();
     MemMsg->selectAll();
@@ -379,7 +375,7 @@ void TMsg::bsSkinSpbtnHistoryClick()
     showEnvelope(false);
     DataSet *ds = DmQuavik->SmpDsMsg;
     ds->close();
-    const Procedures::Statement s = Messages::history(userName());
+    const Procedures::Statement s = Messages::history(CurrentUser::name());
     ds->open(s.sql, s.params);
     if (ds->rowCount() > 0) {
         DBgMsgHistory->setDataSet(ds);
@@ -441,7 +437,7 @@ void TMsg::bsSkinSpbtnBSendClick()
     QStringList names;
     for (int i = 0; i < LbAddressee->count(); ++i)
         names.append(LbAddressee->item(i)->text());
-    Messages::broadcast(Database::main(), userName(), names, MemBMsg->toPlainText());
+    Messages::broadcast(Database::main(), CurrentUser::name(), names, MemBMsg->toPlainText());
     info(QStringLiteral("恭喜你，信息广播成功！"));
     MemBMsg->setFocus();
     MemBMsg->selectAll();

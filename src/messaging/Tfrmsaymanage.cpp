@@ -145,7 +145,7 @@ void Tfrmsaymanage::btnfindClick()
         return;
     }
     const Procedures::Statement s =
-        Complaints::unhandled(static_cast<Level>(level), LoginInfo ? LoginInfo->Addr : QString());
+        Complaints::unhandled(static_cast<Level>(level), CurrentUser::branch());
     BusyIndicator busy;
     qrysaymanage->close();
     qrysaymanage->open(s.sql, s.params);
@@ -171,8 +171,8 @@ void Tfrmsaymanage::btnsaveClick()
     if (!qrysaymanage->isOpen() || qrysaymanage->isEmpty())
         return;
     const QString text = Complaints::opinionText(
-        LoginInfo ? LoginInfo->UserName : QString(),
-        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), opinion);
+        CurrentUser::name(), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+        opinion);
     if (dialogs->message(QStringLiteral("您确认您的处理意见和您的处理级别吗！"),
                          DialogService::applicationTitle(), DialogService::Icon::Question,
                          DialogService::Buttons::OkCancel, this) != DialogService::Answer::Ok)

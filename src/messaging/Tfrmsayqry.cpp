@@ -95,7 +95,7 @@ void Tfrmsayqry::RzBitBtn1Click()
     c.from = Edtfrom->text().trimmed();
     c.to = edtto->text().trimmed();
     c.inputman = edtinputman->text().trimmed();
-    const Procedures::Statement s = Complaints::query(c, LoginInfo ? LoginInfo->Addr : QString());
+    const Procedures::Statement s = Complaints::query(c, CurrentUser::branch());
     BusyIndicator busy;
     qrysay->close();
     qrysay->open(s.sql, s.params);

@@ -220,7 +220,7 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
     // A failure shows its reason through the button's guard, which also hides the indicator.
     BusyIndicator busy;
     ds->close();
-    ds->open(Analysis::statement(layout, c, LoginInfo ? LoginInfo->Addr : QString()));
+    ds->open(Analysis::statement(layout, c, CurrentUser::branch()));
     if (ds->isEmpty()) {
         BusyIndicator::hideAll();
         info(QStringLiteral("找不到匹配记录！"));

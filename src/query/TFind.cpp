@@ -40,11 +40,6 @@ const char kTag[] = "Tag";
 constexpr int kClearTag = 100;
 const QString kNotFound = QStringLiteral("找不到匹配记录！");
 
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -446,7 +441,7 @@ void TFind::SetDefaultDates()
 bool TFind::buildCondition(QString *condition)
 {
     try {
-        *condition = CombinedSearch::BuildCondition(conditions(), currentAddr());
+        *condition = CombinedSearch::BuildCondition(conditions(), CurrentUser::branch());
         return true;
     } catch (const CombinedSearch::InputError &e) {
         DialogService::instance()->information(e.message(), DialogService::applicationTitle(),

@@ -795,8 +795,8 @@ void TNavigation::SpbtnSaveClick()
         return;
     cancelPending();
 
-    const QString line = QStringLiteral("(@)") + (LoginInfo ? LoginInfo->UserName : QString()) +
-                         QLatin1Char(' ') + ServerTimeText() +
+    const QString line = QStringLiteral("(@)") + CurrentUser::name() + QLatin1Char(' ') +
+                         ServerTimeText() +
                          QStringLiteral(" 对签收人信息进行了修改，修改内容为：{") + signatory +
                          QLatin1Char(',') + time + QLatin1Char(',') + remark + QLatin1Char('}');
 

@@ -369,10 +369,9 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
     connect(Timer2, &QTimer::timeout, this, &TMain::Timer2Timer);
 
     // Created before the login: only the company name and the version are known.
-    setWindowTitle((LoginInfo ? LoginInfo->CompanyName : QString()) + QStringLiteral("Quavik"));
+    setWindowTitle(CurrentUser::company() + QStringLiteral("Quavik"));
     setWindowState(windowState() | Qt::WindowMaximized);
-    bsSkinSauPa3->setText(QStringLiteral("版本号：") +
-                          (LoginInfo ? LoginInfo->ExeVersion : QString()));
+    bsSkinSauPa3->setText(QStringLiteral("版本号：") + CurrentUser::exeVersion());
     bsSkinSauPa2->setText(ServerTimeText().left(10));
     Timer1->start();
 
@@ -909,7 +908,7 @@ void TMain::MiPrintDataClick()
         return;
     Reprint::Result result;
     try {
-        result = Reprint::reprintCurrent(*d->goods(), LoginInfo ? LoginInfo->UserName : QString());
+        result = Reprint::reprintCurrent(*d->goods(), CurrentUser::name());
     } catch (const DbError &e) {
         DialogService::instance()->showError(errorText(e), this);
         return;
@@ -994,8 +993,7 @@ void TMain::Timer1Timer()
         return;
     int waiting = 0;
     try {
-        waiting =
-            Procedures::HasMessage(Database::main(), LoginInfo ? LoginInfo->UserName : QString());
+        waiting = Procedures::HasMessage(Database::main(), CurrentUser::name());
     } catch (const DbError &e) {
         // The poll goes on; one box at a time however long the fault lasts.
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer1"), errorText(e), this);
@@ -1018,8 +1016,7 @@ void TMain::Timer2Timer()
         return;
     int count = 0;
     try {
-        count =
-            Procedures::NotConfirmCount(Database::main(), LoginInfo ? LoginInfo->Addr : QString());
+        count = Procedures::NotConfirmCount(Database::main(), CurrentUser::branch());
     } catch (const DbError &e) {
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer2"), errorText(e), this);
         return;

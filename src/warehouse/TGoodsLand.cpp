@@ -52,11 +52,6 @@ void paintRed(QLineEdit *e, bool bold)
     }
 }
 
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 } // namespace
 
 TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
@@ -198,7 +193,7 @@ void TGoodsLand::bsSkinSpbtnSignArrivedClick()
     DataSet *ds = goods();
     if (!ds)
         return;
-    const Arrival::Result r = Arrival::arriveCurrent(*ds, entry(), userName());
+    const Arrival::Result r = Arrival::arriveCurrent(*ds, entry(), CurrentUser::name());
     if (r.outcome == Arrival::Result::Nothing)
         return;
     if (r.outcome == Arrival::Result::Done) {
@@ -213,7 +208,7 @@ void TGoodsLand::bsSkinSpbtnCancelSignClick()
     DataSet *ds = goods();
     if (!ds)
         return;
-    const Arrival::Result r = Arrival::undoCurrent(*ds, userName());
+    const Arrival::Result r = Arrival::undoCurrent(*ds, CurrentUser::name());
     if (r.outcome == Arrival::Result::Nothing)
         return;
     if (r.outcome == Arrival::Result::Done) {
@@ -229,7 +224,7 @@ void TGoodsLand::bsSkinSpbtnMuitArrivedClick()
     if (!ds)
         return;
     const Arrival::BatchResult r = Arrival::arriveFromCurrent(
-        *ds, entry(), userName(), [this](const QString &q) { return askToGoOn(q); });
+        *ds, entry(), CurrentUser::name(), [this](const QString &q) { return askToGoOn(q); });
     if (!r.invalid.isEmpty())
         info(r.invalid);
     else if (!r.missing.isEmpty())
@@ -242,7 +237,7 @@ void TGoodsLand::bsSkinSpbtnCancelMuitClick()
     if (!ds)
         return;
     const Arrival::BatchResult r = Arrival::undoFromCurrent(
-        *ds, userName(), [this](const QString &q) { return askToGoOn(q); });
+        *ds, CurrentUser::name(), [this](const QString &q) { return askToGoOn(q); });
     if (!r.missing.isEmpty())
         info(Arrival::missingText());
 }

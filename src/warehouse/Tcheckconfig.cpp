@@ -93,7 +93,7 @@ void Tcheckconfig::btn1Click()
         dialogs->information(DocumentCheck::notFoundText(), DialogService::applicationTitle(),
                              this);
     } else {
-        DocumentCheck::appendHandOver(*m_list, *row, LoginInfo ? LoginInfo->UserName : QString());
+        DocumentCheck::appendHandOver(*m_list, *row, CurrentUser::name());
     }
     edt1->clear();
     edt1->setFocus();

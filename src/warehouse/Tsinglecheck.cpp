@@ -34,7 +34,7 @@ Tsinglecheck::Tsinglecheck(MainHost *host, QWidget *parent) : TChildBasic1(host,
     edtsingleman = new QLineEdit(p);
     edtsingleman->setObjectName(QStringLiteral("edtsingleman"));
     edtsingleman->setReadOnly(true);
-    edtsingleman->setText(LoginInfo ? LoginInfo->UserName : QString());
+    edtsingleman->setText(CurrentUser::name());
     Label2 = new QLabel(QStringLiteral("确收时间"), p);
     Label2->setObjectName(QStringLiteral("Label2"));
     edtsingletime = new QLineEdit(p);
