@@ -4,17 +4,18 @@
 #include "DeskDevices.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "EventHook.h"
 #include "FieldBinder.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "Guard.h"
 #include "LoginInfo.h"
+#include "NoteReprint.h"
 #include "NumberFilter.h"
 #include "Public.h"
 #include "ReferenceData.h"
 #include "ReportPreview.h"
-#include "Reprint.h"
 #include "StateLabel.h"
 
 #include <QComboBox>
@@ -29,8 +30,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <functional>
 
 using Delivery::HandOut;
 
@@ -50,27 +49,6 @@ bool isEnter(const QEvent *event)
     const int key = static_cast<const QKeyEvent *>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
-
-// Hands the events of a few fields to the window. The window itself cannot
-// be their filter: as the keeper of function keys it already filters every
-// event of the application and would see theirs twice.
-class FieldEvents : public QObject
-{
-public:
-    FieldEvents(std::function<bool(QObject *, QEvent *)> handler, QObject *parent)
-        : QObject(parent), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        return m_handler(watched, event) || QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(QObject *, QEvent *)> m_handler;
-};
 
 } // namespace
 
@@ -220,11 +198,9 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     TRzB1->setMinimumHeight(36);
     payGrid->addWidget(TRzB1, payGrid->rowCount(), 1);
     NumberFilter::install(edt2, NumberFilter::Kind::Digits);
-    auto *events = new FieldEvents(
+    auto *events = new EventHook(
         [this](QObject *watched, QEvent *event) { return fieldEvent(watched, event); }, this);
-    for (QWidget *w : {static_cast<QWidget *>(edt2), static_cast<QWidget *>(edt3),
-                       static_cast<QWidget *>(TRzB1)})
-        w->installEventFilter(events);
+    events->watch({edt2, edt3, TRzB1});
     TRzPpay->hide();
 
     // Bindings.
@@ -320,8 +296,7 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     });
     connect(DBCbxFactDirection, qOverload<int>(&QComboBox::activated), this, directionChanged);
     connect(DBCbxFactDirection->lineEdit(), &QLineEdit::textEdited, this, directionChanged);
-    DBEdtServiceCharge->installEventFilter(events);
-    DBEdtTransferCost->installEventFilter(events);
+    events->watch({DBEdtServiceCharge, DBEdtTransferCost});
     for (QLineEdit *fee : {DBEdtArriveFreight, DBEdtServiceCharge, DBEdtTransferCost})
         connect(fee, &QLineEdit::textChanged, this, [this] { refreshTotal(); });
 
@@ -615,21 +590,10 @@ void TDriver::bsSkinSpbtnSaveClick()
 
 void TDriver::bsSkinSpbtnPrintClick()
 {
-    const Reprint::Result result =
-        Reprint::reprintCurrent(*goods(), CurrentUser::name(), Reprint::Caller::DeliveryDesk);
+    const bool printed = reprintNote(this, *goods(), Reprint::Caller::DeliveryDesk);
     refreshTotal();
-    switch (result.outcome) {
-    case Reprint::Result::Printed:
+    if (printed)
         previewPickUpNote();
-        break;
-    case Reprint::Result::Refused:
-        if (!result.message.isEmpty())
-            info(result.message);
-        break;
-    case Reprint::Result::Missing:
-        info(Delivery::missingText());
-        break;
-    }
 }
 
 void TDriver::bsSkinSpbtnScanClick()

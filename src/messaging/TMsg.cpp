@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "Guard.h"
 #include "LoginInfo.h"
@@ -32,21 +33,6 @@ std::function<void()> &stopMainIcon()
     return stop;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(r);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &text, const QRect &r)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(r);
-    return l;
-}
-
 } // namespace
 
 TMsg::TMsg(QWidget *parent) : FormBase(parent)
@@ -60,41 +46,43 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
         windowRef<TMsg>().set(this);
     QWidget *p = panel();
 
-    label(p, QStringLiteral("收信人"), {6, 6, 50, 20});
+    makeLabel(p, {}, QStringLiteral("收信人"), {6, 6, 50, 20});
     CbxUser = new QComboBox(p);
     CbxUser->setObjectName(QStringLiteral("CbxUser"));
     CbxUser->setEditable(true);
     CbxUser->setInsertPolicy(QComboBox::NoInsert);
     CbxUser->setGeometry(60, 6, 184, 22);
-    label(p, QStringLiteral("发送内容（按 Alt 键 发送信息）"), {6, 32, 238, 18});
+    makeLabel(p, {}, QStringLiteral("发送内容（按 Alt 键 发送信息）"), {6, 32, 238, 18});
     MemMsg = new QPlainTextEdit(p);
     MemMsg->setObjectName(QStringLiteral("MemMsg"));
     MemMsg->setGeometry(6, 50, 238, 70);
-    bsSkinSpbtnSend = button(p, "bsSkinSpbtnSend", QStringLiteral("发送"), {6, 124, 56, 24});
-    bsSkinSpbtnCancel = button(p, "bsSkinSpbtnCancel", QStringLiteral("取消"), {66, 124, 56, 24});
-    bsSkinSpbtnBroadcast =
-        button(p, "bsSkinSpbtnBroadcast", QStringLiteral("广播"), {126, 124, 56, 24});
-    bsSkinSpbtnHistory =
-        button(p, "bsSkinSpbtnHistory", QStringLiteral("历史记录"), {186, 124, 58, 24});
-    label(p, QStringLiteral("收信内容"), {6, 152, 80, 18});
+    bsSkinSpbtnSend =
+        makeButton(p, QStringLiteral("bsSkinSpbtnSend"), QStringLiteral("发送"), {6, 124, 56, 24});
+    bsSkinSpbtnCancel = makeButton(p, QStringLiteral("bsSkinSpbtnCancel"), QStringLiteral("取消"),
+                                   {66, 124, 56, 24});
+    bsSkinSpbtnBroadcast = makeButton(p, QStringLiteral("bsSkinSpbtnBroadcast"),
+                                      QStringLiteral("广播"), {126, 124, 56, 24});
+    bsSkinSpbtnHistory = makeButton(p, QStringLiteral("bsSkinSpbtnHistory"),
+                                    QStringLiteral("历史记录"), {186, 124, 58, 24});
+    makeLabel(p, {}, QStringLiteral("收信内容"), {6, 152, 80, 18});
     MemReceiveMsg = new QPlainTextEdit(p);
     MemReceiveMsg->setObjectName(QStringLiteral("MemReceiveMsg"));
     MemReceiveMsg->setReadOnly(true);
     MemReceiveMsg->setGeometry(6, 170, 238, 70);
-    label(p, QStringLiteral("发 送 人"), {6, 244, 56, 20});
+    makeLabel(p, {}, QStringLiteral("发 送 人"), {6, 244, 56, 20});
     EdtSender = new QLineEdit(p);
     EdtSender->setObjectName(QStringLiteral("EdtSender"));
     EdtSender->setReadOnly(true);
     EdtSender->setGeometry(62, 244, 110, 20);
-    label(p, QStringLiteral("发送时间"), {6, 268, 56, 20});
+    makeLabel(p, {}, QStringLiteral("发送时间"), {6, 268, 56, 20});
     EdtSendDate = new QLineEdit(p);
     EdtSendDate->setObjectName(QStringLiteral("EdtSendDate"));
     EdtSendDate->setReadOnly(true);
     EdtSendDate->setGeometry(62, 268, 110, 20);
-    bsSkinSpbtnWriteBack =
-        button(p, "bsSkinSpbtnWriteBack", QStringLiteral("回复"), {6, 300, 56, 24});
-    bsSkinSpbtnRefurbish =
-        button(p, "bsSkinSpbtnRefurbish", QStringLiteral("刷新"), {66, 300, 56, 24});
+    bsSkinSpbtnWriteBack = makeButton(p, QStringLiteral("bsSkinSpbtnWriteBack"),
+                                      QStringLiteral("回复"), {6, 300, 56, 24});
+    bsSkinSpbtnRefurbish = makeButton(p, QStringLiteral("bsSkinSpbtnRefurbish"),
+                                      QStringLiteral("刷新"), {66, 300, 56, 24});
 
     PaMsg = new QWidget(p);
     PaMsg->setObjectName(QStringLiteral("PaMsg"));
@@ -134,23 +122,23 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
     LbAddressee = new QListWidget(bsSkinPaBroadcast);
     LbAddressee->setObjectName(QStringLiteral("LbAddressee"));
     LbAddressee->setGeometry(151, 4, 95, 180);
-    bsSkinSpbtnSignIn =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnSignIn", QStringLiteral("-->"), {103, 20, 44, 24});
-    bsSkinSpbtnSignOut =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnSignOut", QStringLiteral("<--"), {103, 60, 44, 24});
-    bsSkinSpbtnMulitIn =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnMulitIn", QStringLiteral("-->>"), {103, 100, 44, 24});
-    bsSkinSpbtnMulitOut = button(bsSkinPaBroadcast, "bsSkinSpbtnMulitOut", QStringLiteral("<<--"),
-                                 {103, 140, 44, 24});
+    bsSkinSpbtnSignIn = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnSignIn"),
+                                   QStringLiteral("-->"), {103, 20, 44, 24});
+    bsSkinSpbtnSignOut = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnSignOut"),
+                                    QStringLiteral("<--"), {103, 60, 44, 24});
+    bsSkinSpbtnMulitIn = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnMulitIn"),
+                                    QStringLiteral("-->>"), {103, 100, 44, 24});
+    bsSkinSpbtnMulitOut = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnMulitOut"),
+                                     QStringLiteral("<<--"), {103, 140, 44, 24});
     MemBMsg = new QPlainTextEdit(bsSkinPaBroadcast);
     MemBMsg->setObjectName(QStringLiteral("MemBMsg"));
     MemBMsg->setGeometry(4, 190, 242, 120);
-    bsSkinSpbtnBSend =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBSend", QStringLiteral("发送"), {4, 316, 76, 26});
-    bsSkinSpbtnBCancel =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBCancel", QStringLiteral("取消"), {87, 316, 76, 26});
-    bsSkinSpbtnBHide =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBHide", QStringLiteral("隐藏"), {170, 316, 76, 26});
+    bsSkinSpbtnBSend = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBSend"),
+                                  QStringLiteral("发送"), {4, 316, 76, 26});
+    bsSkinSpbtnBCancel = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBCancel"),
+                                    QStringLiteral("取消"), {87, 316, 76, 26});
+    bsSkinSpbtnBHide = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBHide"),
+                                  QStringLiteral("隐藏"), {170, 316, 76, 26});
     bsSkinPaBroadcast->hide();
 
     Timer = new QTimer(this);

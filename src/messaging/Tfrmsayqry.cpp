@@ -20,12 +20,6 @@
 
 namespace
 {
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 } // namespace
 
 Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
@@ -50,9 +44,9 @@ Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
     outer->addWidget(box);
 
     auto *buttons = new QHBoxLayout;
-    RzBitBtn1 = button(panel(), "RzBitBtn1", QStringLiteral("查询&F"));
-    RzBitBtn2 = button(panel(), "RzBitBtn2", QStringLiteral("导出&O"));
-    RzBitBtn3 = button(panel(), "RzBitBtn3", QStringLiteral("退出&E"));
+    RzBitBtn1 = makeButton(panel(), QStringLiteral("RzBitBtn1"), QStringLiteral("查询&F"));
+    RzBitBtn2 = makeButton(panel(), QStringLiteral("RzBitBtn2"), QStringLiteral("导出&O"));
+    RzBitBtn3 = makeButton(panel(), QStringLiteral("RzBitBtn3"), QStringLiteral("退出&E"));
     buttons->addStretch();
     buttons->addWidget(RzBitBtn1);
     buttons->addWidget(RzBitBtn2);

@@ -6,13 +6,14 @@
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "EventHook.h"
 #include "LoginInfo.h"
 #include "MsnMsg.h"
+#include "NoteReprint.h"
 #include "Placeholders.h"
 #include "Procedures.h"
 #include "Public.h"
 #include "ReportPreview.h"
-#include "Reprint.h"
 #include "TLock.h"
 #include "TNavigation.h"
 
@@ -195,25 +196,6 @@ const Item *findItem(const QString &name)
     return nullptr;
 }
 
-// Forwards the events of watched objects to a function, so the window
-// needs no filter of its own for the pieces it watches.
-class EventHook : public QObject
-{
-public:
-    using Handler = std::function<void(QObject *, QEvent *)>;
-    EventHook(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        m_handler(watched, event);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    Handler m_handler;
-};
-
 // Tabs of a fixed width, whatever their text.
 class FixedWidthTabBar : public QTabBar
 {
@@ -336,6 +318,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
             default:
                 break;
             }
+            return false;
         },
         this);
     d->area->viewport()->installEventFilter(d->hook);
@@ -906,28 +889,15 @@ void TMain::MiPrintDataClick()
 {
     if (!d->readyQueryWindow())
         return;
-    Reprint::Result result;
+    bool printed = false;
     try {
-        result = Reprint::reprintCurrent(*d->goods(), CurrentUser::name());
+        printed = reprintNote(this, *d->goods(), Reprint::Caller::MainWindow);
     } catch (const DbError &e) {
         DialogService::instance()->showError(errorText(e), this);
         return;
     }
-    switch (result.outcome) {
-    case Reprint::Result::Printed:
+    if (printed)
         previewPickUpNote();
-        break;
-    case Reprint::Result::Refused:
-        if (!result.message.isEmpty())
-            DialogService::instance()->information(result.message,
-                                                   DialogService::applicationTitle(), this);
-        break;
-    case Reprint::Result::Missing:
-        // Deleted by another desk since the list was read.
-        DialogService::instance()->information(QStringLiteral("找不到匹配记录！"),
-                                               DialogService::applicationTitle(), this);
-        break;
-    }
 }
 
 void TMain::MiTimeHintClick()
