@@ -106,7 +106,7 @@ void TArrivedMsg::bsSkinSpbtnCancelClick()
         ds->cancel();
 }
 
-TArrivedMsg *openArrivedMsg()
+TArrivedMsg *openArrivedMsg(MainHost *host)
 {
-    return openChild<TArrivedMsg>(OpenMode::NonModal);
+    return openChild<TArrivedMsg>(OpenMode::NonModal, host);
 }

@@ -17,6 +17,7 @@
 #include "ReferenceData.h"
 #include "ReportPreview.h"
 #include "StateLabel.h"
+#include "TNavigation.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -314,7 +315,7 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
             Guard::slot(this, [this] { bsSkinSpbtnScanClick(); }));
     // The scanned receipts of the consignment: the viewer follows the current row.
     connect(bsSkinSpbtnImages, &QPushButton::clicked, this,
-            Guard::slot(this, [] { DeskDevices::current()->showReceiptImages(); }));
+            Guard::slot(this, [this] { DeskDevices::current()->showReceiptImages(this->host()); }));
     connect(bsSkinSpbtnCancel, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnCancelClick(); }));
     connect(bsSkinSpbtnClose, &QPushButton::clicked, this, [this] { close(); });
@@ -325,8 +326,18 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     setFunctionKey(Qt::Key_F2, [this] { bsSkinSpbtnDeliver->click(); });
     setFunctionKey(Qt::Key_F3, [this] { bsSkinSpbtnInform->click(); });
 
-    DmQuavik->setDeliveryDeskOpen([] { return windowRef<TDriver>().get() != nullptr; });
-    connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] { refreshTotal(); });
+    // The desk follows the shared result list while it is the open desk (not
+    // while it is still being built, nor once a close was accepted): the
+    // special prices on every change of the current consignment, the total
+    // on a move made over the query window.
+    connect(DmQuavik, &TDmQuavik::goodsInfoDataChanged, this, [this] {
+        if (isOpenDesk() && !goods()->isEmpty())
+            DmQuavik->specialPriceLookup();
+    });
+    connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] {
+        if (isOpenDesk() && windowRef<TNavigation>())
+            refreshTotal();
+    });
 
     Guard::run(this, [this, g] {
         bsSkinSpbtnPrint->setEnabled(LoginInfo &&
@@ -353,6 +364,11 @@ TDriver::~TDriver() = default;
 DataSet *TDriver::goods() const
 {
     return DmQuavik->SmpDsGoodsInfo;
+}
+
+bool TDriver::isOpenDesk() const
+{
+    return windowRef<TDriver>().get() == this;
 }
 
 void TDriver::info(const QString &text)
@@ -671,7 +687,7 @@ void TDriver::TRzB1Click()
     TRzPpay->hide();
 }
 
-TDriver *openDriver()
+TDriver *openDriver(MainHost *host)
 {
-    return openChild<TDriver>(OpenMode::NonModal);
+    return openChild<TDriver>(OpenMode::NonModal, host);
 }

@@ -488,7 +488,7 @@ void TFaxInPut::clearEntry()
     CbxConsign->setFocus();
 }
 
-TFaxInPut *openFaxInPut()
+TFaxInPut *openFaxInPut(MainHost *host)
 {
-    return openChild<TFaxInPut>(OpenMode::NonModal);
+    return openChild<TFaxInPut>(OpenMode::NonModal, host);
 }

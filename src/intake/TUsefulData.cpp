@@ -291,7 +291,7 @@ void TUsefulData::bsSkinSpbtnQueryClick()
     ds->open();
 }
 
-TUsefulData *openUsefulData()
+TUsefulData *openUsefulData(MainHost *host)
 {
-    return openChild<TUsefulData>(OpenMode::NonModal);
+    return openChild<TUsefulData>(OpenMode::NonModal, host);
 }

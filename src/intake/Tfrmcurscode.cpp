@@ -74,7 +74,7 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     setClientSize(kSize);
 }
 
-Tfrmcurscode *openCursCode()
+Tfrmcurscode *openCursCode(MainHost *host)
 {
-    return openChild<Tfrmcurscode>(OpenMode::NonModal);
+    return openChild<Tfrmcurscode>(OpenMode::NonModal, host);
 }

@@ -84,7 +84,7 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
     move(over.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
 }
 
-Tfrmsetother *openSetOther()
+Tfrmsetother *openSetOther(MainHost *host)
 {
-    return openChild<Tfrmsetother>(OpenMode::NonModal);
+    return openChild<Tfrmsetother>(OpenMode::NonModal, host);
 }

@@ -35,7 +35,7 @@ std::function<void()> &stopMainIcon()
 
 } // namespace
 
-TMsg::TMsg(QWidget *parent) : FormBase(parent)
+TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("TMsg"));
     setWindowTitle(QStringLiteral("短消息"));
@@ -198,7 +198,6 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
 
     // A window of its own, centred over the main window.
     makeOwnWindow();
-    const MainHost *host = MainHost::current();
     const MainMetrics m = host ? host->mainMetrics() : screenMetrics();
     setFrameGeometry(QRect((m.clientWidth - 250) / 2, (m.clientHeight - 250) / 2 - m.menuBarHeight,
                            kSize.width(), kSize.height()));
@@ -465,9 +464,9 @@ bool TMsg::eventFilter(QObject *watched, QEvent *event)
     return FormBase::eventFilter(watched, event);
 }
 
-TMsg *openMsg()
+TMsg *openMsg(MainHost *host)
 {
-    return openChild<TMsg>(OpenMode::NonModal);
+    return openChild<TMsg>(OpenMode::NonModal, host);
 }
 
 bool refreshOpenMessageWindow()

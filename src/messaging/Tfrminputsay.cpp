@@ -110,7 +110,7 @@ void Tfrminputsay::RzBitBtn2Click()
     Edit1->setFocus();
 }
 
-Tfrminputsay *openInputSay()
+Tfrminputsay *openInputSay(MainHost *host)
 {
-    return openChild<Tfrminputsay>(OpenMode::NonModal);
+    return openChild<Tfrminputsay>(OpenMode::NonModal, host);
 }

@@ -112,7 +112,7 @@ void Tfrmsayqry::RzBitBtn2Click()
                                                DialogService::applicationTitle(), this);
 }
 
-Tfrmsayqry *openSayQry()
+Tfrmsayqry *openSayQry(MainHost *host)
 {
-    return openChild<Tfrmsayqry>(OpenMode::NonModal);
+    return openChild<Tfrmsayqry>(OpenMode::NonModal, host);
 }

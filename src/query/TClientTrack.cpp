@@ -290,7 +290,7 @@ void TClientTrack::bsSkinSpeedButton1Click()
                                                   addr));
 }
 
-TClientTrack *openClientTrack()
+TClientTrack *openClientTrack(MainHost *host)
 {
-    return openChild<TClientTrack>(OpenMode::NonModal);
+    return openChild<TClientTrack>(OpenMode::NonModal, host);
 }

@@ -109,12 +109,12 @@ AnalysisWindow::Setup TSignatoryInfo::setup()
 
 TSignatoryInfo::TSignatoryInfo(MainHost *host) : AnalysisWindow(setup(), host) {}
 
-TConsigneeInfo *openConsigneeInfo()
+TConsigneeInfo *openConsigneeInfo(MainHost *host)
 {
-    return openChild<TConsigneeInfo>(OpenMode::NonModal);
+    return openChild<TConsigneeInfo>(OpenMode::NonModal, host);
 }
 
-TSignatoryInfo *openSignatoryInfo()
+TSignatoryInfo *openSignatoryInfo(MainHost *host)
 {
-    return openChild<TSignatoryInfo>(OpenMode::NonModal);
+    return openChild<TSignatoryInfo>(OpenMode::NonModal, host);
 }

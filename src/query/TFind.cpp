@@ -545,8 +545,9 @@ void TFind::bsSkinSpbtnReckoningFilterClick()
         return;
     }
     bsSkinSpbtnClearClick();
+    MainHost *main = host();
     close();
-    if (MainHost *main = MainHost::current())
+    if (main)
         main->runCommand(QStringLiteral("MiReckoningExport"));
 }
 
@@ -568,7 +569,7 @@ void TFind::showEvent(QShowEvent *event)
     EdtConsigneeInfo->setFocus();
 }
 
-TFind *openFind(const QString &configFolder)
+TFind *openFind(MainHost *host, const QString &configFolder)
 {
-    return openChild<TFind>(OpenMode::NonModal, configFolder);
+    return openChild<TFind>(OpenMode::NonModal, configFolder, host);
 }

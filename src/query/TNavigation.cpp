@@ -185,7 +185,6 @@ TNavigation::TNavigation(MainHost *host, QWidget *parent) : TChildBasic1(host, p
         connect(DmQuavik, &TDmQuavik::goodsInfoStateChanged, this, [this](DataSet::State state) {
             dbgrdgoodsinfo->setEnabled(TDmQuavik::goodsGridEnabled(state));
         });
-        DmQuavik->setQueryWindowExists([] { return windowRef<TNavigation>().get() != nullptr; });
     }
     // Also when created directly rather than through openChild().
     if (!windowRef<TNavigation>().get())
@@ -551,7 +550,7 @@ bool TNavigation::FormKeyDown(int key)
 {
     // The commands are the main window's, with its rights and conditions;
     // without a main window the keys are still the window's and do nothing.
-    MainHost *main = MainHost::current();
+    MainHost *main = host();
     auto run = [main](const char *item) {
         if (main)
             main->runCommand(QLatin1String(item));
@@ -846,9 +845,9 @@ void TNavigation::PaSignatoryClick()
 
 // --- functions for the main window ----------------------------------------------------------
 
-TNavigation *openNavigation()
+TNavigation *openNavigation(MainHost *host)
 {
-    return openChild<TNavigation>(OpenMode::NonModal);
+    return openChild<TNavigation>(OpenMode::NonModal, host);
 }
 
 bool exportQueryGrid(const QString &path)

@@ -736,10 +736,10 @@ void TMain::Private::dispatch(const QString &name)
 void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, OpenMode mode)
 {
     if (const auto handler = Commands::find(item.name)) {
-        handler();
+        handler(q);
         return;
     }
-    Placeholders::open(item.name, item.caption, item.kind, reuse, mode, q);
+    Placeholders::open(item.name, item.caption, item.kind, q, reuse, mode, q);
 }
 
 // The search command: the query window when it does not exist yet, then the
@@ -747,7 +747,7 @@ void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, Ope
 void TMain::Private::openQuerySearch()
 {
     if (const auto handler = Commands::find(QStringLiteral("MiColligateSelect"))) {
-        handler();
+        handler(q);
         // The search window closes itself once a search finds rows. The area
         // would then activate the window in front before it (the
         // introduction, which stays on top); the result is what the user
@@ -766,7 +766,8 @@ void TMain::Private::openQuerySearch()
         }
         return;
     }
-    Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide);
+    Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide,
+                       q);
 }
 
 // --- the current consignment ---------------------------------------------------------------

@@ -129,7 +129,7 @@ void TReworkPw::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void openReworkPw()
+void openReworkPw(MainHost *host)
 {
-    openChild<TReworkPw>(OpenMode::NonModal);
+    openChild<TReworkPw>(OpenMode::NonModal, host);
 }

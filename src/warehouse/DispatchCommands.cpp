@@ -7,7 +7,7 @@
 
 void registerDispatchCommands()
 {
-    Commands::add(QStringLiteral("MiMatchCar"), [] { openMatchCar(); });
-    Commands::add(QStringLiteral("MiCancellation"), [] { openCancellation(); });
-    Commands::add(QStringLiteral("Migoodslist"), [] { openGoodsList(); });
+    Commands::add(QStringLiteral("MiMatchCar"), [](MainHost *) { openMatchCar(); });
+    Commands::add(QStringLiteral("MiCancellation"), [](MainHost *) { openCancellation(); });
+    Commands::add(QStringLiteral("Migoodslist"), [](MainHost *) { openGoodsList(); });
 }

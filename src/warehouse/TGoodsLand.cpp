@@ -257,7 +257,7 @@ bool TGoodsLand::eventFilter(QObject *watched, QEvent *event)
     return TChildBasic1::eventFilter(watched, event);
 }
 
-void openGoodsLand()
+void openGoodsLand(MainHost *host)
 {
-    openChild<TGoodsLand>(OpenMode::NonModal);
+    openChild<TGoodsLand>(OpenMode::NonModal, host);
 }

@@ -110,10 +110,10 @@ void Tcheckconfig::EH1DblClick()
         m_list->remove();
 }
 
-void openCheckConfig()
+void openCheckConfig(MainHost *host)
 {
     // A new window on every command; the newest is the one remembered.
-    auto *w = new Tcheckconfig();
+    auto *w = new Tcheckconfig(host);
     windowRef<Tcheckconfig>().set(w);
     w->showForm();
 }

@@ -100,10 +100,10 @@ void Tsinglecheck::TRzB1Click()
     previewSignOffList(recorded, singleman, singletime, this);
 }
 
-void openSingleCheck()
+void openSingleCheck(MainHost *host)
 {
     // A new window on every command; the newest is the one remembered.
-    auto *w = new Tsinglecheck();
+    auto *w = new Tsinglecheck(host);
     windowRef<Tsinglecheck>().set(w);
     w->showForm();
 }
