@@ -80,11 +80,6 @@ public:
     virtual void refreshResult() {}
     /** Opens the search: the query window, then the combined search over it. */
     virtual void openSearch() {}
-
-    /** Left only for windows not yet handed their host; to be removed. */
-    static MainHost *current();
-    /** Left only for windows not yet handed their host; to be removed. */
-    static void setCurrent(MainHost *host);
 };
 
 /**

@@ -357,8 +357,6 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
     bsSkinSauPa3->setText(QStringLiteral("版本号：") + CurrentUser::exeVersion());
     bsSkinSauPa2->setText(ServerTimeText().left(10));
     Timer1->start();
-
-    MainHost::setCurrent(this);
 }
 
 TMain::~TMain()

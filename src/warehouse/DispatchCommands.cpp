@@ -7,7 +7,7 @@
 
 void registerDispatchCommands()
 {
-    Commands::add(QStringLiteral("MiMatchCar"), [](MainHost *) { openMatchCar(); });
-    Commands::add(QStringLiteral("MiCancellation"), [](MainHost *) { openCancellation(); });
+    Commands::add(QStringLiteral("MiMatchCar"), [](MainHost *host) { openMatchCar(host); });
+    Commands::add(QStringLiteral("MiCancellation"), [](MainHost *host) { openCancellation(host); });
     Commands::add(QStringLiteral("Migoodslist"), [](MainHost *) { openGoodsList(); });
 }

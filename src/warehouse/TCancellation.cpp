@@ -120,11 +120,11 @@ void TCancellation::bsSkinSpbtnCancellationClick()
     }
     bsSkinSpbtnClearClick();
     info(QStringLiteral("恭喜你，返货成功！"));
-    if (MainHost *main = MainHost::current())
+    if (MainHost *main = host())
         main->refreshResult();
 }
 
-TCancellation *openCancellation()
+TCancellation *openCancellation(MainHost *host)
 {
-    return openChild<TCancellation>(OpenMode::NonModal);
+    return openChild<TCancellation>(OpenMode::NonModal, host);
 }

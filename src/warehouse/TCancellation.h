@@ -15,7 +15,7 @@ class TCancellation : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TCancellation(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TCancellation(MainHost *host = nullptr, QWidget *parent = nullptr);
 
     /** The typed numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;
@@ -41,4 +41,4 @@ private:
 };
 
 /** Opens the cash-cancellation window, or brings the open one to the front. */
-TCancellation *openCancellation();
+TCancellation *openCancellation(MainHost *host = nullptr);

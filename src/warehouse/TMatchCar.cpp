@@ -164,7 +164,7 @@ void TMatchCar::bsSkinSpbtnMatchCarClick()
     }
 
     info(QStringLiteral("配车成功！"));
-    if (MainHost *main = MainHost::current())
+    if (MainHost *main = host())
         main->refreshResult();
 
     Dispatch::openDispatchList(*DmQuavik->SmpDsMatchCar, ids);
@@ -174,7 +174,7 @@ void TMatchCar::bsSkinSpbtnMatchCarClick()
         previewMatchCarList(this);
 }
 
-TMatchCar *openMatchCar()
+TMatchCar *openMatchCar(MainHost *host)
 {
-    return openChild<TMatchCar>(OpenMode::NonModal);
+    return openChild<TMatchCar>(OpenMode::NonModal, host);
 }

@@ -17,7 +17,7 @@ class TMatchCar : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TMatchCar(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TMatchCar(MainHost *host = nullptr, QWidget *parent = nullptr);
 
     /** The typed numbers; its grid is DbgEhBasic. */
     NumberList *numberList = nullptr;
@@ -42,4 +42,4 @@ private:
 };
 
 /** Opens the car-matching window, or brings the open one to the front. */
-TMatchCar *openMatchCar();
+TMatchCar *openMatchCar(MainHost *host = nullptr);

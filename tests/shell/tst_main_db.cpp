@@ -262,7 +262,6 @@ void TestMain::creation()
     QCOMPARE(m_main->windowTitle(), QStringLiteral("远航物流Quavik"));
     QVERIFY(m_main->windowState().testFlag(Qt::WindowMaximized));
     QCOMPARE(Main, m_main);
-    QCOMPARE(MainHost::current(), static_cast<MainHost *>(m_main));
     QCOMPARE(m_main->centralWidget(), m_main->mdiArea());
 
     QCOMPARE(m_main->bsSkinSauPa3->text(), QStringLiteral("版本号：1.0.0.7"));
