@@ -6,7 +6,7 @@ TConfigTotal::TConfigTotal(MainHost *host, QWidget *parent) : TChildBasic1(host,
     setWindowTitle(QStringLiteral("帐务分析"));
 }
 
-TConfigTotal *openConfigTotal()
+TConfigTotal *openConfigTotal(MainHost *host)
 {
-    return openChild<TConfigTotal>(OpenMode::NonModal);
+    return openChild<TConfigTotal>(OpenMode::NonModal, host);
 }

@@ -8,8 +8,8 @@ class TConfigTotal : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TConfigTotal(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TConfigTotal(MainHost *host, QWidget *parent = nullptr);
 };
 
 /** Opens the "帐务分析" window, or brings the open one to the front. */
-TConfigTotal *openConfigTotal();
+TConfigTotal *openConfigTotal(MainHost *host);

@@ -6,7 +6,7 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic1(h
     setWindowTitle(QStringLiteral("财务确收"));
 }
 
-TFinanceAffirm *openFinanceAffirm()
+TFinanceAffirm *openFinanceAffirm(MainHost *host)
 {
-    return openChild<TFinanceAffirm>(OpenMode::NonModal);
+    return openChild<TFinanceAffirm>(OpenMode::NonModal, host);
 }

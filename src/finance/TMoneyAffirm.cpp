@@ -6,7 +6,7 @@ TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic1(host,
     setWindowTitle(QStringLiteral("柜台收银"));
 }
 
-TMoneyAffirm *openMoneyAffirm()
+TMoneyAffirm *openMoneyAffirm(MainHost *host)
 {
-    return openChild<TMoneyAffirm>(OpenMode::NonModal);
+    return openChild<TMoneyAffirm>(OpenMode::NonModal, host);
 }

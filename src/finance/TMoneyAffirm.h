@@ -8,8 +8,8 @@ class TMoneyAffirm : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TMoneyAffirm(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TMoneyAffirm(MainHost *host, QWidget *parent = nullptr);
 };
 
 /** Opens the "柜台收银" window, or brings the open one to the front. */
-TMoneyAffirm *openMoneyAffirm();
+TMoneyAffirm *openMoneyAffirm(MainHost *host);

@@ -6,7 +6,7 @@ TReckoning::TReckoning(MainHost *host, QWidget *parent) : TChildBasic1(host, par
     setWindowTitle(QStringLiteral("帐单查询"));
 }
 
-TReckoning *openReckoning()
+TReckoning *openReckoning(MainHost *host)
 {
-    return openChild<TReckoning>(OpenMode::NonModal);
+    return openChild<TReckoning>(OpenMode::NonModal, host);
 }
