@@ -2,7 +2,6 @@
 
 #include "DataSet.h"
 #include "Database.h"
-#include "ReportTemplates.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -230,13 +229,13 @@ QStringList otherBranchLines(const QList<qint64> &ids, const QString &addr, QSql
     return lines;
 }
 
-QString sheetTitle(const QString &addr, const QString &company, QSqlDatabase db)
+QString sheetTitle(const QString &addr, const QString &company)
 {
-    if (!db.isValid())
-        db = Database::main();
-    const QString title = ReportTemplates::branchTexts(nullptr, addr, db).titleText.trimmed();
-    return title.isEmpty() ? (company.trimmed() + QLatin1Char(' ') + addr.trimmed()).trimmed()
-                           : title;
+    const QString c = company.trimmed();
+    const QString a = addr.trimmed();
+    if (c.isEmpty() || a.isEmpty())
+        return c + a;
+    return c + QStringLiteral("（") + a + QStringLiteral("）");
 }
 
 Report handInSheet(const DataSet &takings, const QString &title, const QString &cashier,

@@ -70,10 +70,10 @@ QStringList otherBranchLines(const QList<qint64> &ids, const QString &addr, QSql
 QString otherBranchText();
 
 /**
- * Returns the heading of the sheets of branch \a addr: the branch's title of
- * its delivery notes, else \a company followed by the branch.
+ * Returns the heading of the sheets of branch \a addr: "示范货运（广州）",
+ * the company \a company with the branch, either alone when the other is empty.
  */
-QString sheetTitle(const QString &addr, const QString &company, QSqlDatabase db = {});
+QString sheetTitle(const QString &addr, const QString &company);
 
 /**
  * Returns the cashier's hand-in sheet ("柜台交款单") of \a takings, a

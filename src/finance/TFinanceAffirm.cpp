@@ -28,6 +28,7 @@ namespace
 
 const QString kNoneFound = QStringLiteral("没有找到匹配记录！");
 const QString kSuper = QStringLiteral("Super");
+const QString kMoneyFormat = QStringLiteral("0.0");
 
 QString userName()
 {
@@ -46,7 +47,7 @@ QString branch()
 
 GridColumn money(const QString &field, const QString &title)
 {
-    return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0.0")};
+    return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, kMoneyFormat};
 }
 
 DatePicker *dayPicker(QWidget *parent, const QString &name, const QString &edit)
@@ -88,20 +89,21 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(h
         {QStringLiteral("NumID"), QStringLiteral("编号"), 56},
         {MoneyDesk::kCashier, QStringLiteral("收银员"), 56},
         {MoneyDesk::kPayTypeText, QStringLiteral("付款方式"), 56},
-        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
-        {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
+        money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
         money(QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")),
         money(QStringLiteral("ServiceCharge"), QStringLiteral("提送货费")),
         money(QStringLiteral("TransferCost"), QStringLiteral("中转成本")),
-        money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
+        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
+        {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
         {QStringLiteral("GetMoneyDate"), QStringLiteral("收银时间"), 120}};
     DbgEhAffirm = new ProjectGrid(p);
     DbgEhAffirm->setObjectName(QStringLiteral("DbgEhAffirm"));
     DbgEhAffirm->setColumns(columns);
     DbgEhAffirm->setDataSet(CdsFinanceAffirm);
     DbgEhAffirm->footer()->setCell(0, GridFooter::Kind::Count);
-    for (int c = 5; c <= 8; ++c)
-        DbgEhAffirm->footer()->setCell(c, GridFooter::Kind::Sum);
+    for (int c = 0; c < columns.size(); ++c)
+        if (columns.at(c).displayFormat == kMoneyFormat)
+            DbgEhAffirm->footer()->setCell(c, GridFooter::Kind::Sum);
     DbgEhAffirm->setFooterVisible(true);
     GridFindDialog::attach(DbgEhAffirm);
 

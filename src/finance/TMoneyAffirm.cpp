@@ -121,18 +121,18 @@ TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host,
     bsSkinSpbtnRecord = page->actionButton();
     bsSkinSpbtnClear = page->clearButton();
     bsSkinSpbtnExit = page->exitButton();
-    page->setFixedWidth(230);
+    page->setFixedWidth(190);
 
     CdsAwaitingMoney = new DataSet(QStringLiteral("CdsAwaitingMoney"), this);
     MoneyDesk::prepare(*CdsAwaitingMoney);
     DbgEhAwaiting = moneyGrid(driverTab, QStringLiteral("DbgEhAwaiting"), CdsAwaitingMoney,
                               {{QStringLiteral("NumID"), QStringLiteral("编号"), 56},
                                {QStringLiteral("Motorman"), QStringLiteral("司机"), 56},
-                               {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
+                               money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
                                money(QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")),
                                money(QStringLiteral("ServiceCharge"), QStringLiteral("提送货费")),
                                money(QStringLiteral("TransferCost"), QStringLiteral("中转成本")),
-                               money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
+                               {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
                                {QStringLiteral("DeliverDate"), QStringLiteral("配送时间"), 120}});
 
     auto *driverLayout = new QVBoxLayout(driverTab);
@@ -172,13 +172,13 @@ TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host,
     MoneyDesk::prepare(*CdsMoneyAffirm);
     DbgEhTakings = moneyGrid(takingsTab, QStringLiteral("DbgEhTakings"), CdsMoneyAffirm,
                              {{QStringLiteral("NumID"), QStringLiteral("编号"), 56},
-                              {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
-                              {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
                               {MoneyDesk::kPayTypeText, QStringLiteral("付款方式"), 56},
+                              money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
                               money(QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")),
                               money(QStringLiteral("ServiceCharge"), QStringLiteral("提送货费")),
                               money(QStringLiteral("TransferCost"), QStringLiteral("中转成本")),
-                              money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
+                              {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
+                              {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
                               {QStringLiteral("GetMoneyDate"), QStringLiteral("收银时间"), 120}});
     LaTotals = label(takingsTab, QString());
     LaTotals->setObjectName(QStringLiteral("LaTotals"));

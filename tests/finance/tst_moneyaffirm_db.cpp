@@ -306,6 +306,7 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
         QVERIFY(p);
         doc = p->document();
     });
+    f->user().CompanyName = QStringLiteral("示范货运");
     click("bsSkinSpbtnPrint");
     QVERIFY(f->dialogs().messages().isEmpty());
     QCOMPARE(doc.name, QStringLiteral("CdsMoneyAffirm"));
@@ -313,11 +314,12 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
     QCOMPARE(doc.pageCount(), 1);
     const ReportPage &page = doc.pages.first();
     for (const QString &text :
-         {QStringLiteral("柜台交款单"), QStringLiteral("收银员：测试员    收银日期：2024-03-15"),
-          QString::number(cash), QStringLiteral("顺达"), QStringLiteral("120.3"),
-          QStringLiteral("40.1"), QStringLiteral("现金合计"), QStringLiteral("支票合计"),
-          QStringLiteral("挂帐合计"), QStringLiteral("总计"), QStringLiteral("3票"),
-          QStringLiteral("193.7"), QStringLiteral("第1页，共1页")})
+         {QStringLiteral("示范货运（北京）"), QStringLiteral("柜台交款单"),
+          QStringLiteral("收银员：测试员    收银日期：2024-03-15"), QString::number(cash),
+          QStringLiteral("顺达"), QStringLiteral("120.3"), QStringLiteral("40.1"),
+          QStringLiteral("现金合计"), QStringLiteral("支票合计"), QStringLiteral("挂帐合计"),
+          QStringLiteral("总计"), QStringLiteral("3票"), QStringLiteral("193.7"),
+          QStringLiteral("第1页，共1页")})
         QVERIFY2(page.contains(text), qPrintable(text));
     QCOMPARE(page.textBeside(QStringLiteral("现金合计")), QStringLiteral("1票"));
 }
