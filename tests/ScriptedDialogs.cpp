@@ -100,6 +100,14 @@ QString ScriptedDialogs::saveFileName(const SaveRequest &request)
     return s.answer;
 }
 
+std::optional<QString> ScriptedDialogs::askText(const QString &label, const QString &caption,
+                                                QWidget *)
+{
+    TextAsked t{label, caption, m_texts.isEmpty() ? std::nullopt : m_texts.dequeue()};
+    m_textsAsked << t;
+    return t.answer;
+}
+
 void ScriptedDialogs::showPreview(QWidget *preview)
 {
     m_previews << QPointer<QWidget>(preview);
@@ -116,6 +124,11 @@ void ScriptedDialogs::queueAnswers(std::initializer_list<Answer> answers)
 {
     for (Answer a : answers)
         m_answers.enqueue(a);
+}
+
+void ScriptedDialogs::queueText(const std::optional<QString> &text)
+{
+    m_texts.enqueue(text);
 }
 
 void ScriptedDialogs::queueSavePath(const QString &path)
@@ -140,6 +153,8 @@ void ScriptedDialogs::clear()
 {
     m_answers.clear();
     m_savePaths.clear();
+    m_texts.clear();
+    m_textsAsked.clear();
     m_messages.clear();
     m_saves.clear();
     m_previews.clear();

@@ -27,6 +27,13 @@ public:
         Answer answer = Answer::Ok;
     };
 
+    /** One text question as a window asked it, with the text it got (none: cancelled). */
+    struct TextAsked {
+        QString label;
+        QString caption;
+        std::optional<QString> answer;
+    };
+
     /** One save dialog as a window asked for it, with the path it got. */
     struct Save {
         QString caption;
@@ -46,6 +53,8 @@ public:
     Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
+    std::optional<QString> askText(const QString &label, const QString &caption,
+                                   QWidget *parent = nullptr) override;
     void showPreview(QWidget *preview) override;
 
     /** Queues the answer of the next message box. */
@@ -62,6 +71,11 @@ public:
 
     /** Queues the path the next save dialog returns (empty: the user cancels). */
     void queueSavePath(const QString &path);
+    /** Queues the text the next text question returns (none: the user cancels). */
+    void queueText(const std::optional<QString> &text);
+    /** Returns every text question asked so far; an unqueued one was cancelled. */
+    const QList<TextAsked> &textsAsked() const { return m_textsAsked; }
+
     /** Sets the path a save dialog returns when its queue is empty (initially empty). */
     void setDefaultSavePath(const QString &path) { m_defaultSavePath = path; }
 
@@ -99,6 +113,8 @@ private:
     QQueue<Answer> m_answers;
     std::optional<Answer> m_defaultAnswer;
     QQueue<QString> m_savePaths;
+    QQueue<std::optional<QString>> m_texts;
+    QList<TextAsked> m_textsAsked;
     QString m_defaultSavePath;
     std::function<void(const Message &)> m_onMessage;
     std::function<void(QWidget *)> m_onPreview;

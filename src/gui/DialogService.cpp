@@ -7,12 +7,15 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
+
+#include <memory>
 
 QSet<QString> DialogService::s_openErrors;
 
@@ -298,6 +301,29 @@ QString QtDialogService::saveFileName(const SaveRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return withDefaultSuffix(dialog.selectedFiles().constFirst(), suffix);
+}
+
+QInputDialog *QtDialogService::buildTextDialog(const QString &label, const QString &caption,
+                                               QWidget *parent)
+{
+    auto *dialog = new QInputDialog(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(label);
+    dialog->setOkButtonText(QStringLiteral("确定"));
+    dialog->setCancelButtonText(QStringLiteral("取消"));
+    // Room for a sentence: a reason is read later by someone else.
+    dialog->resize(qMax(dialog->sizeHint().width(), 360), dialog->sizeHint().height());
+    return dialog;
+}
+
+std::optional<QString> QtDialogService::askText(const QString &label, const QString &caption,
+                                                QWidget *parent)
+{
+    std::unique_ptr<QInputDialog> dialog(buildTextDialog(label, caption, defaultParent(parent)));
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog->textValue();
 }
 
 void QtDialogService::showPreview(QWidget *preview)

@@ -4,7 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DbError;
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -50,6 +53,14 @@ public:
 
     /** Asks for a file name to save to; returns the chosen path or an empty string. */
     virtual QString saveFileName(const SaveRequest &request) = 0;
+
+    /**
+     * Asks for one line of text (a reason, a remark) under \a label, with
+     * \a caption as title; returns nothing when the user cancels. What was
+     * typed comes back as typed: checking it is the caller's business.
+     */
+    virtual std::optional<QString> askText(const QString &label, const QString &caption,
+                                           QWidget *parent = nullptr) = 0;
 
     /**
      * Shows a report preview built by the report renderer. A dialog runs
@@ -112,8 +123,16 @@ public:
     Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
+    std::optional<QString> askText(const QString &label, const QString &caption,
+                                   QWidget *parent = nullptr) override;
     void showPreview(QWidget *preview) override;
 
+    /**
+     * Builds (without showing) the dialog askText() runs: one line of
+     * text, buttons "确定" and "取消". The caller owns the result.
+     */
+    static QInputDialog *buildTextDialog(const QString &label, const QString &caption,
+                                         QWidget *parent = nullptr);
     /**
      * Builds (without showing) the box message() runs: plain text, Chinese
      * button texts "确定", "取消", "是", "否". The caller owns the result.
