@@ -92,9 +92,10 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
     const QString consigneeName = QStringLiteral("ConsigneeName");
     const QString inputDay = QStringLiteral("InputDay");
     const QString total = Consignment::kGetMoneyTotal;
-    r.data = ReportData({QStringLiteral("NumID"), inputDay, QStringLiteral("Waybill"),
-                         consigneeName, QStringLiteral("ArriveFreight"),
-                         QStringLiteral("ServiceCharge"), QStringLiteral("TransferCost"), total});
+    r.data =
+        ReportData({QStringLiteral("NumID"), inputDay, QStringLiteral("Waybill"), consigneeName,
+                    QStringLiteral("ArriveFreight"), QStringLiteral("ServiceCharge"),
+                    QStringLiteral("TransferCost"), QStringLiteral("PickUpCost"), total});
     for (int row = 0; row < rows.rowCount(); ++row) {
         r.data.appendRow({rows.value(row, rows.fieldIndex(QStringLiteral("NumID"))),
                           textOf(rows, row, "InputDate").left(10), textOf(rows, row, "Waybill"),
@@ -102,6 +103,7 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
                           amount(rows, row, "ArriveFreight").toString(),
                           amount(rows, row, "ServiceCharge").toString(),
                           amount(rows, row, "TransferCost").toString(),
+                          amount(rows, row, "PickUpCost").toString(),
                           getMoneyTotal(rows, row).toString()});
     }
     r.variables.insert(QStringLiteral("branchTitle"), branchTitle);
@@ -156,14 +158,15 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
         int decimals;
     };
     const QList<Column> columns = {
-        {"编号", QStringLiteral("[NumID]"), 16, kCenter, 0},
-        {"录入日期", QStringLiteral("[InputDay]"), 22, kCenter, -1},
-        {"运单号", QStringLiteral("[Waybill]"), 28, kLeft, -1},
-        {"收货人", QStringLiteral("[ConsigneeName]"), 40, kLeft, -1},
-        {"到付运费", QStringLiteral("[ArriveFreight]"), 20, kRight, kPlaces},
-        {"提送费", QStringLiteral("[ServiceCharge]"), 20, kRight, kPlaces},
-        {"中转成本", QStringLiteral("[TransferCost]"), 20, kRight, kPlaces},
-        {"收银合计", QStringLiteral("[GetMoneyTotal]"), 24, kRight, kPlaces},
+        {"编号", QStringLiteral("[NumID]"), 14, kCenter, 0},
+        {"录入日期", QStringLiteral("[InputDay]"), 20, kCenter, -1},
+        {"运单号", QStringLiteral("[Waybill]"), 26, kLeft, -1},
+        {"收货人", QStringLiteral("[ConsigneeName]"), 34, kLeft, -1},
+        {"到付运费", QStringLiteral("[ArriveFreight]"), 19, kRight, kPlaces},
+        {"提送费", QStringLiteral("[ServiceCharge]"), 19, kRight, kPlaces},
+        {"中转成本", QStringLiteral("[TransferCost]"), 19, kRight, kPlaces},
+        {"提货成本", QStringLiteral("[PickUpCost]"), 19, kRight, kPlaces},
+        {"收银合计", QStringLiteral("[GetMoneyTotal]"), 20, kRight, kPlaces},
     };
     ReportBand header;
     header.height = 7;

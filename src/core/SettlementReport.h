@@ -55,8 +55,8 @@ Totals totals(const DataSet &rows, const std::function<bool(int row)> &take = {}
  * (Money::settlement()), headed with the branch's title \a branchTitle,
  * its number, the consignees and agents it covers, who settled it and
  * when; one line per consignment with number, input date, waybill,
- * consignee, freight to collect, delivery fee, transfer cost and what it
- * brings in; the grand total; page numbers at the bottom of every page.
+ * consignee, freight to collect, delivery fee, transfer cost, pick-up
+ * cost and what it brings in; the grand total; page numbers at the bottom of every page.
  */
 Report statement(const DataSet &rows, const QString &branchTitle, const QDateTime &printTime = {});
 

@@ -60,15 +60,16 @@ QList<GridColumn> listColumns()
     return {
         {TSettleAccounts::kChosenField, QStringLiteral("选"), 28, Qt::AlignCenter},
         {QStringLiteral("NumID"), QStringLiteral("编号"), 60},
-        {QStringLiteral("InputDate"), QStringLiteral("录入日期"), 130},
-        {QStringLiteral("Consign"), QStringLiteral("发货代理"), 90},
-        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 160},
-        {QStringLiteral("Waybill"), QStringLiteral("运单号"), 90},
-        {QStringLiteral("BillID"), QStringLiteral("分单号"), 80},
         {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 70, right},
         {QStringLiteral("ServiceCharge"), QStringLiteral("提送费"), 70, right},
         {QStringLiteral("TransferCost"), QStringLiteral("中转成本"), 70, right},
+        {QStringLiteral("PickUpCost"), QStringLiteral("提货成本"), 70, right},
         {Consignment::kGetMoneyTotal, QStringLiteral("收银合计"), 80, right},
+        {QStringLiteral("Consign"), QStringLiteral("发货代理"), 90},
+        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 160},
+        {QStringLiteral("InputDate"), QStringLiteral("录入日期"), 130},
+        {QStringLiteral("Waybill"), QStringLiteral("运单号"), 90},
+        {QStringLiteral("BillID"), QStringLiteral("分单号"), 80},
         {QStringLiteral("GetMoneyMan"), QStringLiteral("收银员"), 90},
         {QStringLiteral("ConfirmMan"), QStringLiteral("确收员"), 70},
     };
@@ -130,7 +131,8 @@ TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic0
     DbgEhBasic->footer()->setCell(DbgEhBasic->columnOfField(QStringLiteral("NumID")),
                                   GridFooter::Kind::Count);
     for (const QString &f : {QStringLiteral("ArriveFreight"), QStringLiteral("ServiceCharge"),
-                             QStringLiteral("TransferCost"), Consignment::kGetMoneyTotal})
+                             QStringLiteral("TransferCost"), QStringLiteral("PickUpCost"),
+                             Consignment::kGetMoneyTotal})
         DbgEhBasic->footer()->setCell(DbgEhBasic->columnOfField(f), GridFooter::Kind::Sum);
     DbgEhBasic->setFooterVisible(true);
     v->addWidget(DbgEhBasic, 1);

@@ -50,19 +50,19 @@ struct Row {
     const char *consignee;
     const char *agent;
     const char *inputDate;
-    const char *freight, *service, *transfer;
+    const char *freight, *service, *transfer, *pickUp;
     const char *getMoneyMan = "李->挂帐";
     const char *settledBy = nullptr;
 };
 const Row kRows[] = {
     {"A", "北京", "张三/北京朝阳/13800000000", "顺风", "2024-03-01 09:00:00", "100.1", "20.2",
-     "0.3"},
-    {"B", "北京", "张三", "国货", "2024-03-05 10:00:00", "0.1", "0.2", "0.1"},
-    {"C", "北京", "张三丰/海淀", "顺风", "2024-03-10 23:59:59", "33.3", "0", "3.3"},
+     "0.3", "0.5"},
+    {"B", "北京", "张三", "国货", "2024-03-05 10:00:00", "0.1", "0.2", "0.1", "0"},
+    {"C", "北京", "张三丰/海淀", "顺风", "2024-03-10 23:59:59", "33.3", "0", "3.3", "0"},
     // Never listed: another branch, paid in cash, settled already.
-    {"D", "上海", "张三/浦东", "顺风", "2024-03-02 08:00:00", "1", "1", "0"},
-    {"E", "北京", "张三/北京朝阳", "顺风", "2024-03-03 08:00:00", "1", "1", "0", "李->现金"},
-    {"F", "北京", "张三/北京朝阳", "顺风", "2024-03-04 08:00:00", "1", "1", "0", "李->挂帐",
+    {"D", "上海", "张三/浦东", "顺风", "2024-03-02 08:00:00", "1", "1", "0", "0"},
+    {"E", "北京", "张三/北京朝阳", "顺风", "2024-03-03 08:00:00", "1", "1", "0", "0", "李->现金"},
+    {"F", "北京", "张三/北京朝阳", "顺风", "2024-03-04 08:00:00", "1", "1", "0", "0", "李->挂帐",
      "会计"},
 };
 
@@ -78,6 +78,7 @@ QVariantHash columnsOf(const Row &r)
                    {"ArriveFreight", QString::fromLatin1(r.freight)},
                    {"ServiceCharge", QString::fromLatin1(r.service)},
                    {"TransferCost", QString::fromLatin1(r.transfer)},
+                   {"PickUpCost", QString::fromLatin1(r.pickUp)},
                    {"GetMoneyMan", QString::fromUtf8(r.getMoneyMan)},
                    {"FlowNote", QStringLiteral("(@)李 提货;")}};
     if (r.settledBy) {
@@ -181,12 +182,12 @@ void TestSettleAccounts::search_data()
     QTest::addColumn<QStringList>("footer"); // count, freight, fee, transfer, total
     QTest::addColumn<QString>("message");
 
-    const QStringList ab = {"2", "100.2", "20.4", "0.4", "120.2"};
+    const QStringList ab = {"2", "100.2", "20.4", "0.4", "119.7"};
     QTest::newRow("everything of the branch")
         << ""
         << ""
         << ""
-        << "" << QStringList{"A", "B", "C"} << QStringList{"3", "133.5", "20.4", "3.7", "150.2"}
+        << "" << QStringList{"A", "B", "C"} << QStringList{"3", "133.5", "20.4", "3.7", "149.7"}
         << "";
     QTest::newRow("consignee: the name before the first slash")
         << "张三"
@@ -197,12 +198,12 @@ void TestSettleAccounts::search_data()
                            << "顺风"
                            << ""
                            << "" << QStringList{"A", "C"}
-                           << QStringList{"2", "133.4", "20.2", "3.6", "150"} << "";
+                           << QStringList{"2", "133.4", "20.2", "3.6", "149.5"} << "";
     QTest::newRow("consignee and agent")
         << " 张三 "
         << "顺风"
         << ""
-        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "120"} << "";
+        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "119.5"} << "";
     QTest::newRow("input dates, both days included")
         << ""
         << ""
@@ -301,7 +302,7 @@ void TestSettleAccounts::settleTicked()
     const QStringList settled = ticks == 2   ? QStringList{"A", "C"}
                                 : ticks == 3 ? QStringList{"A", "B", "C"}
                                              : QStringList{};
-    const QString total = ticks == 2 ? "150" : "150.2";
+    const QString total = ticks == 2 ? "149.5" : "149.7";
     QCOMPARE(w->chosenIds().size(), settled.size());
     if (ticks > 0)
         QCOMPARE(w->LaChosen->text(),
@@ -365,8 +366,7 @@ void TestSettleAccounts::settleTicked()
     for (const QString &l : settled)
         QVERIFY(lines.contains(QString::number(ids.value(l))));
     QVERIFY(lines.contains(QStringLiteral("合计：%1 票").arg(ticks)));
-    QVERIFY2(lines.contains(total == "150" ? QStringLiteral("150.0") : total),
-             qPrintable(lines.join('|')));
+    QVERIFY2(lines.contains(total), qPrintable(lines.join('|')));
     QVERIFY(lines.contains(QStringLiteral("第1页 共1页")));
 }
 
@@ -404,7 +404,7 @@ void TestSettleAccounts::refusedWhenSettledAtAnotherDesk()
     // The list is read again; the ticks stay on what still waits.
     QCOMPARE(listedLetters(), (QList<QString>{"A", "C"}));
     QCOMPARE(w->chosenIds(), (Ids{ids.value("A"), ids.value("C")}));
-    QCOMPARE(w->LaChosen->text(), QStringLiteral("已选 2 票，收银合计：150"));
+    QCOMPARE(w->LaChosen->text(), QStringLiteral("已选 2 票，收银合计：149.5"));
 }
 
 void TestSettleAccounts::reprintByNumber_data()
@@ -462,7 +462,7 @@ void TestSettleAccounts::reprintByNumber()
     QVERIFY(lines.contains(QStringLiteral("2024-03-10")));
     QVERIFY(!lines.contains(QString::number(ids.value("B"))));
     QVERIFY(lines.contains(QStringLiteral("合计：2 票")));
-    for (const char *sum : {"133.4", "20.2", "3.6", "150.0"})
+    for (const char *sum : {"133.4", "20.2", "3.6", "0.5", "149.5"})
         QVERIFY2(lines.contains(QLatin1String(sum)), sum);
 }
 
