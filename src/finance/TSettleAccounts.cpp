@@ -2,10 +2,8 @@
 
 #include "Consignment.h"
 #include "DataSet.h"
-#include "Database.h"
 #include "DatePicker.h"
 #include "DialogService.h"
-#include "DmQuavik.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
 #include "GridFooter.h"
@@ -13,7 +11,6 @@
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
-#include "ReportTemplates.h"
 #include "SettlementReport.h"
 #include "UserManagement.h"
 
@@ -352,8 +349,8 @@ void TSettleAccounts::bsSkinSpbtnSettleClick()
     case Money::Result::Done:
         m_chosen.clear();
         EdtSettleID->setText(r.settlementNumber);
-        info(QStringLiteral("结账成功！结账编号：") + r.settlementNumber);
         changed();
+        info(QStringLiteral("结账成功！结账编号：") + r.settlementNumber);
         if (openSettlement())
             printSettlement();
         return;
@@ -392,10 +389,12 @@ bool TSettleAccounts::openSettlement()
 
 void TSettleAccounts::printSettlement()
 {
-    const QString title =
-        ReportTemplates::branchTexts(DmQuavik ? DmQuavik->SmpDsArrivedInfo : nullptr, branch(),
-                                     Database::main())
-            .titleText;
+    // The statement goes to the customer: it is headed with the company and
+    // the branch, not with the delivery note's heading.
+    const QString company = LoginInfo ? LoginInfo->CompanyName.trimmed() : QString();
+    const QString title = company.isEmpty()
+                              ? branch()
+                              : company + QStringLiteral("（") + branch() + QStringLiteral("）");
     showReport(SettlementReport::statement(*CdsSettleAccounts, title), this);
 }
 

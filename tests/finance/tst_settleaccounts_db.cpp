@@ -431,10 +431,7 @@ void TestSettleAccounts::reprintByNumber()
     // F's number in another branch: a number names the branch's settlement only.
     Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Addr = ? where NumID = ?"),
               {QStringLiteral("上海"), ids.value("F")});
-    Sql::exec(
-        Database::main(),
-        QStringLiteral("insert into ArrivedInfo (TitleText, TouchInfo, Addr) values (?, ?, ?)"),
-        {QStringLiteral("北京分公司"), QString(), QStringLiteral("北京")});
+    f->user().CompanyName = QStringLiteral("示范货运");
     const Money::Result made =
         Money::settle({ids.value("A"), ids.value("C")}, QStringLiteral("会计乙"));
     QCOMPARE(made.status, Money::Result::Done);
@@ -453,7 +450,7 @@ void TestSettleAccounts::reprintByNumber()
         return;
     }
     QVERIFY(f->dialogs().texts().isEmpty());
-    QVERIFY(lines.contains(QStringLiteral("北京分公司")));
+    QVERIFY(lines.contains(QStringLiteral("示范货运（北京）")));
     QVERIFY(lines.contains(made.settlementNumber));
     QVERIFY(lines.contains(QStringLiteral("会计乙")));
     QVERIFY(lines.contains(QStringLiteral("张三、张三丰")));
