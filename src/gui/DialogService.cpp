@@ -313,7 +313,7 @@ QInputDialog *QtDialogService::buildTextDialog(const QString &label, const QStri
     dialog->setOkButtonText(QStringLiteral("确定"));
     dialog->setCancelButtonText(QStringLiteral("取消"));
     // Room for a sentence: a reason is read later by someone else.
-    dialog->resize(qMax(dialog->sizeHint().width(), 360), dialog->sizeHint().height());
+    dialog->setMinimumWidth(360);
     return dialog;
 }
 
