@@ -15,6 +15,8 @@
 #include <QScreen>
 #include <QShowEvent>
 
+#include <memory>
+
 QSet<QString> DialogService::s_openErrors;
 
 namespace
@@ -179,20 +181,6 @@ std::optional<QString> DialogService::askText(const QString &, const QString &, 
     return std::nullopt;
 }
 
-std::optional<QString> QtDialogService::askText(const QString &label, const QString &caption,
-                                                QWidget *parent)
-{
-    QInputDialog dialog(defaultParent(parent));
-    dialog.setWindowTitle(caption);
-    dialog.setLabelText(displayText(label));
-    dialog.setInputMode(QInputDialog::TextInput);
-    dialog.setOkButtonText(QStringLiteral("确定"));
-    dialog.setCancelButtonText(QStringLiteral("取消"));
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.textValue();
-}
-
 // ---------------------------------------------------------------------------
 
 QMessageBox *QtDialogService::buildMessageBox(const QString &text, const QString &caption,
@@ -318,6 +306,29 @@ QString QtDialogService::saveFileName(const SaveRequest &request)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
     return withDefaultSuffix(dialog.selectedFiles().constFirst(), suffix);
+}
+
+QInputDialog *QtDialogService::buildTextDialog(const QString &label, const QString &caption,
+                                               QWidget *parent)
+{
+    auto *dialog = new QInputDialog(parent);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(caption);
+    dialog->setLabelText(label);
+    dialog->setOkButtonText(QStringLiteral("确定"));
+    dialog->setCancelButtonText(QStringLiteral("取消"));
+    // Room for a sentence: a reason is read later by someone else.
+    dialog->setMinimumWidth(360);
+    return dialog;
+}
+
+std::optional<QString> QtDialogService::askText(const QString &label, const QString &caption,
+                                                QWidget *parent)
+{
+    std::unique_ptr<QInputDialog> dialog(buildTextDialog(label, caption, defaultParent(parent)));
+    if (dialog->exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog->textValue();
 }
 
 void QtDialogService::showPreview(QWidget *preview)

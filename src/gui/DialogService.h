@@ -7,6 +7,7 @@
 #include <optional>
 
 class DbError;
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -127,6 +128,12 @@ public:
     std::optional<QString> askText(const QString &label, const QString &caption,
                                    QWidget *parent = nullptr) override;
 
+    /**
+     * Builds (without showing) the dialog askText() runs: one line of
+     * text, buttons "确定" and "取消". The caller owns the result.
+     */
+    static QInputDialog *buildTextDialog(const QString &label, const QString &caption,
+                                         QWidget *parent = nullptr);
     /**
      * Builds (without showing) the box message() runs: plain text, Chinese
      * button texts "确定", "取消", "是", "否". The caller owns the result.

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -87,6 +89,8 @@ private Q_SLOTS:
     void nameFilters_data();
     void nameFilters();
     void realSaveDialogAppendsSuffix();
+    void realTextQuestion_data();
+    void realTextQuestion();
 };
 
 void TestDialogs::cleanup()
@@ -549,6 +553,45 @@ void TestDialogs::realSaveDialogAppendsSuffix()
     QCOMPARE(caption, QStringLiteral("另存为"));
     QVERIFY2(proposed.endsWith(QStringLiteral("Quavik")) || proposed.endsWith("Quavik.xls"),
              qPrintable(proposed));
+}
+
+void TestDialogs::realTextQuestion_data()
+{
+    QTest::addColumn<QString>("click");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("确定: the text as typed") << "确定" << true;
+    QTest::newRow("取消: nothing") << "取消" << false;
+}
+
+void TestDialogs::realTextQuestion()
+{
+    QFETCH(QString, click);
+    QFETCH(bool, answered);
+    QString title;
+    QString label;
+    QStringList buttons;
+    WhenModalAppears actor([&](QWidget *w) {
+        auto *dialog = qobject_cast<QInputDialog *>(w);
+        QVERIFY(dialog);
+        title = dialog->windowTitle();
+        label = dialog->labelText();
+        dialog->findChild<QLineEdit *>()->setText(QStringLiteral(" 客户退票 "));
+        for (QAbstractButton *b : dialog->findChildren<QAbstractButton *>()) {
+            buttons << b->text();
+            if (b->text() == click)
+                b->click();
+        }
+    });
+    QtDialogService real;
+    const std::optional<QString> typed =
+        real.askText(QStringLiteral("请填写原因："), QStringLiteral("Quavik"));
+    QCOMPARE(title, QStringLiteral("Quavik"));
+    QCOMPARE(label, QStringLiteral("请填写原因："));
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{QStringLiteral("取消"), QStringLiteral("确定")}));
+    QCOMPARE(typed.has_value(), answered);
+    if (answered)
+        QCOMPARE(*typed, QStringLiteral(" 客户退票 "));
 }
 
 QTEST_MAIN(TestDialogs)
