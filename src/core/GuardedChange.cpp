@@ -133,17 +133,53 @@ Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
     // A savepoint lets a refusal undo this change alone when the caller's
     // own transaction is joined.
     Sql::exec(db, QStringLiteral("savepoint guarded_change"));
-    QSqlQuery update =
-        Sql::exec(db,
-                  QStringLiteral("update GoodsInfo set ") + sets.join(QStringLiteral(", ")) +
-                      QStringLiteral(" where ") + where + QStringLiteral(" returning NumID"),
-                  params);
-    out.changed = readIds(update);
+    const QString update = QStringLiteral("update GoodsInfo set ") +
+                           sets.join(QStringLiteral(", ")) + QStringLiteral(" where ") + where;
+    QMap<qint64, Lifecycle::Row> now;
+    if (change.allOrNothing) {
+        const QVariantList whereParams =
+            change.condition.trimmed().isEmpty() ? QVariantList() : change.conditionParams;
+        for (int attempt = 1;; ++attempt) {
+            // The usual case, every row changed, is told by the count alone:
+            // no list of numbers comes back from the database.
+            QSqlQuery q = Sql::exec(db, update, params);
+            const int n = q.numRowsAffected();
+            q.finish();
+            if (n == wanted.size()) {
+                out.changed = wanted;
+                break;
+            }
+            // Read inside the transaction: the changed rows are locked, so
+            // the rows that exist are those of the list now.
+            now = Lifecycle::read(wanted, db);
+            if (n == now.size()) {
+                out.changed = now.keys();
+                break;
+            }
+            // Some row did not qualify: the change is undone, and the rows
+            // that qualify are read by the same rule.
+            Sql::exec(db, QStringLiteral("rollback to savepoint guarded_change"));
+            QSqlQuery qualifying = Sql::exec(
+                db, QStringLiteral("select NumID from GoodsInfo where ") + where, whereParams);
+            out.changed = readIds(qualifying);
+            now = Lifecycle::read(wanted, db);
+            if (out.changed.size() < now.size())
+                break;
+            // Every row qualifies again: another desk changed one back in
+            // between. The change is tried again, a few times at most.
+            out.changed.clear();
+            if (attempt == 3)
+                break; // told as refused by the first rule
+        }
+    } else {
+        QSqlQuery q = Sql::exec(db, update + QStringLiteral(" returning NumID"), params);
+        out.changed = readIds(q);
+        if (out.changed.size() != wanted.size())
+            now = Lifecycle::read(wanted, db);
+    }
     if (out.changed.size() != wanted.size()) {
-        // Read inside the transaction: the changed rows are locked, so a row
-        // counted as refused is one that exists and did not qualify, and its
-        // state now tells why.
-        const QMap<qint64, Lifecycle::Row> now = Lifecycle::read(wanted, db);
+        // A row counted as refused is one that exists and did not qualify,
+        // and its state now tells why.
         for (qint64 id : wanted) {
             if (!now.contains(id))
                 out.missing.append(id);
