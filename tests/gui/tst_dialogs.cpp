@@ -309,8 +309,9 @@ void TestDialogs::errorOnceDoesNotStackWhileOpen()
     dialogs.setOnMessage([&](const ScriptedDialogs::Message &) {
         ++boxesSeen;
         openDuringBox = DialogService::isErrorOpen(key);
+        // The user reads the first box while the source keeps failing.
         if (boxesSeen == 1)
-            QTest::qWait(120); // the user reads the first box for a while
+            QTRY_VERIFY_WITH_TIMEOUT(ticksWhileOpen >= 3, 5000);
     });
     QTimer::singleShot(0, &source, tick);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.messages().size() >= 2, 5000);
