@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
@@ -538,7 +539,11 @@ void TestDialogs::realSaveDialogAppendsSuffix()
         QVERIFY(dlg);
         caption = dlg->windowTitle();
         proposed = dlg->selectedFiles().value(0);
-        dlg->selectFile(bare);
+        // Typed into the name box, as a user does: selectFile() leaves the box
+        // as it is while it has the focus, which depends on the window system.
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(bare);
         QMetaObject::invokeMethod(dlg, "accept");
     });
     QtDialogService real;
