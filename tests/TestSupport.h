@@ -54,8 +54,11 @@ void closeSecond(const QString &name);
 
 } // namespace TestSupport
 
-/** Opens a fresh main database or skips/fails the test with the reason. */
-#define QUAVIK_FRESH_DB(name)                                                                      \
+/**
+ * Skips the test when its backend cannot be reached, or fails it when the
+ * test command promised a server.
+ */
+#define QUAVIK_NEED_BACKEND()                                                                      \
     do {                                                                                           \
         QString why_;                                                                              \
         if (!TestSupport::available(&why_)) {                                                      \
@@ -63,5 +66,12 @@ void closeSecond(const QString &name);
                 QFAIL(qPrintable(why_));                                                           \
             QSKIP(qPrintable(why_));                                                               \
         }                                                                                          \
+    } while (0)
+
+/** Opens a fresh main database or skips/fails the test with the reason. */
+#define QUAVIK_FRESH_DB(name)                                                                      \
+    do {                                                                                           \
+        QUAVIK_NEED_BACKEND();                                                                     \
+        QString why_;                                                                              \
         QVERIFY2(TestSupport::openFreshDatabase(name, &why_), qPrintable(why_));                   \
     } while (0)

@@ -3,6 +3,7 @@
 #include "DmQuavik.h"
 #include "LoginInfo.h"
 #include "ScriptedDialogs.h"
+#include "TestSupport.h"
 #include "WindowBases.h"
 
 #include <QMainWindow>
@@ -68,9 +69,7 @@ private:
  * does. */
 #define QUAVIK_WINDOW_FIXTURE(fixture, ...)                                                        \
     do {                                                                                           \
-        QString why_;                                                                              \
-        if (!TestSupport::available(&why_))                                                        \
-            QSKIP(qPrintable(why_));                                                               \
+        QUAVIK_NEED_BACKEND();                                                                     \
         fixture = std::make_unique<WindowFixture>(__VA_ARGS__);                                    \
         QVERIFY2(fixture->ok(), qPrintable(fixture->why()));                                       \
     } while (0)

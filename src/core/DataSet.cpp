@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Decimal.h"
+#include "Dialect.h"
 #include "Sql.h"
 
 #include <QRegularExpression>
@@ -824,7 +825,7 @@ void DataSet::open(const QVariantList &params)
 
     // SQLite types a column by its declared name, and a decimal column comes
     // back as text although its values are numbers: type it by what it holds.
-    if (db.driverName() == QLatin1String("QSQLITE")) {
+    if (Dialect::of(db).reportsDecimalAsText()) {
         for (int c = 0; c < columns; ++c) {
             if (d->fields.at(c).type != QMetaType::QString)
                 continue;

@@ -375,11 +375,9 @@ void addBranchNotice(const QString &addr, const QString &info, QSqlDatabase db)
         db = Database::main();
     Transaction t(db);
     // Two desks of one branch writing its first notice at once must not
-    // leave it two rows: on PostgreSQL the second waits for the first here
-    // and then finds its row; SQLite lets one writer in at a time anyway.
-    if (Dialect::of(db).backend() == Backend::Postgres)
-        Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"),
-                  {QStringLiteral("ArrivedInfo/") + addr});
+    // leave it two rows: the second waits for the first here and then finds
+    // its row.
+    Dialect::of(db).lockKey(db, QStringLiteral("ArrivedInfo/") + addr);
     const QVariant id =
         Sql::scalar(db, QStringLiteral("select min(ID) from ArrivedInfo where Addr = ?"), {addr});
     if (id.isValid() && !id.isNull())

@@ -1,6 +1,9 @@
 #include "Dialect.h"
 
+#include "DbError.h"
 #include "Sql.h"
+
+#include <QSqlError>
 
 namespace
 {
@@ -70,6 +73,39 @@ public:
     }
     QString boolType() const override { return QStringLiteral("integer"); }
     QString blobType() const override { return QStringLiteral("blob"); }
+    QString textPosition(const QString &text, const QString &part) const override
+    {
+        return QStringLiteral("instr(%1,%2)").arg(text, part);
+    }
+    // One writing transaction at a time is all SQLite lets in: the key is held already.
+    void lockKey(const QSqlDatabase &, const QString &) const override {}
+    void lockKey(const QSqlDatabase &, qint64) const override {}
+    // A deferred transaction would take the write lock only at its first
+    // write, after its reads; "immediate" takes it at once.
+    void beginWriting(const QSqlDatabase &db) const override
+    {
+        Sql::exec(db, QStringLiteral("begin immediate"));
+    }
+    void commitWriting(const QSqlDatabase &db) const override
+    {
+        Sql::exec(db, QStringLiteral("commit"));
+    }
+    void rollbackWriting(const QSqlDatabase &db) const override
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("rollback"));
+    }
+    QStringList rowTrigger(const QString &name, const QString &timing, const QString &table,
+                           const QString &body, const QString &) const override
+    {
+        return {QStringLiteral("create trigger %1 %2 on %3 for each row begin %4 end")
+                    .arg(name, timing, table, body)};
+    }
+    QStringList widenColumn(const QString &, const QString &, const QString &) const override
+    {
+        return {};
+    }
+    bool reportsDecimalAsText() const override { return true; }
 };
 
 class PostgresDialect final : public Dialect
@@ -106,6 +142,56 @@ public:
     }
     QString boolType() const override { return QStringLiteral("smallint"); }
     QString blobType() const override { return QStringLiteral("bytea"); }
+    QString textPosition(const QString &text, const QString &part) const override
+    {
+        return QStringLiteral("strpos(%1,%2)").arg(text, part);
+    }
+    // Transaction-scoped advisory locks: released by the commit or rollback.
+    void lockKey(const QSqlDatabase &db, const QString &key) const override
+    {
+        Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(hashtext(?))"), {key});
+    }
+    void lockKey(const QSqlDatabase &db, qint64 key) const override
+    {
+        Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(?)"), {key});
+    }
+    void beginWriting(const QSqlDatabase &db) const override
+    {
+        QSqlDatabase d = db;
+        if (!d.transaction())
+            throw DbError(d.lastError());
+    }
+    void commitWriting(const QSqlDatabase &db) const override
+    {
+        QSqlDatabase d = db;
+        if (!d.commit()) {
+            const QSqlError e = d.lastError();
+            d.rollback();
+            throw DbError(e);
+        }
+    }
+    void rollbackWriting(const QSqlDatabase &db) const override
+    {
+        QSqlDatabase d = db;
+        d.rollback();
+    }
+    // A trigger runs a function; the function's result is the row a before
+    // trigger hands on (ignored after the event).
+    QStringList rowTrigger(const QString &name, const QString &timing, const QString &table,
+                           const QString &body, const QString &row) const override
+    {
+        return {QStringLiteral("create function %1_fn() returns trigger language plpgsql as $$ "
+                               "begin %2 return %3; end $$")
+                    .arg(name, body, row),
+                QStringLiteral("create trigger %1 %2 on %3 for each row execute function %1_fn()")
+                    .arg(name, timing, table)};
+    }
+    QStringList widenColumn(const QString &table, const QString &column,
+                            const QString &type) const override
+    {
+        return {QStringLiteral("alter table %1 alter column %2 type %3").arg(table, column, type)};
+    }
+    bool reportsDecimalAsText() const override { return false; }
 };
 
 } // namespace

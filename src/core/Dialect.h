@@ -57,6 +57,59 @@ public:
     /** Returns the string concatenation of \a parts. */
     virtual QString concat(const QStringList &parts) const;
 
+    /**
+     * Returns an expression giving the 1-based position of the first
+     * occurrence of \a partExpr in \a textExpr, 0 when there is none.
+     */
+    virtual QString textPosition(const QString &textExpr, const QString &partExpr) const = 0;
+
+    /**
+     * Makes the transaction open on \a db wait until no other transaction
+     * holds \a key, and holds it itself until it ends: two desks doing the
+     * same read-then-write one after the other. Nothing on a backend that lets
+     * one writing transaction in at a time anyway. Throws DbError.
+     */
+    virtual void lockKey(const QSqlDatabase &db, const QString &key) const = 0;
+    /** The same with a numeric key. */
+    virtual void lockKey(const QSqlDatabase &db, qint64 key) const = 0;
+
+    /**
+     * Opens a transaction on \a db that holds the database's write lock from
+     * its start, where the backend has one lock for all writers; an ordinary
+     * transaction elsewhere. Ended by commitWriting() or rollbackWriting().
+     * Throws DbError.
+     */
+    virtual void beginWriting(const QSqlDatabase &db) const = 0;
+    /** Commits what beginWriting() opened; throws DbError when refused. */
+    virtual void commitWriting(const QSqlDatabase &db) const = 0;
+    /** Rolls back what beginWriting() opened; never throws. */
+    virtual void rollbackWriting(const QSqlDatabase &db) const = 0;
+
+    /**
+     * Returns the statements creating the row trigger \a name that runs the
+     * statements \a body \a timing ("after insert", ...) on \a table. The
+     * body names the row as old and new; \a row is the one a before trigger
+     * hands on ("old" or "new"), where the backend asks for one.
+     */
+    virtual QStringList rowTrigger(const QString &name, const QString &timing, const QString &table,
+                                   const QString &body, const QString &row) const = 0;
+    /**
+     * Returns the statements that let \a column of \a table hold every value
+     * of \a type, a type at least as wide as its present one. None where a
+     * declared length is never enforced. PostgreSQL refuses them while a view
+     * reads the column: the caller drops and makes again such views around
+     * them when there are any.
+     */
+    virtual QStringList widenColumn(const QString &table, const QString &column,
+                                    const QString &type) const = 0;
+
+    /**
+     * Returns true when the driver reports a decimal column as text (it types
+     * a column by its declared name), so that a reader has to type the column
+     * by the values it holds.
+     */
+    virtual bool reportsDecimalAsText() const = 0;
+
     /** Returns the column definition of an identity key named \a column. */
     virtual QString identityKey(const QString &column) const = 0;
     /** Returns the type of a yes/no column; it holds 1 or 0 on every backend. */

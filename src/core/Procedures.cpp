@@ -82,9 +82,7 @@ void addCompany(const QSqlDatabase &db, const QString &table, const QString &add
 // Position of the first "/" in a text, 0 when there is none.
 QString slashPosition(const QSqlDatabase &db, const QString &expr)
 {
-    return Dialect::of(db).backend() == Backend::Postgres
-               ? QStringLiteral("strpos(%1,'/')").arg(expr)
-               : QStringLiteral("instr(%1,'/')").arg(expr);
+    return Dialect::of(db).textPosition(expr, QStringLiteral("'/'"));
 }
 
 // The consignee's name: ConsigneeInfo up to the first "/", the whole text without one.

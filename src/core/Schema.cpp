@@ -177,24 +177,6 @@ QStringList names(const QList<Col> &cols, const QString &prefix = {})
     return n;
 }
 
-/**
- * A row trigger. SQLite takes the statements inline; PostgreSQL needs a
- * PL/pgSQL function that the trigger executes.
- */
-QStringList createTrigger(Backend b, const QString &name, const QString &timing,
-                          const QString &table, const QString &body, const QString &pgReturn)
-{
-    if (b == Backend::Postgres) {
-        return {QStringLiteral("create function %1_fn() returns trigger language plpgsql as $$ "
-                               "begin %2 return %3; end $$")
-                    .arg(name, body, pgReturn),
-                QStringLiteral("create trigger %1 %2 on %3 for each row execute function %1_fn()")
-                    .arg(name, timing, table)};
-    }
-    return {QStringLiteral("create trigger %1 %2 on %3 for each row begin %4 end")
-                .arg(name, timing, table, body)};
-}
-
 QStringList signatoryInfoColumns()
 {
     return {QStringLiteral("NumID"),
@@ -274,9 +256,8 @@ QStringList mainV1(Backend b)
                                             "values (%2, '已删除', %3);")
                                  .arg(goodsCols.join(QLatin1String(", ")),
                                       values.join(QLatin1String(", ")), d.nowText());
-        s << createTrigger(b, QStringLiteral("GoodsInfo_KeepDeleted"),
-                           QStringLiteral("after delete"), QStringLiteral("GoodsInfo"), body,
-                           QStringLiteral("old"));
+        s << d.rowTrigger(QStringLiteral("GoodsInfo_KeepDeleted"), QStringLiteral("after delete"),
+                          QStringLiteral("GoodsInfo"), body, QStringLiteral("old"));
     }
 
     // Views over the consignments. They list every column (select *); a
@@ -338,28 +319,28 @@ QStringList mainV1(Backend b)
     }
     // Every user has exactly one rights row, all rights off until granted;
     // it follows the user's name and goes with the user.
-    s << createTrigger(
-        b, QStringLiteral("UserInfo_AddPower"), QStringLiteral("after insert"),
+    s << d.rowTrigger(
+        QStringLiteral("UserInfo_AddPower"), QStringLiteral("after insert"),
         QStringLiteral("UserInfo"),
         QStringLiteral("insert into UserPower (NumID, UserName) values (new.NumID, new.UserName);"),
         QStringLiteral("new"));
-    s << createTrigger(
-        b, QStringLiteral("UserInfo_RenamePower"), QStringLiteral("after update"),
+    s << d.rowTrigger(
+        QStringLiteral("UserInfo_RenamePower"), QStringLiteral("after update"),
         QStringLiteral("UserInfo"),
         QStringLiteral("update UserPower set NumID = new.NumID, UserName = new.UserName "
                        "where NumID = old.NumID;"),
         QStringLiteral("new"));
-    s << createTrigger(b, QStringLiteral("UserInfo_DropPower"), QStringLiteral("after delete"),
-                       QStringLiteral("UserInfo"),
-                       QStringLiteral("delete from UserPower where NumID = old.NumID;"),
-                       QStringLiteral("old"));
+    s << d.rowTrigger(QStringLiteral("UserInfo_DropPower"), QStringLiteral("after delete"),
+                      QStringLiteral("UserInfo"),
+                      QStringLiteral("delete from UserPower where NumID = old.NumID;"),
+                      QStringLiteral("old"));
     // A program that writes a user's rights row itself right after adding the
     // user (the administration command does) replaces the automatic one
     // instead of failing on the key.
-    s << createTrigger(b, QStringLiteral("UserPower_Replace"), QStringLiteral("before insert"),
-                       QStringLiteral("UserPower"),
-                       QStringLiteral("delete from UserPower where NumID = new.NumID;"),
-                       QStringLiteral("new"));
+    s << d.rowTrigger(QStringLiteral("UserPower_Replace"), QStringLiteral("before insert"),
+                      QStringLiteral("UserPower"),
+                      QStringLiteral("delete from UserPower where NumID = new.NumID;"),
+                      QStringLiteral("new"));
     // The user list for messages; it leaves the password hash out.
     s << QStringLiteral(
         "create view UserInfoview as select NumID, LoginName, UserName, Department, Addr, "
@@ -474,14 +455,16 @@ QStringList mainV2(Backend)
 // enforces a declared length: there the type change has nothing to do.
 QStringList mainV3(Backend b)
 {
+    const Dialect &d = Dialect::of(b);
+    QStringList widen;
+    for (const char *table : {"GoodsInfo", "DeleteInfo"})
+        widen << d.widenColumn(QLatin1String(table), QStringLiteral("Remark"), d.longTextType());
     QStringList s;
-    if (b == Backend::Postgres) {
+    if (!widen.isEmpty()) {
         s << QStringLiteral("drop view if exists SignatoryInfo")
           << QStringLiteral("drop view if exists GoodsInfoView")
           << QStringLiteral("drop view if exists GoodsInfoSubView");
-        for (const char *table : {"GoodsInfo", "DeleteInfo"})
-            s << QStringLiteral("alter table %1 alter column Remark type text")
-                     .arg(QLatin1String(table));
+        s << widen;
         s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
         s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
         s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
@@ -570,58 +553,40 @@ int versionOf(const QSqlDatabase &db, Target t)
 
 /**
  * The transaction a schema change runs in, taken so that two clients starting
- * against a new database at once do not both create it: SQLite takes the
- * write lock at once, PostgreSQL a transaction-scoped advisory lock.
+ * against a new database at once do not both create it: the write lock from
+ * the start where there is one for all writers, otherwise a lock held for
+ * the transaction.
  */
 class SchemaLock
 {
 public:
-    explicit SchemaLock(QSqlDatabase db) : m_db(std::move(db))
+    explicit SchemaLock(QSqlDatabase db) : m_db(std::move(db)), m_dialect(Dialect::of(m_db))
     {
-        m_sqlite = Dialect::of(m_db).backend() == Backend::Sqlite;
-        if (m_sqlite) {
-            Sql::exec(m_db, QStringLiteral("begin immediate"));
-        } else {
-            if (!m_db.transaction())
-                throw DbError(m_db.lastError());
-            try {
-                Sql::exec(m_db, QStringLiteral("select pg_advisory_xact_lock(7262135)"));
-            } catch (...) {
-                m_db.rollback(); // no destructor runs for a constructor that throws
-                throw;
-            }
+        m_dialect.beginWriting(m_db);
+        try {
+            m_dialect.lockKey(m_db, kSchemaLockKey);
+        } catch (...) {
+            m_dialect.rollbackWriting(m_db); // no destructor runs for a constructor that throws
+            throw;
         }
         m_open = true;
     }
     ~SchemaLock()
     {
-        if (!m_open)
-            return;
-        if (m_sqlite) {
-            QSqlQuery q(m_db);
-            q.exec(QStringLiteral("rollback"));
-        } else {
-            m_db.rollback();
-        }
+        if (m_open)
+            m_dialect.rollbackWriting(m_db);
     }
     void commit()
     {
-        if (m_sqlite) {
-            Sql::exec(m_db, QStringLiteral("commit")); // on failure the destructor rolls back
-            m_open = false;
-            return;
-        }
+        m_dialect.commitWriting(m_db); // on failure the destructor rolls back
         m_open = false;
-        if (!m_db.commit()) {
-            const QSqlError e = m_db.lastError();
-            m_db.rollback();
-            throw DbError(e);
-        }
     }
 
 private:
+    // The key every version of the program has taken for its schema changes.
+    static constexpr qint64 kSchemaLockKey = 7262135;
     QSqlDatabase m_db;
-    bool m_sqlite = false;
+    const Dialect &m_dialect;
     bool m_open = false;
 };
 

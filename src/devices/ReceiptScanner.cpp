@@ -12,6 +12,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 namespace ReceiptScannerDetail
 {
@@ -29,6 +30,10 @@ public:
 
     std::atomic<bool> abort{false};
     std::atomic<SaneScanner *> scanner{nullptr};
+    // Held while the scanner is cancelled from outside and while it is
+    // released: releasing ends the scanner library, whose code a cancel
+    // arriving at that moment would otherwise run after it is gone.
+    std::mutex scannerLock;
     std::atomic<ReceiptScanner *> owner; ///< null once left behind at quitting
 
     void setUp()
@@ -87,8 +92,11 @@ public:
     // belong to it.
     void release()
     {
-        scanner = nullptr;
-        m_sane.reset();
+        {
+            const std::lock_guard<std::mutex> hold(scannerLock);
+            scanner = nullptr;
+            m_sane.reset();
+        }
         if (QSqlDatabase::contains(m_connection)) {
             QSqlDatabase::database(m_connection, false).close();
             QSqlDatabase::removeDatabase(m_connection);
@@ -206,8 +214,11 @@ bool ReceiptScanner::shutDown(int boundMs)
         // Past the bound: the captures not begun are dropped, a scan in
         // progress is stopped; an upload in progress ends with its statement.
         w->abort = true;
-        if (SaneScanner *s = w->scanner.load())
-            s->cancel();
+        {
+            const std::lock_guard<std::mutex> hold(w->scannerLock);
+            if (SaneScanner *s = w->scanner.load())
+                s->cancel();
+        }
         finished = m_thread->wait(QDeadlineTimer(2000));
     }
     if (!finished) {

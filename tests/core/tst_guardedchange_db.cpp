@@ -7,6 +7,7 @@
 #include "Sql.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QThread>
 
@@ -249,12 +250,28 @@ void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
     });
     dispatcher->start();
     // Finance commits only once the dispatcher's update waits for its lock.
-    while (Sql::scalar(
-               watcher,
-               QStringLiteral("select count(*) from pg_stat_activity "
-                              "where wait_event_type = 'Lock' and datname = current_database()"))
-               .toInt() == 0)
-        QThread::yieldCurrentThread();
+    // A dispatcher that never gets there (it failed, or did not wait) ends
+    // the test instead of hanging it.
+    const auto lockWaiters = [&watcher] {
+        return Sql::scalar(watcher, QStringLiteral("select count(*) from pg_stat_activity where "
+                                                   "wait_event_type = 'Lock' and datname = "
+                                                   "current_database()"))
+            .toInt();
+    };
+    const QDeadlineTimer deadline(10000);
+    bool waiting = false;
+    while (!(waiting = lockWaiters() > 0) && !dispatcher->isFinished() && !deadline.hasExpired())
+        QThread::msleep(2);
+    if (!waiting) {
+        finance.rollback(); // lets a dispatcher still on its way finish
+        dispatcher->wait();
+        delete dispatcher;
+        TestSupport::closeSecond(QStringLiteral("finance"));
+        TestSupport::closeSecond(QStringLiteral("watcher"));
+        QFAIL(qPrintable(QStringLiteral("the dispatcher's update was not seen waiting for "
+                                        "finance's lock within 10 s; its error: %1")
+                             .arg(error.isEmpty() ? QStringLiteral("none") : error)));
+    }
     QVERIFY(finance.commit());
     dispatcher->wait();
     delete dispatcher;

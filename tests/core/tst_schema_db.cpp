@@ -1,5 +1,6 @@
 #include "Database.h"
 #include "DbError.h"
+#include "Dialect.h"
 #include "Procedures.h"
 #include "Rights.h"
 #include "Schema.h"
@@ -139,6 +140,8 @@ private slots:
     void deleteKeepsFinalRow();
     void rightsRowFollowsUser();
     void imageSchemaBesideMain();
+    void lockKeyHoldsOffASecondDesk_data();
+    void lockKeyHoldsOffASecondDesk();
 };
 
 void TestSchema::init()
@@ -574,6 +577,51 @@ void TestSchema::imageSchemaBesideMain()
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from SchemaVersion")).toInt(), 2);
     QCOMPARE(Schema::version(db()), Schema::currentVersion(Schema::Target::Main));
     QVERIFY(Sql::exec(db(), QStringLiteral("select count(*) from SignatoryImg")).isActive());
+}
+
+void TestSchema::lockKeyHoldsOffASecondDesk_data()
+{
+    QTest::addColumn<QVariant>("key");
+    QTest::addColumn<QVariant>("otherKey");
+    QTest::newRow("text") << QVariant(QStringLiteral("ArrivedInfo/北京"))
+                          << QVariant(QStringLiteral("ArrivedInfo/上海"));
+    QTest::newRow("number") << QVariant(qint64(7262135)) << QVariant(qint64(7262136));
+}
+
+// The second of two transactions taking one key waits until the first ends;
+// another key does not wait.
+void TestSchema::lockKeyHoldsOffASecondDesk()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks at once are tested on PostgreSQL");
+    QFETCH(QVariant, key);
+    QFETCH(QVariant, otherKey);
+    const Dialect &d = Dialect::of(db());
+    const auto lock = [&d](const QSqlDatabase &c, const QVariant &k) {
+        if (k.typeId() == QMetaType::QString)
+            d.lockKey(c, k.toString());
+        else
+            d.lockKey(c, k.toLongLong());
+    };
+    QSqlDatabase second = TestSupport::openSecond(QStringLiteral("second"));
+    // The second desk gives up instead of waiting for ever.
+    const auto beginImpatient = [&second] {
+        QVERIFY(second.transaction());
+        Sql::exec(second, QStringLiteral("set local lock_timeout = '300ms'"));
+    };
+
+    QVERIFY(db().transaction());
+    lock(db(), key);
+    beginImpatient();
+    lock(second, otherKey);
+    QVERIFY_THROWS_EXCEPTION(DbError, lock(second, key));
+    second.rollback();
+
+    QVERIFY(db().commit()); // the end of the transaction releases the key
+    beginImpatient();
+    lock(second, key);
+    second.rollback();
+    TestSupport::closeSecond(QStringLiteral("second"));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)

@@ -101,12 +101,8 @@ void TestReceiptScanner::configure(const QByteArray &backends, const QByteArray 
 
 void TestReceiptScanner::init()
 {
+    QUAVIK_NEED_BACKEND();
     QString why;
-    if (!TestSupport::available(&why)) {
-        if (TestSupport::serverPromised())
-            QFAIL(qPrintable(why));
-        QSKIP(qPrintable(why));
-    }
     QVERIFY2(TestSupport::openFreshDatabase(Database::kImages, &why), qPrintable(why));
     m_dialogs = std::make_unique<ScriptedDialogs>();
     configure("test\n");

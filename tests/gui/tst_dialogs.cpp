@@ -313,8 +313,9 @@ void TestDialogs::errorOnceDoesNotStackWhileOpen()
     dialogs.setOnMessage([&](const ScriptedDialogs::Message &) {
         ++boxesSeen;
         openDuringBox = DialogService::isErrorOpen(key);
+        // The user reads the first box while the source keeps failing.
         if (boxesSeen == 1)
-            QTest::qWait(120); // the user reads the first box for a while
+            QTRY_VERIFY_WITH_TIMEOUT(ticksWhileOpen >= 3, 5000);
     });
     QTimer::singleShot(0, &source, tick);
     QTRY_VERIFY_WITH_TIMEOUT(dialogs.messages().size() >= 2, 5000);
@@ -541,7 +542,11 @@ void TestDialogs::realSaveDialogAppendsSuffix()
         QVERIFY(dlg);
         caption = dlg->windowTitle();
         proposed = dlg->selectedFiles().value(0);
-        dlg->selectFile(bare);
+        // Typed into the name box, as a user does: selectFile() leaves the box
+        // as it is while it has the focus, which depends on the window system.
+        auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(name);
+        name->setText(bare);
         QMetaObject::invokeMethod(dlg, "accept");
     });
     QtDialogService real;
