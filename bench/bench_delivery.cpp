@@ -228,7 +228,7 @@ int main(int argc, char **argv)
         return 1;
     }
     openResult(ids);
-    TDriver *desk = openDriver();
+    TDriver *desk = openDriver(nullptr);
 
     if (!notePath.isEmpty()) {
         deskCollect(desk, ids.first(), dialogs);

@@ -22,6 +22,8 @@ fi
 "$BIN/bench_arrival" "$COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
 # Car matching rolls each run back.
 "$BIN/bench_dispatch" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
+# Confirmation and settlement of 2,000 consignments, rolled back likewise.
+"$BIN/bench_money" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 2000
 rm -rf "$(dirname "$COPY")"
 
 # Writes into a copy of the database made in the temporary folder.

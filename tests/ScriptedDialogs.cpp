@@ -100,6 +100,14 @@ QString ScriptedDialogs::saveFileName(const SaveRequest &request)
     return s.answer;
 }
 
+std::optional<QString> ScriptedDialogs::askText(const QString &label, const QString &caption,
+                                                QWidget *)
+{
+    const std::optional<QString> answer = m_texts.isEmpty() ? std::nullopt : m_texts.dequeue();
+    m_textQuestions.append({label, caption, answer});
+    return answer;
+}
+
 void ScriptedDialogs::showPreview(QWidget *preview)
 {
     m_previews << QPointer<QWidget>(preview);
@@ -140,6 +148,8 @@ void ScriptedDialogs::clear()
 {
     m_answers.clear();
     m_savePaths.clear();
+    m_texts.clear();
+    m_textQuestions.clear();
     m_messages.clear();
     m_saves.clear();
     m_previews.clear();

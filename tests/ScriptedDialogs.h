@@ -27,6 +27,13 @@ public:
         Answer answer = Answer::Ok;
     };
 
+    /** One text question as a window asked it, with the text it got (nothing: cancelled). */
+    struct TextQuestion {
+        QString label;
+        QString caption;
+        std::optional<QString> answer;
+    };
+
     /** One save dialog as a window asked for it, with the path it got. */
     struct Save {
         QString caption;
@@ -47,6 +54,8 @@ public:
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
     void showPreview(QWidget *preview) override;
+    std::optional<QString> askText(const QString &label, const QString &caption,
+                                   QWidget *parent = nullptr) override;
 
     /** Queues the answer of the next message box. */
     void queueAnswer(Answer answer);
@@ -62,6 +71,12 @@ public:
 
     /** Queues the path the next save dialog returns (empty: the user cancels). */
     void queueSavePath(const QString &path);
+    /** Queues the text the next text question gets (nothing: the user cancels, as when the queue is
+     * empty). */
+    void queueText(const std::optional<QString> &text) { m_texts.enqueue(text); }
+    /** Returns every text question asked so far. */
+    const QList<TextQuestion> &textQuestions() const { return m_textQuestions; }
+
     /** Sets the path a save dialog returns when its queue is empty (initially empty). */
     void setDefaultSavePath(const QString &path) { m_defaultSavePath = path; }
 
@@ -99,6 +114,8 @@ private:
     QQueue<Answer> m_answers;
     std::optional<Answer> m_defaultAnswer;
     QQueue<QString> m_savePaths;
+    QQueue<std::optional<QString>> m_texts;
+    QList<TextQuestion> m_textQuestions;
     QString m_defaultSavePath;
     std::function<void(const Message &)> m_onMessage;
     std::function<void(QWidget *)> m_onPreview;

@@ -13,14 +13,9 @@ TestHost::TestHost() : m_area(new QMdiArea)
 {
     setCentralWidget(m_area);
     resize(1000, 700);
-    MainHost::setCurrent(this);
 }
 
-TestHost::~TestHost()
-{
-    if (MainHost::current() == this)
-        MainHost::setCurrent(nullptr);
-}
+TestHost::~TestHost() = default;
 
 WindowFixture::WindowFixture(const QStringList &rights, const QString &addr)
 {

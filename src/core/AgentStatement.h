@@ -51,7 +51,7 @@ struct Heading {
     QString agent;       ///< empty: the agents of the rows
     QString from;        ///< empty, with \a to: the rows' first input day
     QString to;          ///< empty, with \a from: the rows' last input day
-    QString branchTitle; ///< the branch's heading (ArrivedInfo.TitleText)
+    QString branchTitle; ///< the heading: company and branch (MoneyDesk::sheetTitle())
     QString userName;    ///< who prints it
 };
 

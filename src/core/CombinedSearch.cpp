@@ -20,11 +20,6 @@ namespace
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 // A count typed into a range row, as the whole number it holds. The edits
 // admit digits only, but pasted or set text is not filtered, and a count
 // column compared with a non-number makes the server fail the whole search.
@@ -381,18 +376,18 @@ void reopen(DataSet &goods, const QString &sql)
 Outcome runPlainSearch(DataSet &goods, const QString &condition, int delayDays)
 {
     const QString filter = filterOf(condition, delayDays);
-    return goodsOutcome(goods, goodsSearchSql(currentAddr(), filter), filter);
+    return goodsOutcome(goods, goodsSearchSql(CurrentUser::branch(), filter), filter);
 }
 
 Outcome runFixedSearch(DataSet &goods, FixedSearch which, const QString &condition)
 {
     const QString filter = condition + fixedFilter(which, Dialect::of(Database::main()));
-    return goodsOutcome(goods, goodsSearchSql(currentAddr(), filter), filter);
+    return goodsOutcome(goods, goodsSearchSql(CurrentUser::branch(), filter), filter);
 }
 
 bool runBillSearch(DataSet &bills, const QString &condition, int delayDays)
 {
-    reopen(bills, billSearchSql(currentAddr(), filterOf(condition, delayDays)));
+    reopen(bills, billSearchSql(CurrentUser::branch(), filterOf(condition, delayDays)));
     return !bills.isEmpty();
 }
 

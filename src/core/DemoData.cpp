@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QSqlError>
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QVariantList>
@@ -218,9 +219,15 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
     // A demo shows what has happened so far: nothing is stamped in the future.
     const QDateTime latest = spread.latest.isValid() ? spread.latest : QDateTime::currentDateTime();
     // Hours after input at which each stage's last step is stamped.
-    static constexpr int kStageHours[9] = {0, 6, 8, 26, 27, 30, 30, 24 * 5, 24 * 30};
+    static constexpr int kStageHours[9] = {0, 6, 8, 26, 27, 30, 24 * 3, 24 * 5, 24 * 30};
     int written = 0;
     const int batch = 5000;
+    // The settlement numbers handed out per day, carried into SettleNumber at
+    // the end so that the desks' own settlements follow them.
+    QHash<QString, int> settleNumbers;
+    for (QSqlQuery n = Sql::exec(db, QStringLiteral("select Day, LastNo from SettleNumber"));
+         n.next();)
+        settleNumbers.insert(n.value(0).toString(), n.value(1).toInt());
     while (written < count) {
         Transaction t(db);
         QSqlQuery q(db);
@@ -324,15 +331,39 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 signDate = at(30);
                 updated = at(30);
             }
-            if (stage >= 7) {
+            // The money's way: a counter collection is paid at once; a
+            // dispatched consignment's money comes back with the driver a
+            // few days later, a monthly customer's goes on account. Finance
+            // confirms the money taken and settles what was on account.
+            const bool monthly = !counter && stage >= 6 && r.bounded(4) == 0;
+            if (stage >= 6 && !counter) {
+                getMoneyMan =
+                    monthly ? QStringLiteral("收银员->挂帐") : QStringLiteral("收银员->现金");
+                getMoneyDate = at(24 * 3);
+                if (!monthly)
+                    paytype = r.bounded(5) == 0 ? QStringLiteral("支票") : QStringLiteral("现金");
+                flow += QStringLiteral("(@)收银员 %1 柜台收银(%2)")
+                            .arg(at(24 * 3), monthly ? QStringLiteral("挂帐") : paytype.toString());
+                updated = at(24 * 3);
+            }
+            if (stage >= 7 && !monthly) {
                 confirmMan = QStringLiteral("财务");
                 confirmDate = at(24 * 5);
+                flow += QStringLiteral("(@)财务 %1 财务确收").arg(at(24 * 5));
                 updated = at(24 * 5);
             }
-            if (stage >= 8) {
-                settleMan = QStringLiteral("财务");
+            if (stage >= 8 && monthly) {
+                const QString settleDay =
+                    input.addSecs(3600LL * 24 * 30).toString(QStringLiteral("yyyyMMdd"));
+                const int seq = ++settleNumbers[settleDay];
+                settleMan = QStringLiteral("会计");
                 settleDate = at(24 * 30);
-                settleId = QStringLiteral("JS%1").arg(day.toString(QStringLiteral("yyyyMM")));
+                settleId =
+                    QStringLiteral("JZ%1-%2").arg(settleDay).arg(seq, 3, 10, QLatin1Char('0'));
+                confirmMan = QStringLiteral("会计");
+                confirmDate = at(24 * 30);
+                flow += QStringLiteral("(@)会计 %1 欠款结账，结账编号：%2")
+                            .arg(at(24 * 30), settleId.toString());
                 updated = at(24 * 30);
             }
 
@@ -402,6 +433,13 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
         if (progress)
             progress(written);
     }
+    Transaction t(db);
+    for (auto it = settleNumbers.cbegin(); it != settleNumbers.cend(); ++it)
+        Sql::exec(db,
+                  QStringLiteral("insert into SettleNumber (Day, LastNo) values (?, ?) "
+                                 "on conflict (Day) do update set LastNo = excluded.LastNo"),
+                  {it.key(), it.value()});
+    t.commit();
     return written;
 }
 

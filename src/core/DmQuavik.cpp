@@ -77,9 +77,10 @@ TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
     CdsRepPrint->setCalcFieldsHandler(&TDmQuavik::CdsRepPrintCalcFields);
     CdsRepPrint->createInMemory(Consignment::reportFields());
 
-    connect(SmpDsGoodsInfo, &DataSet::stateChanged, this, &TDmQuavik::onGoodsInfoStateChange);
-    connect(SmpDsGoodsInfo, &DataSet::afterScroll, this, &TDmQuavik::onGoodsInfoAfterScroll);
-    connect(SmpDsGoodsInfo, &DataSet::dataChanged, this, &TDmQuavik::onGoodsInfoDataChange);
+    // Connected before any window's, so the row events come first.
+    connect(SmpDsGoodsInfo, &DataSet::stateChanged, this, &TDmQuavik::goodsInfoStateChanged);
+    connect(SmpDsGoodsInfo, &DataSet::afterScroll, this, &TDmQuavik::goodsInfoScrolled);
+    connect(SmpDsGoodsInfo, &DataSet::dataChanged, this, &TDmQuavik::goodsInfoDataChanged);
     for (DataSet *ds :
          {SmpDsConsignInfo, SmpDsTransitInfo, SmpDsDeliverMode, SmpDsGDConsignInfo, SmpDsEmployInfo,
           SmpDsArrivedInfo, SmpDsUserInfo, SmpDsUnuserfulInfo, SmpDsUserPower})
@@ -147,16 +148,6 @@ void TDmQuavik::CdsRepPrintCalcFields(DataRow &row)
     Consignment::fillReportCalcFields(row);
 }
 
-void TDmQuavik::setDeliveryDeskOpen(Predicate isOpen)
-{
-    m_deliveryDeskOpen = std::move(isOpen);
-}
-
-void TDmQuavik::setQueryWindowExists(Predicate exists)
-{
-    m_queryWindowExists = std::move(exists);
-}
-
 bool TDmQuavik::goodsGridEnabled(DataSet::State state)
 {
     return state != DataSet::Edit && state != DataSet::Insert;
@@ -178,26 +169,4 @@ void TDmQuavik::specialPriceLookup()
     qryother->close();
     qryother->open(sql);
     emit specialPricesLookedUp();
-}
-
-void TDmQuavik::onGoodsInfoStateChange(DataSet::State state)
-{
-    emit goodsInfoStateChanged(state);
-    if (m_deliveryDeskOpen && m_deliveryDeskOpen()) {
-        const Consignment::StateLabel label = Consignment::stateLabel(state);
-        if (label.changed)
-            emit stateLabelChanged(SmpDsGoodsInfo, label);
-    }
-}
-
-void TDmQuavik::onGoodsInfoAfterScroll()
-{
-    if (m_queryWindowExists && m_queryWindowExists() && m_deliveryDeskOpen && m_deliveryDeskOpen())
-        emit goodsInfoScrolled();
-}
-
-void TDmQuavik::onGoodsInfoDataChange()
-{
-    if (m_deliveryDeskOpen && m_deliveryDeskOpen() && !SmpDsGoodsInfo->isEmpty())
-        specialPriceLookup();
 }

@@ -6,17 +6,15 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 /**
  * The main data module: the shared datasets every window reaches through the
  * one instance ::DmQuavik, the start-up of the main connection and the
- * module's own handlers (calculated fields, state labels, the current-row
- * hooks of the delivery desk).
+ * module's own handlers (calculated fields, state labels, the row events of
+ * the result list).
  *
- * Each dataset is a child whose objectName is its member name. The windows
- * attach to the module's signals while they are open and register the two
- * predicates that tell the module which of them exist.
+ * Each dataset is a child whose objectName is its member name. The module
+ * does not know which windows are open: the windows that follow the result
+ * list subscribe to its row events while they exist and decide themselves.
  */
 class TDmQuavik : public QObject
 {
@@ -79,12 +77,6 @@ public:
     /** Fills GetMoneyTotal and Gain of a report-table row (no pick-up cost there). */
     static void CdsRepPrintCalcFields(DataRow &row);
 
-    using Predicate = std::function<bool()>;
-    /** Registers the test "the delivery desk is open" (none registered: never). */
-    void setDeliveryDeskOpen(Predicate isOpen);
-    /** Registers the test "the query window exists" (none registered: never). */
-    void setQueryWindowExists(Predicate exists);
-
     /** Returns true when the query window's grid may be used in \a state: not while a row is edited
      * or added. */
     static bool goodsGridEnabled(DataSet::State state);
@@ -102,18 +94,27 @@ public:
      * the row had just been reached: for a window that changed that row in
      * place, so the delivery desk and other dependent views catch up.
      */
-    void SmpDsGoodsInfoAfterScroll() { onGoodsInfoAfterScroll(); }
+    void SmpDsGoodsInfoAfterScroll() { emit goodsInfoScrolled(); }
 
 signals:
     /** SmpDsGoodsInfo changed state; the query window enables its grid by goodsGridEnabled(). */
     void goodsInfoStateChanged(DataSet::State state);
-    /** The current consignment moved while the query window exists and the delivery desk is open.
+    /**
+     * The current consignment of SmpDsGoodsInfo moved, or a window changed it
+     * in place and asks the views that follow it to catch up
+     * (SmpDsGoodsInfoAfterScroll()).
      */
     void goodsInfoScrolled();
     /**
+     * The data of SmpDsGoodsInfo changed: it was opened or refreshed, moved,
+     * a field was set, an edit posted or cancelled. Sent before the dataset's
+     * own dataChanged() reaches the windows' fields.
+     */
+    void goodsInfoDataChanged();
+    /**
      * A window's state label must show \a label: emitted for the datasets whose
      * windows show one, only when the label changes (browse, edit, insert).
-     * SmpDsGoodsInfo's label is sent only while the delivery desk is open.
+     * The result list's windows follow SmpDsGoodsInfo's state themselves.
      */
     void stateLabelChanged(DataSet *dataSet, const Consignment::StateLabel &label);
     /** qryother was reopened for the current consignment. */
@@ -123,12 +124,6 @@ private:
     DataSet *make(const char *name, const QString &sql = {}, const QString &table = {},
                   const QString &key = {});
     void watchState(DataSet *ds);
-    void onGoodsInfoStateChange(DataSet::State state);
-    void onGoodsInfoAfterScroll();
-    void onGoodsInfoDataChange();
-
-    Predicate m_deliveryDeskOpen;
-    Predicate m_queryWindowExists;
 };
 
 /** The one main data module; null until it is created. */

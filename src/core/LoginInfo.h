@@ -32,3 +32,26 @@ public:
 
 /** The one current-user record; null until the data module creates it. */
 extern TLoginInfo *LoginInfo;
+
+/**
+ * The current user as the windows and rules read it: the fields of
+ * ::LoginInfo, empty (0 for the id) while there is no record, so no caller
+ * has to test for one.
+ */
+namespace CurrentUser
+{
+
+/** The user's name (UserName), as stamps and log lines show it. */
+QString name();
+/** The branch address (Addr) that scopes the user's data. */
+QString branch();
+/** The user's id (UserID) that rights are read for; 0 without a user. */
+int id();
+/** The user's level (UserLevel): Super, Administrators, Users or Guest. */
+QString level();
+/** The company name the windows are headed with (CompanyName). */
+QString company();
+/** The version stamp of the running program (ExeVersion). */
+QString exeVersion();
+
+} // namespace CurrentUser

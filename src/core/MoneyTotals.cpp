@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Lifecycle.h"
+#include "MoneyDesk.h"
 
 #include <QDate>
 #include <QMap>
@@ -59,12 +60,6 @@ QString groupCaption(GroupBy by)
 QString groupChoice(GroupBy by)
 {
     return QStringLiteral("按") + groupCaption(by);
-}
-
-QString cashierOf(const QString &getMoneyMan)
-{
-    const qsizetype arrow = getMoneyMan.indexOf(QStringLiteral("->"));
-    return (arrow < 0 ? getMoneyMan : getMoneyMan.left(arrow)).trimmed();
 }
 
 QString rangeError(const QString &from, const QString &to)
@@ -129,8 +124,11 @@ QList<Line> totals(const DataSet &rows, GroupBy by)
     const auto text = [&rows](int row, int field) {
         return field < 0 ? QString() : rows.value(row, field).toString().trimmed();
     };
-    const auto amount = [&rows](int row, int field) {
-        return field < 0 ? Decimal() : Decimal::fromVariant(rows.value(row, field));
+    const auto value = [&rows](int row, int field) {
+        return field < 0 ? QVariant() : rows.value(row, field);
+    };
+    const auto amount = [&value](int row, int field) {
+        return Decimal::fromVariant(value(row, field));
     };
 
     QMap<QString, Line> groups;
@@ -141,7 +139,7 @@ QList<Line> totals(const DataSet &rows, GroupBy by)
             name = text(r, confirmMan);
             break;
         case GroupBy::Cashier:
-            name = cashierOf(text(r, getMoneyMan));
+            name = MoneyDesk::cashierOf(text(r, getMoneyMan)).trimmed();
             break;
         case GroupBy::PayType:
             name = Money::payTypeOfRow(text(r, getMoneyMan), text(r, payType));
@@ -155,9 +153,10 @@ QList<Line> totals(const DataSet &rows, GroupBy by)
         row.serviceCharge = amount(r, service);
         row.transferCost = amount(r, transfer);
         row.pickUpCost = amount(r, pickUp);
-        const Decimal costs = row.transferCost + row.pickUpCost;
-        row.getMoneyTotal = row.serviceCharge + row.arriveFreight - costs;
-        row.gain = row.serviceCharge + amount(r, foreordain) - costs;
+        // What the counter collected, by the one rule the money windows share.
+        row.getMoneyTotal = MoneyDesk::collected(value(r, service), value(r, arrive),
+                                                 value(r, transfer), value(r, pickUp));
+        row.gain = row.serviceCharge + amount(r, foreordain) - row.transferCost - row.pickUpCost;
         Line &g = groups[name];
         g.group = name;
         addLine(g, row);

@@ -26,7 +26,7 @@ namespace MoneyTotals
 /** What the totals are grouped by. */
 enum class GroupBy {
     Confirmer, ///< the user who confirmed the money (ConfirmMan)
-    Cashier,   ///< the user who took it (the name before "->" in GetMoneyMan)
+    Cashier,   ///< the user who took it (MoneyDesk::cashierOf())
     PayType,   ///< how it was taken (Money::payTypeOfRow)
 };
 
@@ -34,9 +34,6 @@ enum class GroupBy {
 QString groupCaption(GroupBy by);
 /** Returns the choice's text: "按确收员", "按收银员" or "按付款方式". */
 QString groupChoice(GroupBy by);
-
-/** Returns the cashier of a GetMoneyMan text: the name before "->", the whole text without one. */
-QString cashierOf(const QString &getMoneyMan);
 
 /**
  * Returns what is wrong with a range of days typed as \a from … \a to
@@ -90,8 +87,8 @@ void fill(DataSet &list, const QList<Line> &lines);
 
 /**
  * Returns the printed totals "帐务分析表" of \a lines grouped by \a by, over
- * the confirmation days \a from … \a to: the branch's heading
- * \a branchTitle, one line per group, the grand total, the user printing
+ * the confirmation days \a from … \a to: the heading \a branchTitle
+ * (MoneyDesk::sheetTitle()), one line per group, the grand total, the user printing
  * it, the print time and page numbers.
  */
 Report report(const QList<Line> &lines, GroupBy by, const QString &from, const QString &to,

@@ -21,11 +21,6 @@
 namespace
 {
 
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 // A sum over no rows (or over nulls only) comes back as null or empty text.
 double numberOf(const QVariant &v)
 {
@@ -256,7 +251,7 @@ bool QueryTotals(const QString &condition, double totals[8])
         QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
                        "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost),sum(pickupcost)"
                        " from GoodsInfo where Addr = ") +
-            quoted(currentAddr()) + QLatin1Char(' ') + condition);
+            quoted(CurrentUser::branch()) + QLatin1Char(' ') + condition);
     if (q.next()) {
         for (int i = 0; i < 8; ++i)
             totals[i] = numberOf(q.value(i));
@@ -283,7 +278,7 @@ ConsignTotals queryConsignTotals(const QString &condition)
         QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
                        "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost)"
                        " from GoodsInfoView where Addr = ") +
-            quoted(currentAddr()) + QLatin1Char(' ') + condition);
+            quoted(CurrentUser::branch()) + QLatin1Char(' ') + condition);
     ConsignTotals t;
     if (q.next()) {
         t.count = numberOf(q.value(0));

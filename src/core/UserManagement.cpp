@@ -21,10 +21,8 @@ const QString kUserGuard = QStringLiteral("Addr = ? and coalesce(UserLevel, '') 
 Actor currentActor()
 {
     Actor a;
-    if (LoginInfo) {
-        a.addr = LoginInfo->Addr;
-        a.super = LoginInfo->UserLevel == kSuper;
-    }
+    a.addr = CurrentUser::branch();
+    a.super = CurrentUser::level() == kSuper;
     return a;
 }
 

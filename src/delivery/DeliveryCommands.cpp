@@ -6,6 +6,6 @@
 
 void registerDeliveryCommands()
 {
-    Commands::add(QStringLiteral("MiDriver"), [] { openDriver(); });
-    Commands::add(QStringLiteral("MiArrivedMsg"), [] { openArrivedMsg(); });
+    Commands::add(QStringLiteral("MiDriver"), [](MainHost *host) { openDriver(host); });
+    Commands::add(QStringLiteral("MiArrivedMsg"), [](MainHost *host) { openArrivedMsg(host); });
 }

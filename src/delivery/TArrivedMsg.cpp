@@ -19,11 +19,6 @@
 namespace
 {
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 DataSet *notices()
 {
     return DmQuavik->SmpDsArrivedInfo;
@@ -69,7 +64,7 @@ TArrivedMsg::TArrivedMsg(MainHost *host, QWidget *parent) : TChildBasic1(host, p
 
     Guard::run(this, [ds] {
         if (!ds->isOpen())
-            ds->open(UserAccounts::arrivedInfoSql(addr()));
+            ds->open(UserAccounts::arrivedInfoSql(CurrentUser::branch()));
     });
     m_binder = new FieldBinder(ds, this);
     m_binder->bind(DBMemo1, QStringLiteral("Info"));
@@ -99,7 +94,7 @@ void TArrivedMsg::bsSkinSpbtnSaveClick()
     // Typing into a branch without a row started one: it becomes the
     // branch's row, with the branch's address.
     const QString info = ds->text(QStringLiteral("Info"));
-    Delivery::addBranchNotice(addr(), info);
+    Delivery::addBranchNotice(CurrentUser::branch(), info);
     ds->cancel();
     ds->refresh();
 }
@@ -111,7 +106,7 @@ void TArrivedMsg::bsSkinSpbtnCancelClick()
         ds->cancel();
 }
 
-TArrivedMsg *openArrivedMsg()
+TArrivedMsg *openArrivedMsg(MainHost *host)
 {
-    return openChild<TArrivedMsg>(OpenMode::NonModal);
+    return openChild<TArrivedMsg>(OpenMode::NonModal, host);
 }

@@ -18,7 +18,7 @@ class TArrivedMsg : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TArrivedMsg(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TArrivedMsg(MainHost *host, QWidget *parent = nullptr);
 
     QPlainTextEdit *DBMemo1 = nullptr;
     QPushButton *bsSkinSpbtnSave = nullptr;   ///< "保存"
@@ -36,4 +36,4 @@ private:
 };
 
 /** Opens the delivery notice window (or brings it to the front). */
-TArrivedMsg *openArrivedMsg();
+TArrivedMsg *openArrivedMsg(MainHost *host);

@@ -4,18 +4,20 @@
 #include "DeskDevices.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "EventHook.h"
 #include "FieldBinder.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "Guard.h"
 #include "LoginInfo.h"
+#include "NoteReprint.h"
 #include "NumberFilter.h"
 #include "Public.h"
 #include "ReferenceData.h"
 #include "ReportPreview.h"
-#include "Reprint.h"
 #include "StateLabel.h"
+#include "TNavigation.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -30,24 +32,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <functional>
-
 using Delivery::HandOut;
 
 namespace
 {
 
 const QString kPayCash = QStringLiteral("现金");
-
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
 
 // Fields the desk only shows keep a colour of their own, so the clerk sees
 // at a glance what may be changed here.
@@ -60,27 +50,6 @@ bool isEnter(const QEvent *event)
     const int key = static_cast<const QKeyEvent *>(event)->key();
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
-
-// Hands the events of a few fields to the window. The window itself cannot
-// be their filter: as the keeper of function keys it already filters every
-// event of the application and would see theirs twice.
-class FieldEvents : public QObject
-{
-public:
-    FieldEvents(std::function<bool(QObject *, QEvent *)> handler, QObject *parent)
-        : QObject(parent), m_handler(std::move(handler))
-    {
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        return m_handler(watched, event) || QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<bool(QObject *, QEvent *)> m_handler;
-};
 
 } // namespace
 
@@ -135,7 +104,8 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     // Filled before it is bound: the first item a list gets becomes its
     // current one, which must not count as the user's choice.
     Guard::run(this, [this] {
-        FillDBComboFromQuery(DBCbxFactDirection, ReferenceData::destinationNamesSql(addr()));
+        FillDBComboFromQuery(DBCbxFactDirection,
+                             ReferenceData::destinationNamesSql(CurrentUser::branch()));
     });
     DBEdtMotorman = b.edit(QStringLiteral("DBEdtMotorman"), QStringLiteral("司机"));
     gridB->setRowStretch(gridB->rowCount(), 1);
@@ -229,11 +199,9 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     TRzB1->setMinimumHeight(36);
     payGrid->addWidget(TRzB1, payGrid->rowCount(), 1);
     NumberFilter::install(edt2, NumberFilter::Kind::Digits);
-    auto *events = new FieldEvents(
+    auto *events = new EventHook(
         [this](QObject *watched, QEvent *event) { return fieldEvent(watched, event); }, this);
-    for (QWidget *w : {static_cast<QWidget *>(edt2), static_cast<QWidget *>(edt3),
-                       static_cast<QWidget *>(TRzB1)})
-        w->installEventFilter(events);
+    events->watch({edt2, edt3, TRzB1});
     TRzPpay->hide();
 
     // Bindings.
@@ -329,8 +297,7 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     });
     connect(DBCbxFactDirection, qOverload<int>(&QComboBox::activated), this, directionChanged);
     connect(DBCbxFactDirection->lineEdit(), &QLineEdit::textEdited, this, directionChanged);
-    DBEdtServiceCharge->installEventFilter(events);
-    DBEdtTransferCost->installEventFilter(events);
+    events->watch({DBEdtServiceCharge, DBEdtTransferCost});
     for (QLineEdit *fee : {DBEdtArriveFreight, DBEdtServiceCharge, DBEdtTransferCost})
         connect(fee, &QLineEdit::textChanged, this, [this] { refreshTotal(); });
 
@@ -348,7 +315,7 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
             Guard::slot(this, [this] { bsSkinSpbtnScanClick(); }));
     // The scanned receipts of the consignment: the viewer follows the current row.
     connect(bsSkinSpbtnImages, &QPushButton::clicked, this,
-            Guard::slot(this, [] { DeskDevices::current()->showReceiptImages(); }));
+            Guard::slot(this, [this] { DeskDevices::current()->showReceiptImages(this->host()); }));
     connect(bsSkinSpbtnCancel, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnCancelClick(); }));
     connect(bsSkinSpbtnClose, &QPushButton::clicked, this, [this] { close(); });
@@ -359,14 +326,24 @@ TDriver::TDriver(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     setFunctionKey(Qt::Key_F2, [this] { bsSkinSpbtnDeliver->click(); });
     setFunctionKey(Qt::Key_F3, [this] { bsSkinSpbtnInform->click(); });
 
-    DmQuavik->setDeliveryDeskOpen([] { return windowRef<TDriver>().get() != nullptr; });
-    connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] { refreshTotal(); });
+    // The desk follows the shared result list while it is the open desk (not
+    // while it is still being built, nor once a close was accepted): the
+    // special prices on every change of the current consignment, the total
+    // on a move made over the query window.
+    connect(DmQuavik, &TDmQuavik::goodsInfoDataChanged, this, [this] {
+        if (isOpenDesk() && !goods()->isEmpty())
+            DmQuavik->specialPriceLookup();
+    });
+    connect(DmQuavik, &TDmQuavik::goodsInfoScrolled, this, [this] {
+        if (isOpenDesk() && windowRef<TNavigation>())
+            refreshTotal();
+    });
 
     Guard::run(this, [this, g] {
         bsSkinSpbtnPrint->setEnabled(LoginInfo &&
                                      HasRight(LoginInfo->UserID, QStringLiteral("PrintData")));
         if (!g->isOpen())
-            g->open(Delivery::todaysConsignmentsSql(addr(), ServerTimeText()));
+            g->open(Delivery::todaysConsignmentsSql(CurrentUser::branch(), ServerTimeText()));
     });
     if (g->state() == DataSet::Edit || g->state() == DataSet::Insert)
         g->cancel();
@@ -387,6 +364,11 @@ TDriver::~TDriver() = default;
 DataSet *TDriver::goods() const
 {
     return DmQuavik->SmpDsGoodsInfo;
+}
+
+bool TDriver::isOpenDesk() const
+{
+    return windowRef<TDriver>().get() == this;
 }
 
 void TDriver::info(const QString &text)
@@ -561,7 +543,7 @@ void TDriver::handOut(HandOut how)
 
     const qint64 numId = g->value(QStringLiteral("NumID")).toLongLong();
     const Delivery::Result result =
-        Delivery::handOut(how, *g, userName(), cbxpaytype->currentText(), shownSignOff());
+        Delivery::handOut(how, *g, CurrentUser::name(), cbxpaytype->currentText(), shownSignOff());
     if (result.outcome != Delivery::Result::Done) {
         // Handed out, paid or confirmed at another desk meanwhile: no note
         // and no payment for this one.
@@ -602,7 +584,7 @@ void TDriver::bsSkinSpbtnInformClick()
         return;
     if (g->state() == DataSet::Browse)
         g->edit();
-    const Delivery::Result result = Delivery::notify(*g, userName(), shownNotice());
+    const Delivery::Result result = Delivery::notify(*g, CurrentUser::name(), shownNotice());
     if (result.outcome == Delivery::Result::Done) {
         refreshTotal();
         info(QStringLiteral("通知客户成功！"));
@@ -613,7 +595,7 @@ void TDriver::bsSkinSpbtnInformClick()
 
 void TDriver::bsSkinSpbtnSaveClick()
 {
-    const Delivery::Result result = Delivery::save(*goods(), userName(), shownNotice());
+    const Delivery::Result result = Delivery::save(*goods(), CurrentUser::name(), shownNotice());
     if (result.outcome == Delivery::Result::Done)
         info(QStringLiteral("数据保存成功！"));
     else
@@ -622,21 +604,10 @@ void TDriver::bsSkinSpbtnSaveClick()
 
 void TDriver::bsSkinSpbtnPrintClick()
 {
-    const Reprint::Result result =
-        Reprint::reprintCurrent(*goods(), userName(), Reprint::Caller::DeliveryDesk);
+    const bool printed = reprintNote(this, *goods(), Reprint::Caller::DeliveryDesk);
     refreshTotal();
-    switch (result.outcome) {
-    case Reprint::Result::Printed:
+    if (printed)
         previewPickUpNote();
-        break;
-    case Reprint::Result::Refused:
-        if (!result.message.isEmpty())
-            info(result.message);
-        break;
-    case Reprint::Result::Missing:
-        info(Delivery::missingText());
-        break;
-    }
 }
 
 void TDriver::bsSkinSpbtnScanClick()
@@ -714,7 +685,7 @@ void TDriver::TRzB1Click()
     TRzPpay->hide();
 }
 
-TDriver *openDriver()
+TDriver *openDriver(MainHost *host)
 {
-    return openChild<TDriver>(OpenMode::NonModal);
+    return openChild<TDriver>(OpenMode::NonModal, host);
 }

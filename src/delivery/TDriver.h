@@ -27,7 +27,7 @@ class TDriver : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TDriver(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TDriver(MainHost *host, QWidget *parent = nullptr);
     ~TDriver() override;
 
     // Fields bound to the current consignment.
@@ -112,6 +112,7 @@ protected:
 
 private:
     DataSet *goods() const;
+    bool isOpenDesk() const;
     bool fieldEvent(QObject *watched, QEvent *event);
     bool directionCheck(Delivery::HandOut how);
     bool fieldsValid();
@@ -120,7 +121,6 @@ private:
     void handOut(Delivery::HandOut how);
     void showResultMessage(const Delivery::Result &result);
     void rateRule(QLineEdit *rate, const QString &rateField, const QString &feeField, bool always);
-    void offerScan(qint64 numId);
     void showPaymentPanel();
     void placePaymentPanel();
     void paidLeft();
@@ -135,4 +135,4 @@ private:
 };
 
 /** Opens the delivery desk (or brings it to the front). */
-TDriver *openDriver();
+TDriver *openDriver(MainHost *host);

@@ -71,9 +71,9 @@ void CounterDevices::scanReceipt(qint64 numId, QWidget *parent)
     m_scanner->capture(numId);
 }
 
-void CounterDevices::showReceiptImages()
+void CounterDevices::showReceiptImages(MainHost *host)
 {
-    openImageView();
+    openImageView(host);
 }
 
 void CounterDevices::startScannerSearch()

@@ -33,7 +33,7 @@ public:
      * without the image database says it cannot store the image.
      */
     void scanReceipt(qint64 numId, QWidget *parent) override;
-    void showReceiptImages() override;
+    void showReceiptImages(MainHost *host) override;
 
     /** Starts looking for the scanner in the background. */
     void startScannerSearch();

@@ -158,7 +158,7 @@ bool TImageView::eventFilter(QObject *watched, QEvent *event)
     return TChildBasic0::eventFilter(watched, event);
 }
 
-TImageView *openImageView()
+TImageView *openImageView(MainHost *host)
 {
-    return openChild<TImageView>(OpenMode::NonModal);
+    return openChild<TImageView>(OpenMode::NonModal, host);
 }

@@ -20,7 +20,7 @@ class TImageView : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TImageView(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TImageView(MainHost *host, QWidget *parent = nullptr);
     ~TImageView() override;
 
     QLabel *LaNumID = nullptr; ///< consignment number and which image of how many
@@ -51,4 +51,4 @@ private:
 };
 
 /** Opens the image viewer, or brings it to the front. */
-TImageView *openImageView();
+TImageView *openImageView(MainHost *host);

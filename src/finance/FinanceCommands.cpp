@@ -9,9 +9,11 @@
 
 void registerFinanceCommands()
 {
-    Commands::add(QStringLiteral("MiMoneyAffirm"), [] { openMoneyAffirm(); });
-    Commands::add(QStringLiteral("MiFinanceAffirm"), [] { openFinanceAffirm(); });
-    Commands::add(QStringLiteral("MiSettleAccounts"), [] { openSettleAccounts(); });
-    Commands::add(QStringLiteral("Miconfigtotal"), [] { openConfigTotal(); });
-    Commands::add(QStringLiteral("MiReckoningExport"), [] { openReckoning(); });
+    Commands::add(QStringLiteral("MiMoneyAffirm"), [](MainHost *host) { openMoneyAffirm(host); });
+    Commands::add(QStringLiteral("MiFinanceAffirm"),
+                  [](MainHost *host) { openFinanceAffirm(host); });
+    Commands::add(QStringLiteral("MiSettleAccounts"),
+                  [](MainHost *host) { openSettleAccounts(host); });
+    Commands::add(QStringLiteral("Miconfigtotal"), [](MainHost *host) { openConfigTotal(host); });
+    Commands::add(QStringLiteral("MiReckoningExport"), [](MainHost *host) { openReckoning(host); });
 }

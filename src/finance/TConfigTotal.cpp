@@ -2,19 +2,17 @@
 
 #include "DS2Excel.h"
 #include "DataSet.h"
-#include "Database.h"
 #include "DatePicker.h"
 #include "DialogService.h"
-#include "DmQuavik.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
 #include "GridFooter.h"
 #include "Guard.h"
 #include "LoginInfo.h"
+#include "MoneyDesk.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ReportPreview.h"
-#include "ReportTemplates.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -29,11 +27,6 @@ using MoneyTotals::GroupBy;
 
 namespace
 {
-
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
 
 const QString kMoneyFormat = QStringLiteral("0.00");
 
@@ -164,7 +157,7 @@ void TConfigTotal::bsSkinSpbtnFindClick()
     }
     {
         BusyIndicator busy;
-        const Money::Query q = MoneyTotals::confirmed(currentAddr(), from, to);
+        const Money::Query q = MoneyTotals::confirmed(CurrentUser::branch(), from, to);
         m_rows->close();
         m_rows->open(q.sql, q.params);
         m_from = from;
@@ -211,17 +204,13 @@ void TConfigTotal::bsSkinSpbtnPrintClick()
         info(QStringLiteral("没有可以打印的数据，请先查询！"));
         return;
     }
-    const QString addr = currentAddr();
-    const QString heading =
-        ReportTemplates::branchTexts(DmQuavik ? DmQuavik->SmpDsArrivedInfo : nullptr, addr,
-                                     Database::main())
-            .titleText;
+    const QString heading = MoneyDesk::sheetTitle(CurrentUser::branch(), CurrentUser::company());
     showReport(MoneyTotals::report(MoneyTotals::totals(*m_rows, groupBy()), groupBy(), m_from, m_to,
-                                   heading, LoginInfo ? LoginInfo->UserName : QString()),
+                                   heading, CurrentUser::name()),
                this);
 }
 
-TConfigTotal *openConfigTotal()
+TConfigTotal *openConfigTotal(MainHost *host)
 {
-    return openChild<TConfigTotal>(OpenMode::NonModal);
+    return openChild<TConfigTotal>(OpenMode::NonModal, host);
 }

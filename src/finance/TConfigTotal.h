@@ -21,7 +21,7 @@ class TConfigTotal : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TConfigTotal(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TConfigTotal(MainHost *host, QWidget *parent = nullptr);
     ~TConfigTotal() override;
 
     DatePicker *DpConfirmFrom = nullptr;
@@ -58,4 +58,4 @@ private:
 };
 
 /** Opens the "帐务分析" window, or brings the open one to the front. */
-TConfigTotal *openConfigTotal();
+TConfigTotal *openConfigTotal(MainHost *host);

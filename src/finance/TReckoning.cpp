@@ -2,7 +2,6 @@
 
 #include "DS2Excel.h"
 #include "DataSet.h"
-#include "Database.h"
 #include "DatePicker.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
@@ -11,11 +10,11 @@
 #include "GridFooter.h"
 #include "Guard.h"
 #include "LoginInfo.h"
+#include "MoneyDesk.h"
 #include "MoneyTotals.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ReportPreview.h"
-#include "ReportTemplates.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -26,11 +25,6 @@
 
 namespace
 {
-
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
 
 const QString kMoneyFormat = QStringLiteral("0.00");
 
@@ -159,7 +153,7 @@ void TReckoning::bsSkinSpbtnFindClick()
         m_searched = {};
         m_loading = true;
         try {
-            AgentStatement::load(*m_list, currentAddr(), agent, from, to);
+            AgentStatement::load(*m_list, CurrentUser::branch(), agent, from, to);
         } catch (...) {
             m_loading = false;
             throw;
@@ -201,15 +195,12 @@ void TReckoning::bsSkinSpbtnPrintClick()
         return;
     }
     AgentStatement::Heading heading = m_searched;
-    heading.branchTitle =
-        ReportTemplates::branchTexts(DmQuavik ? DmQuavik->SmpDsArrivedInfo : nullptr, currentAddr(),
-                                     Database::main())
-            .titleText;
-    heading.userName = LoginInfo ? LoginInfo->UserName : QString();
+    heading.branchTitle = MoneyDesk::sheetTitle(CurrentUser::branch(), CurrentUser::company());
+    heading.userName = CurrentUser::name();
     showReport(AgentStatement::statement(*m_list, heading), this);
 }
 
-TReckoning *openReckoning()
+TReckoning *openReckoning(MainHost *host)
 {
-    return openChild<TReckoning>(OpenMode::NonModal);
+    return openChild<TReckoning>(OpenMode::NonModal, host);
 }

@@ -23,7 +23,7 @@ class TReckoning : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TReckoning(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TReckoning(MainHost *host, QWidget *parent = nullptr);
     ~TReckoning() override;
 
     QComboBox *CbxConsign = nullptr; ///< the branch's agents
@@ -56,4 +56,4 @@ private:
 };
 
 /** Opens the "帐单查询" window, or brings the open one to the front. */
-TReckoning *openReckoning();
+TReckoning *openReckoning(MainHost *host);

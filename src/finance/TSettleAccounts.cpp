@@ -6,7 +6,7 @@ TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic1
     setWindowTitle(QStringLiteral("欠款结账"));
 }
 
-TSettleAccounts *openSettleAccounts()
+TSettleAccounts *openSettleAccounts(MainHost *host)
 {
-    return openChild<TSettleAccounts>(OpenMode::NonModal);
+    return openChild<TSettleAccounts>(OpenMode::NonModal, host);
 }

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class MainHost;
+
 /**
  * The commands of the main window's menu items and toolbar buttons: each
  * window wires itself to its item with one call, and the main window runs
@@ -12,7 +14,8 @@
 namespace Commands
 {
 
-using Handler = std::function<void()>;
+/** Runs a command for the main window \a host, which the windows it opens live in. */
+using Handler = std::function<void(MainHost *host)>;
 
 /** Makes the menu item \a item run \a handler; an empty handler removes it. */
 void add(const QString &item, Handler handler);

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class MainHost;
 class QWidget;
 
 /**
@@ -49,9 +50,10 @@ public:
 
     /**
      * Opens the viewer of the stored receipt images, which follows the
-     * current consignment of the data module's SmpDsGoodsInfo.
+     * current consignment of the data module's SmpDsGoodsInfo, as a child
+     * window of \a host.
      */
-    virtual void showReceiptImages() {}
+    virtual void showReceiptImages(MainHost *host) { Q_UNUSED(host); }
 
     /** Returns the registered devices, or devices that do nothing. */
     static DeskDevices *current();

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QInputDialog>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -171,6 +172,25 @@ QString DialogService::applicationTitle()
 QString DialogService::hintCaption()
 {
     return QStringLiteral("提示");
+}
+
+std::optional<QString> DialogService::askText(const QString &, const QString &, QWidget *)
+{
+    return std::nullopt;
+}
+
+std::optional<QString> QtDialogService::askText(const QString &label, const QString &caption,
+                                                QWidget *parent)
+{
+    QInputDialog dialog(defaultParent(parent));
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(displayText(label));
+    dialog.setInputMode(QInputDialog::TextInput);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
 }
 
 // ---------------------------------------------------------------------------

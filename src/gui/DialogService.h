@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class DbError;
 class QMessageBox;
 class QWidget;
@@ -56,6 +58,14 @@ public:
      * modally, any other widget is shown. The caller keeps ownership.
      */
     virtual void showPreview(QWidget *preview) = 0;
+
+    /**
+     * Asks for one line of text (a reason, a remark) under \a label in a box
+     * titled \a caption; returns the text as typed, nothing when the user
+     * cancels. A service that cannot ask answers nothing, as a cancel.
+     */
+    virtual std::optional<QString> askText(const QString &label, const QString &caption,
+                                           QWidget *parent = nullptr);
 
     /** Shows an information box with an Ok button. */
     void information(const QString &text, const QString &caption = applicationTitle(),
@@ -113,6 +123,9 @@ public:
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
     void showPreview(QWidget *preview) override;
+    /** Asks in an input box with the Chinese buttons "确定" and "取消". */
+    std::optional<QString> askText(const QString &label, const QString &caption,
+                                   QWidget *parent = nullptr) override;
 
     /**
      * Builds (without showing) the box message() runs: plain text, Chinese

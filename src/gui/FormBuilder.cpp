@@ -72,14 +72,55 @@ QCheckBox *FormBuilder::check(const QString &name, const QString &caption)
     return c;
 }
 
-QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
+namespace
+{
+
+QPushButton *newButton(QWidget *parent, const QString &name, const QString &caption)
 {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
     b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    QPushButton *b = newButton(parent, name, caption);
     // Two-character captions need no more; narrow windows keep their size.
     b->setMinimumWidth(56);
     return b;
+}
+
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption,
+                        const QRect &place)
+{
+    // No minimum: a form laid out by hand has narrower buttons ("-->").
+    QPushButton *b = newButton(parent, name, caption);
+    b->setGeometry(place);
+    return b;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *l = new QLabel(text, parent);
+    l->setObjectName(name);
+    return l;
+}
+
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place)
+{
+    QLabel *l = makeLabel(parent, name, text);
+    l->setGeometry(place);
+    return l;
+}
+
+QLineEdit *makeEdit(QWidget *parent, const QString &name)
+{
+    auto *e = new QLineEdit(parent);
+    e->setObjectName(name);
+    return e;
 }
 
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)

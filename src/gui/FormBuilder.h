@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QHBoxLayout;
+class QRect;
 class QWidget;
 
 /**
@@ -47,8 +48,25 @@ private:
     QLabel *m_lastLabel = nullptr;
 };
 
+/*
+ * The single controls of the windows, all named as the window's code and
+ * tests know them and all taking (parent, name, text) in that order. An
+ * empty name leaves the control unnamed (a caption nobody looks up).
+ * The forms laid out by hand give a place: the control is put there at the
+ * place's size.
+ */
+
 /** Creates a push button named \a name with \a caption on \a parent, not taking Enter as default.
  */
 QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption);
+/** Creates the push button of makeButton() at \a place, exactly its size. */
+QPushButton *makeButton(QWidget *parent, const QString &name, const QString &caption,
+                        const QRect &place);
+/** Creates a label named \a name showing \a text on \a parent. */
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text);
+/** Creates the label of makeLabel() at \a place. */
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place);
+/** Creates an empty line edit named \a name on \a parent. */
+QLineEdit *makeEdit(QWidget *parent, const QString &name);
 /** Returns a row holding \a buttons side by side, in order. */
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);

@@ -177,7 +177,7 @@ bool MaintenanceController::save()
         (m_setup.branch == MaintenanceSetup::Branch::EverySave ||
          (m_setup.branch == MaintenanceSetup::Branch::NewRows && ds->state() == DataSet::Insert));
     if (writeBranch)
-        ds->setValue(m_setup.branchColumn, LoginInfo ? LoginInfo->Addr : QString());
+        ds->setValue(m_setup.branchColumn, CurrentUser::branch());
     if (m_setup.beforePost)
         m_setup.beforePost();
     ds->post();
@@ -196,8 +196,7 @@ void MaintenanceController::cancel()
 void MaintenanceController::remove()
 {
     DataSet *ds = m_setup.dataSet;
-    if (!m_setup.deleteRight.isEmpty() &&
-        !HasRight(LoginInfo ? LoginInfo->UserID : 0, m_setup.deleteRight)) {
+    if (!m_setup.deleteRight.isEmpty() && !HasRight(CurrentUser::id(), m_setup.deleteRight)) {
         inform(kNoRight, DialogService::applicationTitle());
         return;
     }

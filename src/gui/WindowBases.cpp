@@ -14,8 +14,6 @@
 namespace
 {
 
-MainHost *s_host = nullptr;
-
 constexpr int kChild0Width = 650;
 constexpr int kChild1Width = 250;
 constexpr int kChild1Height = 350;
@@ -91,25 +89,11 @@ MainMetrics screenMetrics()
     return m;
 }
 
-MainHost::~MainHost()
-{
-    if (s_host == this)
-        s_host = nullptr;
-}
+MainHost::~MainHost() = default;
 
 bool MainHost::runCommand(const QString &)
 {
     return false;
-}
-
-MainHost *MainHost::current()
-{
-    return s_host;
-}
-
-void MainHost::setCurrent(MainHost *host)
-{
-    s_host = host;
 }
 
 // ---------------------------------------------------------------------------

@@ -48,8 +48,9 @@ MainMetrics screenMetrics();
  * What the main window offers to the windows it opens: the area their child
  * windows live in, the sizes that place them, and the commands a window may
  * run on its behalf (a function key that does what a toolbar button does).
- * The main window registers itself with setCurrent(); windows reach it
- * through current(), since they are built before the main window's library.
+ * Whoever creates a window hands it the host (the main window, or a test's);
+ * the window keeps it, since windows are built before the main window's
+ * library.
  *
  * The commands do nothing by default, so a host made for a test only
  * overrides what the test looks at.
@@ -79,11 +80,6 @@ public:
     virtual void refreshResult() {}
     /** Opens the search: the query window, then the combined search over it. */
     virtual void openSearch() {}
-
-    /** Returns the registered main window, or nullptr. */
-    static MainHost *current();
-    /** Registers \a host as the main window (nullptr: none). */
-    static void setCurrent(MainHost *host);
 };
 
 /**
@@ -175,7 +171,7 @@ class TChildBasic0 : public FormBase
     Q_OBJECT
 
 public:
-    explicit TChildBasic0(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TChildBasic0(MainHost *host, QWidget *parent = nullptr);
 
     /** Returns the main window the window was created for (may be nullptr). */
     MainHost *host() const { return m_host; }
@@ -192,7 +188,7 @@ class TChildBasic1 : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TChildBasic1(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TChildBasic1(MainHost *host, QWidget *parent = nullptr);
 };
 
 /**

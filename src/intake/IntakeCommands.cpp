@@ -13,13 +13,13 @@
 
 void registerIntakeCommands()
 {
-    Commands::add(QStringLiteral("MiFaxInPut"), [] { openFaxInPut(); });
-    Commands::add(QStringLiteral("MiUserManage"), [] { openUserManage(); });
-    Commands::add(QStringLiteral("MiPowerSetting"), [] { openPowerSetting(); });
-    Commands::add(QStringLiteral("MiDataChange"), [] { openDataChange(); });
-    Commands::add(QStringLiteral("MiDeleteSelect"), [] { openDeleteSelect(); });
-    Commands::add(QStringLiteral("MiUsefulData"), [] { openUsefulData(); });
-    Commands::add(QStringLiteral("Misetother"), [] { openSetOther(); });
-    Commands::add(QStringLiteral("Mistop"), [] { openStop(); });
-    Commands::add(QStringLiteral("Micurscode"), [] { openCursCode(); });
+    Commands::add(QStringLiteral("MiFaxInPut"), [](MainHost *host) { openFaxInPut(host); });
+    Commands::add(QStringLiteral("MiUserManage"), [](MainHost *host) { openUserManage(host); });
+    Commands::add(QStringLiteral("MiPowerSetting"), [](MainHost *host) { openPowerSetting(host); });
+    Commands::add(QStringLiteral("MiDataChange"), [](MainHost *) { openDataChange(); });
+    Commands::add(QStringLiteral("MiDeleteSelect"), [](MainHost *) { openDeleteSelect(); });
+    Commands::add(QStringLiteral("MiUsefulData"), [](MainHost *host) { openUsefulData(host); });
+    Commands::add(QStringLiteral("Misetother"), [](MainHost *host) { openSetOther(host); });
+    Commands::add(QStringLiteral("Mistop"), [](MainHost *) { openStop(); });
+    Commands::add(QStringLiteral("Micurscode"), [](MainHost *host) { openCursCode(host); });
 }

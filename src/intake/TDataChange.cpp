@@ -24,11 +24,6 @@ using Action = MaintenanceController::Action;
 namespace
 {
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 struct Column {
     const char *field;
     const char *label;
@@ -99,7 +94,7 @@ TDataChange::TDataChange(QWidget *parent) : TBasic0(parent)
     // An error while loading leaves the list empty; the window still opens.
     try {
         ds->close();
-        ds->setSql(ChangeNotices::sql(addr()));
+        ds->setSql(ChangeNotices::sql(CurrentUser::branch()));
         ds->open();
     } catch (...) {
     }
@@ -154,7 +149,7 @@ TDataChange::TDataChange(QWidget *parent) : TBasic0(parent)
         return m.message;
     };
     setup.beforePost = [ds] {
-        ChangeNotices::stamp(*ds, LoginInfo ? LoginInfo->UserName : QString(), addr());
+        ChangeNotices::stamp(*ds, CurrentUser::name(), CurrentUser::branch());
     };
     page->finish(setup);
     MaintenanceController *c = page->controller();

@@ -25,16 +25,6 @@ using WaybillEntry::Field;
 namespace
 {
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 // Shows entry \a index of \a combo (none for -1) without it counting as a
 // change: choosing a destination shows its rate and minimum, it does not
 // recompute a fee.
@@ -209,7 +199,7 @@ void TFaxInPut::loadLists()
 {
     reloadAgents();
     reloadCarriers();
-    const QList<WaybillEntry::Destination> list = WaybillEntry::destinations(addr());
+    const QList<WaybillEntry::Destination> list = WaybillEntry::destinations(CurrentUser::branch());
     const QSignalBlocker b1(CbxDirection), b2(CbxSPercentage), b3(CbxServiceCharge);
     for (const WaybillEntry::Destination &d : list) {
         CbxDirection->addItem(d.name);
@@ -227,7 +217,7 @@ void TFaxInPut::reloadAgents()
     const QString text = CbxConsign->currentText();
     const QSignalBlocker block(CbxConsign);
     CbxConsign->clear();
-    CbxConsign->addItems(WaybillEntry::agents(addr()));
+    CbxConsign->addItems(WaybillEntry::agents(CurrentUser::branch()));
     CbxConsign->setCurrentIndex(-1);
     CbxConsign->setEditText(text);
 }
@@ -237,7 +227,7 @@ void TFaxInPut::reloadCarriers()
     const QString text = CbxTransit->currentText();
     const QSignalBlocker block(CbxTransit);
     CbxTransit->clear();
-    CbxTransit->addItems(WaybillEntry::carriers(addr()));
+    CbxTransit->addItems(WaybillEntry::carriers(CurrentUser::branch()));
     CbxTransit->setCurrentIndex(-1);
     CbxTransit->setEditText(text);
 }
@@ -322,14 +312,14 @@ bool TFaxInPut::eventFilter(QObject *watched, QEvent *event)
 void TFaxInPut::telEntered()
 {
     const std::optional<WaybillEntry::AgentContact> found =
-        WaybillEntry::agentContact(CbxConsign->currentText(), addr());
+        WaybillEntry::agentContact(CbxConsign->currentText(), CurrentUser::branch());
     if (found) {
         cbxtel->setEditText(found->smstel);
         m_dutyman = found->principal;
         return;
     }
     m_dutyman.clear();
-    if (addr() == WaybillEntry::kListedAgentsOnlyAddr) {
+    if (CurrentUser::branch() == WaybillEntry::kListedAgentsOnlyAddr) {
         CbxConsign->setCurrentIndex(-1);
         CbxConsign->setEditText(QString());
         CbxConsign->setFocus();
@@ -343,7 +333,7 @@ void TFaxInPut::telEntered()
 void TFaxInPut::waybillEntered()
 {
     const QString agent = CbxConsign->currentText().trimmed();
-    if (agent.isEmpty() || !ReferenceData::isSuspended(agent, addr()))
+    if (agent.isEmpty() || !ReferenceData::isSuspended(agent, CurrentUser::branch()))
         return;
     const DialogService::Answer a = DialogService::instance()->message(
         QStringLiteral("该发货代理以被暂停使用，是否要继续！"), QStringLiteral("提示"),
@@ -456,8 +446,8 @@ bool TFaxInPut::save()
         CbxConsign->findText(e.consign, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
     const bool carrierListed =
         CbxTransit->findText(e.transit, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
-    const WaybillEntry::Saved saved =
-        WaybillEntry::save(e, addr(), userName(), agentListed, carrierListed);
+    const WaybillEntry::Saved saved = WaybillEntry::save(
+        e, CurrentUser::branch(), CurrentUser::name(), agentListed, carrierListed);
     if (!agentListed)
         reloadAgents();
     if (!carrierListed)
@@ -498,7 +488,7 @@ void TFaxInPut::clearEntry()
     CbxConsign->setFocus();
 }
 
-TFaxInPut *openFaxInPut()
+TFaxInPut *openFaxInPut(MainHost *host)
 {
-    return openChild<TFaxInPut>(OpenMode::NonModal);
+    return openChild<TFaxInPut>(OpenMode::NonModal, host);
 }

@@ -24,7 +24,7 @@ class TFaxInPut : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TFaxInPut(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TFaxInPut(MainHost *host, QWidget *parent = nullptr);
 
     QComboBox *CbxConsign = nullptr;
     QComboBox *cbxtel = nullptr;
@@ -92,4 +92,4 @@ private:
 };
 
 /** Opens the waybill entry window (or brings it to the front). */
-TFaxInPut *openFaxInPut();
+TFaxInPut *openFaxInPut(MainHost *host);

@@ -73,7 +73,7 @@ void TPowerSetting::closeEvent(QCloseEvent *event)
     TChildBasic0::closeEvent(event);
 }
 
-TPowerSetting *openPowerSetting()
+TPowerSetting *openPowerSetting(MainHost *host)
 {
-    return openChild<TPowerSetting>(OpenMode::NonModal);
+    return openChild<TPowerSetting>(OpenMode::NonModal, host);
 }

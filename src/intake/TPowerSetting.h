@@ -17,7 +17,7 @@ class TPowerSetting : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TPowerSetting(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TPowerSetting(MainHost *host, QWidget *parent = nullptr);
     ~TPowerSetting() override;
 
     MaintenancePage *page = nullptr;
@@ -30,4 +30,4 @@ protected:
 };
 
 /** Opens the rights window (or brings it to the front). */
-TPowerSetting *openPowerSetting();
+TPowerSetting *openPowerSetting(MainHost *host);

@@ -112,11 +112,6 @@ const QList<PageDef> &pageDefs()
     return defs;
 }
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 // The fields of the three company lists; the agents' list alone has a mobile number.
 void companyFields(MaintenancePage *p, const QString &s, bool agents)
 {
@@ -159,9 +154,8 @@ TUsefulData::TUsefulData(MainHost *host, QWidget *parent) : TChildBasic0(host, p
                                m.dock2Height));
 
     bool mayEditCompany = false;
-    Guard::run(this, [&] {
-        mayEditCompany = HasRight(LoginInfo ? LoginInfo->UserID : 0, QStringLiteral("ArrivedInfo"));
-    });
+    Guard::run(
+        this, [&] { mayEditCompany = HasRight(CurrentUser::id(), QStringLiteral("ArrivedInfo")); });
     bsSkinPageControl->setTabEnabled(int(Page::CompanyInfo), mayEditCompany);
 
     // The company texts stay open after the window: the login opened them and
@@ -179,7 +173,7 @@ TUsefulData::TUsefulData(MainHost *host, QWidget *parent) : TChildBasic0(host, p
         for (const PageDef &def : pageDefs()) {
             DataSet *ds = DmQuavik->*def.dataSet;
             ds->close();
-            ds->setSql(ReferenceData::pageSql(def.page, addr()));
+            ds->setSql(ReferenceData::pageSql(def.page, CurrentUser::branch()));
             ds->open();
         }
     });
@@ -293,11 +287,11 @@ void TUsefulData::bsSkinSpbtnQueryClick()
     if (ds->state() == DataSet::Edit || ds->state() == DataSet::Insert)
         ds->cancel();
     ds->close();
-    ds->setSql(ReferenceData::agentsOfClerkSql(LoginInfo ? LoginInfo->Addr : QString(), man));
+    ds->setSql(ReferenceData::agentsOfClerkSql(CurrentUser::branch(), man));
     ds->open();
 }
 
-TUsefulData *openUsefulData()
+TUsefulData *openUsefulData(MainHost *host)
 {
-    return openChild<TUsefulData>(OpenMode::NonModal);
+    return openChild<TUsefulData>(OpenMode::NonModal, host);
 }

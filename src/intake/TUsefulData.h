@@ -21,7 +21,7 @@ class TUsefulData : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TUsefulData(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TUsefulData(MainHost *host, QWidget *parent = nullptr);
     ~TUsefulData() override;
 
     QTabWidget *bsSkinPageControl = nullptr;
@@ -40,4 +40,4 @@ private:
 };
 
 /** Opens the reference-data window, or brings the open one to the front. */
-TUsefulData *openUsefulData();
+TUsefulData *openUsefulData(MainHost *host);

@@ -150,7 +150,7 @@ void TUserManage::findClick()
     }
 }
 
-TUserManage *openUserManage()
+TUserManage *openUserManage(MainHost *host)
 {
-    return openChild<TUserManage>(OpenMode::NonModal);
+    return openChild<TUserManage>(OpenMode::NonModal, host);
 }

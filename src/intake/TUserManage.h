@@ -18,7 +18,7 @@ class TUserManage : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TUserManage(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TUserManage(MainHost *host, QWidget *parent = nullptr);
     ~TUserManage() override;
 
     MaintenancePage *page = nullptr;
@@ -41,4 +41,4 @@ private:
 };
 
 /** Opens the user window (or brings it to the front). */
-TUserManage *openUserManage();
+TUserManage *openUserManage(MainHost *host);

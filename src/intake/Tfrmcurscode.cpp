@@ -20,7 +20,7 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
 {
     setObjectName(QStringLiteral("Tfrmcurscode"));
     setWindowTitle(QStringLiteral("帐务编码"));
-    const QString addr = LoginInfo ? LoginInfo->Addr : QString();
+    const QString addr = CurrentUser::branch();
 
     MaintenancePage::Layout layout;
     layout.gridName = QStringLiteral("DBGrid1");
@@ -74,7 +74,7 @@ Tfrmcurscode::Tfrmcurscode(MainHost *host, QWidget *parent) : TChildBasic0(host,
     setClientSize(kSize);
 }
 
-Tfrmcurscode *openCursCode()
+Tfrmcurscode *openCursCode(MainHost *host)
 {
-    return openChild<Tfrmcurscode>(OpenMode::NonModal);
+    return openChild<Tfrmcurscode>(OpenMode::NonModal, host);
 }

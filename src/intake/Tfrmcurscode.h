@@ -12,7 +12,7 @@ class Tfrmcurscode : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit Tfrmcurscode(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit Tfrmcurscode(MainHost *host, QWidget *parent = nullptr);
 
     MaintenancePage *page = nullptr;
     QLineEdit *DBEdtcurscode = nullptr;
@@ -23,4 +23,4 @@ public:
 };
 
 /** Opens the window, or brings the open one to the front. */
-Tfrmcurscode *openCursCode();
+Tfrmcurscode *openCursCode(MainHost *host);

@@ -22,7 +22,7 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("Tfrmsetother"));
     setWindowTitle(QStringLiteral("代收及特价设置"));
-    const QString addr = LoginInfo ? LoginInfo->Addr : QString();
+    const QString addr = CurrentUser::branch();
 
     MaintenancePage::Layout layout;
     layout.gridName = QStringLiteral("DBGDsetother");
@@ -84,7 +84,7 @@ Tfrmsetother::Tfrmsetother(MainHost *host, QWidget *parent) : FormBase(parent)
     move(over.center() - QPoint(kSize.width() / 2, kSize.height() / 2));
 }
 
-Tfrmsetother *openSetOther()
+Tfrmsetother *openSetOther(MainHost *host)
 {
-    return openChild<Tfrmsetother>(OpenMode::NonModal);
+    return openChild<Tfrmsetother>(OpenMode::NonModal, host);
 }

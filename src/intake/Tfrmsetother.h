@@ -17,7 +17,7 @@ class Tfrmsetother : public FormBase
     Q_OBJECT
 
 public:
-    explicit Tfrmsetother(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit Tfrmsetother(MainHost *host, QWidget *parent = nullptr);
 
     MaintenancePage *page = nullptr;
     QComboBox *DBcbbsend_company = nullptr;
@@ -31,4 +31,4 @@ public:
 };
 
 /** Opens the window, or brings the open one to the front. */
-Tfrmsetother *openSetOther();
+Tfrmsetother *openSetOther(MainHost *host);

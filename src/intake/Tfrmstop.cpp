@@ -19,14 +19,6 @@
 
 using Action = MaintenanceController::Action;
 
-namespace
-{
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-} // namespace
-
 Tfrmstop::Tfrmstop(QWidget *parent) : TBasic0(parent)
 {
     setObjectName(QStringLiteral("Tfrmstop"));
@@ -77,7 +69,7 @@ Tfrmstop::Tfrmstop(QWidget *parent) : TBasic0(parent)
             Guard::slot(this, [this] { btnsaveClick(); }));
 
     Guard::run(this, [this] {
-        const QString agents = ReferenceData::agentNamesSql(addr());
+        const QString agents = ReferenceData::agentNamesSql(CurrentUser::branch());
         FillComboFromQuery(cbbcurs, agents);
         FillComboFromQuery(page->findPanel()->combo(), agents);
         cbbcurs->setCurrentIndex(-1);
@@ -85,7 +77,7 @@ Tfrmstop::Tfrmstop(QWidget *parent) : TBasic0(parent)
         // The list keeps this statement after the window: waybill entry reopens it.
         DataSet *ds = DmQuavik->qrystop;
         ds->close();
-        ds->setSql(ReferenceData::suspensionsSql(addr()));
+        ds->setSql(ReferenceData::suspensionsSql(CurrentUser::branch()));
         ds->open();
     });
 
@@ -109,7 +101,7 @@ void Tfrmstop::btnsaveClick()
                                                DialogService::hintCaption(), this);
         return;
     }
-    ReferenceData::suspendAgent(cbbcurs->currentText(), mmo->toPlainText(), addr());
+    ReferenceData::suspendAgent(cbbcurs->currentText(), mmo->toPlainText(), CurrentUser::branch());
     DmQuavik->qrystop->refresh();
     btnaddClick();
 }

@@ -9,8 +9,8 @@
 void registerMessagingCommands(std::function<void()> stopMainIcon)
 {
     TMsg::setStopMainIcon(std::move(stopMainIcon));
-    Commands::add(QStringLiteral("MiMsg"), [] { openMsg(); });
-    Commands::add(QStringLiteral("Miinputsay"), [] { openInputSay(); });
-    Commands::add(QStringLiteral("Misayedit"), [] { openSayManage(); });
-    Commands::add(QStringLiteral("Mifindsay"), [] { openSayQry(); });
+    Commands::add(QStringLiteral("MiMsg"), [](MainHost *host) { openMsg(host); });
+    Commands::add(QStringLiteral("Miinputsay"), [](MainHost *host) { openInputSay(host); });
+    Commands::add(QStringLiteral("Misayedit"), [](MainHost *) { openSayManage(); });
+    Commands::add(QStringLiteral("Mifindsay"), [](MainHost *host) { openSayQry(host); });
 }

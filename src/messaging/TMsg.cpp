@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "Guard.h"
 #include "LoginInfo.h"
@@ -32,29 +33,9 @@ std::function<void()> &stopMainIcon()
     return stop;
 }
 
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QRect &r)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(r);
-    return b;
-}
-
-QLabel *label(QWidget *parent, const QString &text, const QRect &r)
-{
-    auto *l = new QLabel(text, parent);
-    l->setGeometry(r);
-    return l;
-}
-
 } // namespace
 
-TMsg::TMsg(QWidget *parent) : FormBase(parent)
+TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
 {
     setObjectName(QStringLiteral("TMsg"));
     setWindowTitle(QStringLiteral("短消息"));
@@ -65,41 +46,43 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
         windowRef<TMsg>().set(this);
     QWidget *p = panel();
 
-    label(p, QStringLiteral("收信人"), {6, 6, 50, 20});
+    makeLabel(p, {}, QStringLiteral("收信人"), {6, 6, 50, 20});
     CbxUser = new QComboBox(p);
     CbxUser->setObjectName(QStringLiteral("CbxUser"));
     CbxUser->setEditable(true);
     CbxUser->setInsertPolicy(QComboBox::NoInsert);
     CbxUser->setGeometry(60, 6, 184, 22);
-    label(p, QStringLiteral("发送内容（按 Alt 键 发送信息）"), {6, 32, 238, 18});
+    makeLabel(p, {}, QStringLiteral("发送内容（按 Alt 键 发送信息）"), {6, 32, 238, 18});
     MemMsg = new QPlainTextEdit(p);
     MemMsg->setObjectName(QStringLiteral("MemMsg"));
     MemMsg->setGeometry(6, 50, 238, 70);
-    bsSkinSpbtnSend = button(p, "bsSkinSpbtnSend", QStringLiteral("发送"), {6, 124, 56, 24});
-    bsSkinSpbtnCancel = button(p, "bsSkinSpbtnCancel", QStringLiteral("取消"), {66, 124, 56, 24});
-    bsSkinSpbtnBroadcast =
-        button(p, "bsSkinSpbtnBroadcast", QStringLiteral("广播"), {126, 124, 56, 24});
-    bsSkinSpbtnHistory =
-        button(p, "bsSkinSpbtnHistory", QStringLiteral("历史记录"), {186, 124, 58, 24});
-    label(p, QStringLiteral("收信内容"), {6, 152, 80, 18});
+    bsSkinSpbtnSend =
+        makeButton(p, QStringLiteral("bsSkinSpbtnSend"), QStringLiteral("发送"), {6, 124, 56, 24});
+    bsSkinSpbtnCancel = makeButton(p, QStringLiteral("bsSkinSpbtnCancel"), QStringLiteral("取消"),
+                                   {66, 124, 56, 24});
+    bsSkinSpbtnBroadcast = makeButton(p, QStringLiteral("bsSkinSpbtnBroadcast"),
+                                      QStringLiteral("广播"), {126, 124, 56, 24});
+    bsSkinSpbtnHistory = makeButton(p, QStringLiteral("bsSkinSpbtnHistory"),
+                                    QStringLiteral("历史记录"), {186, 124, 58, 24});
+    makeLabel(p, {}, QStringLiteral("收信内容"), {6, 152, 80, 18});
     MemReceiveMsg = new QPlainTextEdit(p);
     MemReceiveMsg->setObjectName(QStringLiteral("MemReceiveMsg"));
     MemReceiveMsg->setReadOnly(true);
     MemReceiveMsg->setGeometry(6, 170, 238, 70);
-    label(p, QStringLiteral("发 送 人"), {6, 244, 56, 20});
+    makeLabel(p, {}, QStringLiteral("发 送 人"), {6, 244, 56, 20});
     EdtSender = new QLineEdit(p);
     EdtSender->setObjectName(QStringLiteral("EdtSender"));
     EdtSender->setReadOnly(true);
     EdtSender->setGeometry(62, 244, 110, 20);
-    label(p, QStringLiteral("发送时间"), {6, 268, 56, 20});
+    makeLabel(p, {}, QStringLiteral("发送时间"), {6, 268, 56, 20});
     EdtSendDate = new QLineEdit(p);
     EdtSendDate->setObjectName(QStringLiteral("EdtSendDate"));
     EdtSendDate->setReadOnly(true);
     EdtSendDate->setGeometry(62, 268, 110, 20);
-    bsSkinSpbtnWriteBack =
-        button(p, "bsSkinSpbtnWriteBack", QStringLiteral("回复"), {6, 300, 56, 24});
-    bsSkinSpbtnRefurbish =
-        button(p, "bsSkinSpbtnRefurbish", QStringLiteral("刷新"), {66, 300, 56, 24});
+    bsSkinSpbtnWriteBack = makeButton(p, QStringLiteral("bsSkinSpbtnWriteBack"),
+                                      QStringLiteral("回复"), {6, 300, 56, 24});
+    bsSkinSpbtnRefurbish = makeButton(p, QStringLiteral("bsSkinSpbtnRefurbish"),
+                                      QStringLiteral("刷新"), {66, 300, 56, 24});
 
     PaMsg = new QWidget(p);
     PaMsg->setObjectName(QStringLiteral("PaMsg"));
@@ -139,23 +122,23 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
     LbAddressee = new QListWidget(bsSkinPaBroadcast);
     LbAddressee->setObjectName(QStringLiteral("LbAddressee"));
     LbAddressee->setGeometry(151, 4, 95, 180);
-    bsSkinSpbtnSignIn =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnSignIn", QStringLiteral("-->"), {103, 20, 44, 24});
-    bsSkinSpbtnSignOut =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnSignOut", QStringLiteral("<--"), {103, 60, 44, 24});
-    bsSkinSpbtnMulitIn =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnMulitIn", QStringLiteral("-->>"), {103, 100, 44, 24});
-    bsSkinSpbtnMulitOut = button(bsSkinPaBroadcast, "bsSkinSpbtnMulitOut", QStringLiteral("<<--"),
-                                 {103, 140, 44, 24});
+    bsSkinSpbtnSignIn = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnSignIn"),
+                                   QStringLiteral("-->"), {103, 20, 44, 24});
+    bsSkinSpbtnSignOut = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnSignOut"),
+                                    QStringLiteral("<--"), {103, 60, 44, 24});
+    bsSkinSpbtnMulitIn = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnMulitIn"),
+                                    QStringLiteral("-->>"), {103, 100, 44, 24});
+    bsSkinSpbtnMulitOut = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnMulitOut"),
+                                     QStringLiteral("<<--"), {103, 140, 44, 24});
     MemBMsg = new QPlainTextEdit(bsSkinPaBroadcast);
     MemBMsg->setObjectName(QStringLiteral("MemBMsg"));
     MemBMsg->setGeometry(4, 190, 242, 120);
-    bsSkinSpbtnBSend =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBSend", QStringLiteral("发送"), {4, 316, 76, 26});
-    bsSkinSpbtnBCancel =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBCancel", QStringLiteral("取消"), {87, 316, 76, 26});
-    bsSkinSpbtnBHide =
-        button(bsSkinPaBroadcast, "bsSkinSpbtnBHide", QStringLiteral("隐藏"), {170, 316, 76, 26});
+    bsSkinSpbtnBSend = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBSend"),
+                                  QStringLiteral("发送"), {4, 316, 76, 26});
+    bsSkinSpbtnBCancel = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBCancel"),
+                                    QStringLiteral("取消"), {87, 316, 76, 26});
+    bsSkinSpbtnBHide = makeButton(bsSkinPaBroadcast, QStringLiteral("bsSkinSpbtnBHide"),
+                                  QStringLiteral("隐藏"), {170, 316, 76, 26});
     bsSkinPaBroadcast->hide();
 
     Timer = new QTimer(this);
@@ -215,7 +198,6 @@ TMsg::TMsg(QWidget *parent) : FormBase(parent)
 
     // A window of its own, centred over the main window.
     makeOwnWindow();
-    const MainHost *host = MainHost::current();
     const MainMetrics m = host ? host->mainMetrics() : screenMetrics();
     setFrameGeometry(QRect((m.clientWidth - 250) / 2, (m.clientHeight - 250) / 2 - m.menuBarHeight,
                            kSize.width(), kSize.height()));
@@ -273,7 +255,7 @@ void TMsg::loadUnread(bool greet)
     DataSet *ds = DmQuavik->SmpDsMsg;
     DBgMsgHistory->setDataSet(nullptr);
     ds->close();
-    const Procedures::Statement s = Messages::unread(userName());
+    const Procedures::Statement s = Messages::unread(CurrentUser::name());
     ds->open(s.sql, s.params);
     if (ds->rowCount() > 0) {
         if (greet)
@@ -346,7 +328,8 @@ bool TMsg::send(const QString &addressee, const QString &emptyMessage,
         return false;
     }
     // A refused call throws: the guard of the button shows why, and the text stays.
-    Procedures::SendMessage(Database::main(), userName(), addressee, MemMsg->toPlainText());
+    Procedures::SendMessage(Database::main(), CurrentUser::name(), addressee,
+                            MemMsg->toPlainText());
     info(success);
     MemMsg->setFocus();
     MemMsg->selectAll();
@@ -379,7 +362,7 @@ void TMsg::bsSkinSpbtnHistoryClick()
     showEnvelope(false);
     DataSet *ds = DmQuavik->SmpDsMsg;
     ds->close();
-    const Procedures::Statement s = Messages::history(userName());
+    const Procedures::Statement s = Messages::history(CurrentUser::name());
     ds->open(s.sql, s.params);
     if (ds->rowCount() > 0) {
         DBgMsgHistory->setDataSet(ds);
@@ -441,7 +424,7 @@ void TMsg::bsSkinSpbtnBSendClick()
     QStringList names;
     for (int i = 0; i < LbAddressee->count(); ++i)
         names.append(LbAddressee->item(i)->text());
-    Messages::broadcast(Database::main(), userName(), names, MemBMsg->toPlainText());
+    Messages::broadcast(Database::main(), CurrentUser::name(), names, MemBMsg->toPlainText());
     info(QStringLiteral("恭喜你，信息广播成功！"));
     MemBMsg->setFocus();
     MemBMsg->selectAll();
@@ -481,9 +464,9 @@ bool TMsg::eventFilter(QObject *watched, QEvent *event)
     return FormBase::eventFilter(watched, event);
 }
 
-TMsg *openMsg()
+TMsg *openMsg(MainHost *host)
 {
-    return openChild<TMsg>(OpenMode::NonModal);
+    return openChild<TMsg>(OpenMode::NonModal, host);
 }
 
 bool refreshOpenMessageWindow()

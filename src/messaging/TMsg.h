@@ -25,7 +25,8 @@ class TMsg : public FormBase
     Q_OBJECT
 
 public:
-    explicit TMsg(QWidget *parent = nullptr);
+    /** \a host is the main window the window is centred over (nullptr: the screen). */
+    explicit TMsg(MainHost *host, QWidget *parent = nullptr);
     ~TMsg() override;
 
     QComboBox *CbxUser = nullptr;
@@ -104,7 +105,7 @@ private:
 };
 
 /** Opens the message window, or brings the open one to the front. */
-TMsg *openMsg();
+TMsg *openMsg(MainHost *host);
 /**
  * Refreshes the open message window as its "刷新" does, without a box, and
  * returns true; returns false when no message window is open. A window still

@@ -88,14 +88,14 @@ void Tfrminputsay::RzBitBtn1Click()
         Memo1->setFocus();
         return;
     }
-    const QString user = LoginInfo ? LoginInfo->UserName : QString();
+    const QString user = CurrentUser::name();
     const QString tooLong = Complaints::lengthProblem(sayman, station, num, user, content);
     if (!tooLong.isEmpty()) {
         dialogs->information(tooLong, DialogService::applicationTitle(), this);
         return;
     }
     Procedures::addsayinput(Database::main(), sayman, station, num, user, content,
-                            LoginInfo ? LoginInfo->Addr : QString());
+                            CurrentUser::branch());
     dialogs->information(QStringLiteral("恭喜你，投诉录入成功！"),
                          DialogService::applicationTitle(), this);
     RzBitBtn2Click();
@@ -110,7 +110,7 @@ void Tfrminputsay::RzBitBtn2Click()
     Edit1->setFocus();
 }
 
-Tfrminputsay *openInputSay()
+Tfrminputsay *openInputSay(MainHost *host)
 {
-    return openChild<Tfrminputsay>(OpenMode::NonModal);
+    return openChild<Tfrminputsay>(OpenMode::NonModal, host);
 }

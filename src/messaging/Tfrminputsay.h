@@ -12,7 +12,7 @@ class Tfrminputsay : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit Tfrminputsay(MainHost *host = MainHost::current());
+    explicit Tfrminputsay(MainHost *host);
 
     QLineEdit *Edit1 = nullptr; ///< complainant
     QLineEdit *Edit2 = nullptr; ///< station of origin
@@ -27,4 +27,4 @@ public:
 };
 
 /** Opens the complaint entry window, or brings the open one to the front. */
-Tfrminputsay *openInputSay();
+Tfrminputsay *openInputSay(MainHost *host);

@@ -4,6 +4,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DialogService.h"
+#include "FormBuilder.h"
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
@@ -34,13 +35,6 @@ QRadioButton *radio(QWidget *parent, QLayout *layout, const char *name, const QS
     return r;
 }
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
-
 /** Returns the level of the checked one of \a choices (in level order), or -1. */
 int checkedLevel(const QList<QRadioButton *> &choices)
 {
@@ -68,7 +62,7 @@ Tfrmsaymanage::Tfrmsaymanage(QWidget *parent) : FormBase(parent)
     qryrd2 = radio(upper, upperRow, "qryrd2", QStringLiteral("主管未处理"));
     qryrd3 = radio(upper, upperRow, "qryrd3", QStringLiteral("经理未处理"));
     qryrd4 = radio(upper, upperRow, "qryrd4", QStringLiteral("负责人未处理"));
-    btnfind = button(upper, "btnfind", QStringLiteral("查询&Find"));
+    btnfind = makeButton(upper, QStringLiteral("btnfind"), QStringLiteral("查询&Find"));
     upperRow->addWidget(btnfind);
     outer->addWidget(upper);
 
@@ -105,9 +99,9 @@ Tfrmsaymanage::Tfrmsaymanage(QWidget *parent) : FormBase(parent)
     RzMemo1->setObjectName(QStringLiteral("RzMemo1"));
     rightLayout->addWidget(RzMemo1);
     auto *buttons = new QHBoxLayout;
-    btnsave = button(right, "btnsave", QStringLiteral("保存&S"));
-    btncancel = button(right, "btncancel", QStringLiteral("取消&C"));
-    btnexit = button(right, "btnexit", QStringLiteral("退出&E"));
+    btnsave = makeButton(right, QStringLiteral("btnsave"), QStringLiteral("保存&S"));
+    btncancel = makeButton(right, QStringLiteral("btncancel"), QStringLiteral("取消&C"));
+    btnexit = makeButton(right, QStringLiteral("btnexit"), QStringLiteral("退出&E"));
     buttons->addWidget(btnsave);
     buttons->addWidget(btncancel);
     buttons->addWidget(btnexit);
@@ -145,7 +139,7 @@ void Tfrmsaymanage::btnfindClick()
         return;
     }
     const Procedures::Statement s =
-        Complaints::unhandled(static_cast<Level>(level), LoginInfo ? LoginInfo->Addr : QString());
+        Complaints::unhandled(static_cast<Level>(level), CurrentUser::branch());
     BusyIndicator busy;
     qrysaymanage->close();
     qrysaymanage->open(s.sql, s.params);
@@ -171,8 +165,8 @@ void Tfrmsaymanage::btnsaveClick()
     if (!qrysaymanage->isOpen() || qrysaymanage->isEmpty())
         return;
     const QString text = Complaints::opinionText(
-        LoginInfo ? LoginInfo->UserName : QString(),
-        QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat), opinion);
+        CurrentUser::name(), QLocale().toString(QDateTime::currentDateTime(), QLocale::ShortFormat),
+        opinion);
     if (dialogs->message(QStringLiteral("您确认您的处理意见和您的处理级别吗！"),
                          DialogService::applicationTitle(), DialogService::Icon::Question,
                          DialogService::Buttons::OkCancel, this) != DialogService::Answer::Ok)

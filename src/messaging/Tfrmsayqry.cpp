@@ -20,12 +20,6 @@
 
 namespace
 {
-QPushButton *button(QWidget *parent, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 } // namespace
 
 Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
@@ -50,9 +44,9 @@ Tfrmsayqry::Tfrmsayqry(MainHost *host) : TChildBasic0(host)
     outer->addWidget(box);
 
     auto *buttons = new QHBoxLayout;
-    RzBitBtn1 = button(panel(), "RzBitBtn1", QStringLiteral("查询&F"));
-    RzBitBtn2 = button(panel(), "RzBitBtn2", QStringLiteral("导出&O"));
-    RzBitBtn3 = button(panel(), "RzBitBtn3", QStringLiteral("退出&E"));
+    RzBitBtn1 = makeButton(panel(), QStringLiteral("RzBitBtn1"), QStringLiteral("查询&F"));
+    RzBitBtn2 = makeButton(panel(), QStringLiteral("RzBitBtn2"), QStringLiteral("导出&O"));
+    RzBitBtn3 = makeButton(panel(), QStringLiteral("RzBitBtn3"), QStringLiteral("退出&E"));
     buttons->addStretch();
     buttons->addWidget(RzBitBtn1);
     buttons->addWidget(RzBitBtn2);
@@ -95,7 +89,7 @@ void Tfrmsayqry::RzBitBtn1Click()
     c.from = Edtfrom->text().trimmed();
     c.to = edtto->text().trimmed();
     c.inputman = edtinputman->text().trimmed();
-    const Procedures::Statement s = Complaints::query(c, LoginInfo ? LoginInfo->Addr : QString());
+    const Procedures::Statement s = Complaints::query(c, CurrentUser::branch());
     BusyIndicator busy;
     qrysay->close();
     qrysay->open(s.sql, s.params);
@@ -118,7 +112,7 @@ void Tfrmsayqry::RzBitBtn2Click()
                                                DialogService::applicationTitle(), this);
 }
 
-Tfrmsayqry *openSayQry()
+Tfrmsayqry *openSayQry(MainHost *host)
 {
-    return openChild<Tfrmsayqry>(OpenMode::NonModal);
+    return openChild<Tfrmsayqry>(OpenMode::NonModal, host);
 }

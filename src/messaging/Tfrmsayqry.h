@@ -14,7 +14,7 @@ class Tfrmsayqry : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit Tfrmsayqry(MainHost *host = MainHost::current());
+    explicit Tfrmsayqry(MainHost *host);
 
     QLineEdit *edtcom = nullptr;
     QLineEdit *edtsendaddr = nullptr;
@@ -36,4 +36,4 @@ public:
 };
 
 /** Opens the complaint query window, or brings the open one to the front. */
-Tfrmsayqry *openSayQry();
+Tfrmsayqry *openSayQry(MainHost *host);

@@ -6,7 +6,9 @@
 
 void registerAnalysisCommands()
 {
-    Commands::add(QStringLiteral("MiConsigneeInfo"), [] { openConsigneeInfo(); });
-    Commands::add(QStringLiteral("MiSignatoryInfo"), [] { openSignatoryInfo(); });
-    Commands::add(QStringLiteral("MiClientTrack"), [] { openClientTrack(); });
+    Commands::add(QStringLiteral("MiConsigneeInfo"),
+                  [](MainHost *host) { openConsigneeInfo(host); });
+    Commands::add(QStringLiteral("MiSignatoryInfo"),
+                  [](MainHost *host) { openSignatoryInfo(host); });
+    Commands::add(QStringLiteral("MiClientTrack"), [](MainHost *host) { openClientTrack(host); });
 }

@@ -6,6 +6,7 @@
 #include "DialogService.h"
 #include "FieldEntry.h"
 #include "FindPanel.h"
+#include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "GridFindDialog.h"
 #include "GridFooter.h"
@@ -23,17 +24,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace
-{
-QPushButton *button(QWidget *parent, QLayout *layout, const char *name, const QString &text)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    layout->addWidget(b);
-    return b;
-}
-} // namespace
-
 AnalysisWindow::AnalysisWindow(const Setup &setup, MainHost *host)
     : TChildBasic0(host), m_setup(setup)
 {
@@ -44,12 +34,21 @@ AnalysisWindow::AnalysisWindow(const Setup &setup, MainHost *host)
     auto *buttonPanel = new QWidget(panel());
     buttonPanel->setObjectName(QStringLiteral("bsSkinPaButton"));
     auto *buttons = new QVBoxLayout(buttonPanel);
-    bsSkinSpbtnFind = button(buttonPanel, buttons, "bsSkinSpbtnFind", QStringLiteral("查找"));
-    bsSkinSpbtnClear = button(buttonPanel, buttons, "bsSkinSpbtnClear", QStringLiteral("清空"));
-    bsSkinSpbtnPrint = button(buttonPanel, buttons, "bsSkinSpbtnPrint", QStringLiteral("打印"));
-    bsSkinSpbtnExport = button(buttonPanel, buttons, "bsSkinSpbtnExport", QStringLiteral("导出"));
-    bsSkinSpbtnLocate = button(buttonPanel, buttons, "bsSkinSpbtnLocate", QStringLiteral("定位"));
-    bsSkinSpbtnExit = button(buttonPanel, buttons, "bsSkinSpbtnExit", QStringLiteral("退出"));
+    bsSkinSpbtnFind =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnFind"), QStringLiteral("查找"));
+    bsSkinSpbtnClear =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
+    bsSkinSpbtnPrint =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnPrint"), QStringLiteral("打印"));
+    bsSkinSpbtnExport =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnExport"), QStringLiteral("导出"));
+    bsSkinSpbtnLocate =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnLocate"), QStringLiteral("定位"));
+    bsSkinSpbtnExit =
+        makeButton(buttonPanel, QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
+    for (QPushButton *b : {bsSkinSpbtnFind, bsSkinSpbtnClear, bsSkinSpbtnPrint, bsSkinSpbtnExport,
+                           bsSkinSpbtnLocate, bsSkinSpbtnExit})
+        buttons->addWidget(b);
     buttons->addStretch();
     outer->addWidget(buttonPanel);
 
@@ -220,7 +219,7 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
     // A failure shows its reason through the button's guard, which also hides the indicator.
     BusyIndicator busy;
     ds->close();
-    ds->open(Analysis::statement(layout, c, LoginInfo ? LoginInfo->Addr : QString()));
+    ds->open(Analysis::statement(layout, c, CurrentUser::branch()));
     if (ds->isEmpty()) {
         BusyIndicator::hideAll();
         info(QStringLiteral("找不到匹配记录！"));

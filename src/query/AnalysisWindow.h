@@ -64,7 +64,7 @@ public:
         QString locateName;
     };
 
-    explicit AnalysisWindow(const Setup &setup, MainHost *host = MainHost::current());
+    explicit AnalysisWindow(const Setup &setup, MainHost *host);
     ~AnalysisWindow() override;
 
     QRadioButton *bsSkinRgCondition0 = nullptr; ///< "模糊"

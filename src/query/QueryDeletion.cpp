@@ -28,8 +28,7 @@ void confirmQueryDeletion(TNavigation *w)
         DataSet *goods = DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr;
         if (!goods)
             return;
-        Deletion::deleteCurrent(*goods, LoginInfo ? LoginInfo->UserID : 0,
-                                LoginInfo ? LoginInfo->UserName : QString(), reason);
+        Deletion::deleteCurrent(*goods, CurrentUser::id(), CurrentUser::name(), reason);
         w->PaLocateDel->hide();
         dialogs->information(QStringLiteral("记录删除成功！"), DialogService::applicationTitle(),
                              w);

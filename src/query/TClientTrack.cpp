@@ -265,7 +265,7 @@ void TClientTrack::bsSkinSpbtnStatClick()
     }
     if (!datesFilled(this, EdtInputDateFrom, EdtInputDateTo))
         return;
-    const QString addr = LoginInfo ? LoginInfo->Addr : QString();
+    const QString addr = CurrentUser::branch();
     BusyIndicator busy;
     const QSqlDatabase db = Database::main();
     run(DmQuavik->SmpDsConsignMonStat,
@@ -280,7 +280,7 @@ void TClientTrack::bsSkinSpeedButton1Click()
 {
     if (!datesFilled(this, EdtDateFrom_C, EdtDateTo_C))
         return;
-    const QString addr = LoginInfo ? LoginInfo->Addr : QString();
+    const QString addr = CurrentUser::branch();
     BusyIndicator busy;
     const QSqlDatabase db = Database::main();
     run(DmQuavik->SmpDsConsigneeStatForName,
@@ -290,7 +290,7 @@ void TClientTrack::bsSkinSpeedButton1Click()
                                                   addr));
 }
 
-TClientTrack *openClientTrack()
+TClientTrack *openClientTrack(MainHost *host)
 {
-    return openChild<TClientTrack>(OpenMode::NonModal);
+    return openChild<TClientTrack>(OpenMode::NonModal, host);
 }

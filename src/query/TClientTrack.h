@@ -19,7 +19,7 @@ class TClientTrack : public TChildBasic0
     Q_OBJECT
 
 public:
-    explicit TClientTrack(MainHost *host = MainHost::current());
+    explicit TClientTrack(MainHost *host);
 
     QTabWidget *bsSkinPageControl1 = nullptr;
     QWidget *bsSkinTabConsignCompany = nullptr;
@@ -48,4 +48,4 @@ public:
 };
 
 /** Opens the statistics window, or brings the open one to the front. */
-TClientTrack *openClientTrack();
+TClientTrack *openClientTrack(MainHost *host);

@@ -7,14 +7,9 @@
 namespace
 {
 
-QString addr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
-
 QString destinationsSql()
 {
-    return ReferenceData::destinationNamesSql(addr());
+    return ReferenceData::destinationNamesSql(CurrentUser::branch());
 }
 
 AnalysisWindow::DateField range(const char *caption, const char *stem)
@@ -76,7 +71,7 @@ AnalysisWindow::Setup TSignatoryInfo::setup()
     s.dates = {range("录入日期", "InPutDate"), range("送货日期", "DeliverDate"),
                range("收银时间", "GetMoneyDate"), range("签收日期", "SignForDate")};
     s.lists = {{QStringLiteral("CbxFactDirection"), destinationsSql()},
-               {QStringLiteral("CbxConsign"), ReferenceData::agentNamesSql(addr())}};
+               {QStringLiteral("CbxConsign"), ReferenceData::agentNamesSql(CurrentUser::branch())}};
     s.dataSet = DmQuavik->SmpDsSignatoryInfo;
     const char *cols[][2] = {{"NumID", "编号"},
                              {"Consign", "发货代理"},
@@ -114,12 +109,12 @@ AnalysisWindow::Setup TSignatoryInfo::setup()
 
 TSignatoryInfo::TSignatoryInfo(MainHost *host) : AnalysisWindow(setup(), host) {}
 
-TConsigneeInfo *openConsigneeInfo()
+TConsigneeInfo *openConsigneeInfo(MainHost *host)
 {
-    return openChild<TConsigneeInfo>(OpenMode::NonModal);
+    return openChild<TConsigneeInfo>(OpenMode::NonModal, host);
 }
 
-TSignatoryInfo *openSignatoryInfo()
+TSignatoryInfo *openSignatoryInfo(MainHost *host)
 {
-    return openChild<TSignatoryInfo>(OpenMode::NonModal);
+    return openChild<TSignatoryInfo>(OpenMode::NonModal, host);
 }

@@ -8,7 +8,7 @@ class TConsigneeInfo : public AnalysisWindow
     Q_OBJECT
 
 public:
-    explicit TConsigneeInfo(MainHost *host = MainHost::current());
+    explicit TConsigneeInfo(MainHost *host);
     /** Returns what makes this analysis. */
     static Setup setup();
 };
@@ -19,12 +19,12 @@ class TSignatoryInfo : public AnalysisWindow
     Q_OBJECT
 
 public:
-    explicit TSignatoryInfo(MainHost *host = MainHost::current());
+    explicit TSignatoryInfo(MainHost *host);
     /** Returns what makes this analysis. */
     static Setup setup();
 };
 
 /** Opens the consignee analysis, or brings the open one to the front. */
-TConsigneeInfo *openConsigneeInfo();
+TConsigneeInfo *openConsigneeInfo(MainHost *host);
 /** Opens the signatory analysis, or brings the open one to the front. */
-TSignatoryInfo *openSignatoryInfo();
+TSignatoryInfo *openSignatoryInfo(MainHost *host);

@@ -8,6 +8,7 @@
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "FormBuilder.h"
 #include "LoginInfo.h"
 #include "Public.h"
 
@@ -39,11 +40,6 @@ namespace
 const char kTag[] = "Tag";
 constexpr int kClearTag = 100;
 const QString kNotFound = QStringLiteral("找不到匹配记录！");
-
-QString currentAddr()
-{
-    return LoginInfo ? LoginInfo->Addr : QString();
-}
 
 } // namespace
 
@@ -78,10 +74,8 @@ void TFind::buildForm()
     QWidget *p = panel();
     m_entry = new FieldEntry(this);
 
-    auto label = [p](const QString &text) { return new QLabel(text, p); };
     auto edit = [this, p](QLineEdit *&member, const char *name, bool tagged = true) {
-        member = new QLineEdit(p);
-        member->setObjectName(QLatin1String(name));
+        member = makeEdit(p, QLatin1String(name));
         if (tagged)
             member->setProperty(kTag, kClearTag);
         m_entry->install(member);
@@ -142,7 +136,7 @@ void TFind::buildForm()
     int r = 0;
     auto countRow = [&](const QString &caption, QLineEdit *&from, const char *fromName,
                         QLineEdit *&to, const char *toName) {
-        g1->addWidget(label(caption), r, 0);
+        g1->addWidget(makeLabel(p, {}, caption), r, 0);
         g1->addWidget(countEdit(from, fromName), r, 1);
         g1->addWidget(countEdit(to, toName), r, 2);
         ++r;
@@ -157,7 +151,7 @@ void TFind::buildForm()
              "EdtPrintCountTo");
     countRow(QStringLiteral("编    号"), EdtNumIDFrom, "EdtNumIDFrom", EdtNumIDTo, "EdtNumIDTo");
 
-    g1->addWidget(label(QStringLiteral("提送费率")), r, 0);
+    g1->addWidget(makeLabel(p, {}, QStringLiteral("提送费率")), r, 0);
     g1->addWidget(combo(cbxratetype, "cbxratetype", CombinedSearch::rateOperators(), false), r, 1);
     cbxratetype->setCurrentIndex(0);
     // The rate value keeps its contents when the conditions are cleared.
@@ -167,7 +161,7 @@ void TFind::buildForm()
 
     auto comboRow = [&](const QString &caption, QComboBox *&member, const char *name,
                         const QStringList &items, bool editable) {
-        g1->addWidget(label(caption), r, 0);
+        g1->addWidget(makeLabel(p, {}, caption), r, 0);
         g1->addWidget(combo(member, name, items, editable), r, 1, 1, 2);
         ++r;
     };
@@ -203,7 +197,7 @@ void TFind::buildForm()
     auto dateRow = [&](const QString &caption, QLineEdit *&from, const char *fromName,
                        const char *fromPicker, QLineEdit *&to, const char *toName,
                        const char *toPicker) {
-        g2->addWidget(label(caption), r, 0);
+        g2->addWidget(makeLabel(p, {}, caption), r, 0);
         g2->addWidget(edit(from, fromName), r, 1);
         g2->addWidget(picker(from, fromPicker), r, 2);
         g2->addWidget(edit(to, toName), r, 3);
@@ -232,12 +226,12 @@ void TFind::buildForm()
     columns->addLayout(g3);
     r = 0;
     auto textRow = [&](const QString &caption, QLineEdit *&member, const char *name) {
-        g3->addWidget(label(caption), r, 0);
+        g3->addWidget(makeLabel(p, {}, caption), r, 0);
         g3->addWidget(edit(member, name), r, 1);
         ++r;
     };
     auto listRow = [&](const QString &caption, QComboBox *&member, const char *name) {
-        g3->addWidget(label(caption), r, 0);
+        g3->addWidget(makeLabel(p, {}, caption), r, 0);
         g3->addWidget(combo(member, name, {}, true), r, 1);
         ++r;
     };
@@ -261,7 +255,7 @@ void TFind::buildForm()
     // Row 36 and the match mode.
     auto *bottom = new QHBoxLayout;
     outer->addLayout(bottom);
-    bottom->addWidget(label(QStringLiteral("流程记录")));
+    bottom->addWidget(makeLabel(p, {}, QStringLiteral("流程记录")));
     MemFlowNote = new QPlainTextEdit(p);
     MemFlowNote->setObjectName(QStringLiteral("MemFlowNote"));
     MemFlowNote->setTabChangesFocus(true);
@@ -446,7 +440,7 @@ void TFind::SetDefaultDates()
 bool TFind::buildCondition(QString *condition)
 {
     try {
-        *condition = CombinedSearch::BuildCondition(conditions(), currentAddr());
+        *condition = CombinedSearch::BuildCondition(conditions(), CurrentUser::branch());
         return true;
     } catch (const CombinedSearch::InputError &e) {
         DialogService::instance()->information(e.message(), DialogService::applicationTitle(),
@@ -551,8 +545,9 @@ void TFind::bsSkinSpbtnReckoningFilterClick()
         return;
     }
     bsSkinSpbtnClearClick();
+    MainHost *main = host();
     close();
-    if (MainHost *main = MainHost::current())
+    if (main)
         main->runCommand(QStringLiteral("MiReckoningExport"));
 }
 
@@ -574,7 +569,7 @@ void TFind::showEvent(QShowEvent *event)
     EdtConsigneeInfo->setFocus();
 }
 
-TFind *openFind(const QString &configFolder)
+TFind *openFind(MainHost *host, const QString &configFolder)
 {
-    return openChild<TFind>(OpenMode::NonModal, configFolder);
+    return openChild<TFind>(OpenMode::NonModal, configFolder, host);
 }

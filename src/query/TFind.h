@@ -30,7 +30,7 @@ class QToolButton;
  *
  * The totals and the grid it shows are the query window's (when it is open);
  * the bill screen is the main window's command MiReckoningExport, run through
- * MainHost::current().
+ * the window's host.
  *
  * A child window that fills the main window's client area. Controls carry
  * their names as objectName; the edits and combo boxes of rows 1 to 35 that
@@ -46,8 +46,7 @@ public:
      * fills the agent and destination lists from the current-user record and
      * sets the default dates.
      */
-    explicit TFind(const QString &configFolder = programFolder(),
-                   MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    TFind(const QString &configFolder, MainHost *host, QWidget *parent = nullptr);
     ~TFind() override;
 
     /**
@@ -187,4 +186,4 @@ private:
  * Opens the combined search (one instance; an open one comes to the front)
  * with the settings of \a configFolder and returns it.
  */
-TFind *openFind(const QString &configFolder = programFolder());
+TFind *openFind(MainHost *host, const QString &configFolder = programFolder());

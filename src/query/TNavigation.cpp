@@ -11,6 +11,7 @@
 #include "DmQuavik.h"
 #include "FieldEntry.h"
 #include "FindPanel.h"
+#include "FormBuilder.h"
 #include "FormRoutines.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
@@ -81,29 +82,11 @@ private:
     bool m_pressed = false;
 };
 
-QLabel *makeLabel(const QString &text, QWidget *parent, const char *name = nullptr)
+// Like the speed buttons of the other windows: clicked, never tabbed to.
+void speedButtons(std::initializer_list<QPushButton *> buttons)
 {
-    auto *l = new QLabel(text, parent);
-    if (name)
-        l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QLineEdit *makeEdit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
-QPushButton *makeButton(const QString &text, QWidget *parent, const char *name)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    // Like the speed buttons of the other windows: clicked, never tabbed to.
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setAutoDefault(false);
-    return b;
+    for (QPushButton *b : buttons)
+        b->setFocusPolicy(Qt::NoFocus);
 }
 
 // The columns of the result list: field, title and initial width.
@@ -202,7 +185,6 @@ TNavigation::TNavigation(MainHost *host, QWidget *parent) : TChildBasic1(host, p
         connect(DmQuavik, &TDmQuavik::goodsInfoStateChanged, this, [this](DataSet::State state) {
             dbgrdgoodsinfo->setEnabled(TDmQuavik::goodsGridEnabled(state));
         });
-        DmQuavik->setQueryWindowExists([] { return windowRef<TNavigation>().get() != nullptr; });
     }
     // Also when created directly rather than through openChild().
     if (!windowRef<TNavigation>().get())
@@ -387,17 +369,18 @@ void TNavigation::buildLocatePanel()
     p.setColor(QPalette::Window, colour(NavigationRules::kGridColour));
     pa->setPalette(p);
 
-    LaID = makeLabel(QStringLiteral("编号"), pa, "LaID");
-    EdtId = makeEdit(pa, "EdtId");
+    LaID = makeLabel(pa, QStringLiteral("LaID"), QStringLiteral("编号"));
+    EdtId = makeEdit(pa, QStringLiteral("EdtId"));
     NumberFilter::install(EdtId, NumberFilter::Kind::Digits);
-    LaInfo = makeLabel(QStringLiteral("收货人信息"), pa, "LaInfo");
-    EdtInfo = makeEdit(pa, "EdtInfo");
-    LaDelete = makeLabel(QStringLiteral("请填入删除原因"), pa, "LaDelete");
+    LaInfo = makeLabel(pa, QStringLiteral("LaInfo"), QStringLiteral("收货人信息"));
+    EdtInfo = makeEdit(pa, QStringLiteral("EdtInfo"));
+    LaDelete = makeLabel(pa, QStringLiteral("LaDelete"), QStringLiteral("请填入删除原因"));
     MemDelete = new QPlainTextEdit(pa);
     MemDelete->setObjectName(QStringLiteral("MemDelete"));
     MemDelete->setTabChangesFocus(true);
-    SpbtnOk = makeButton(QStringLiteral("确定"), pa, "SpbtnOk");
-    SpbtnCancel = makeButton(QStringLiteral("取消"), pa, "SpbtnCancel");
+    SpbtnOk = makeButton(pa, QStringLiteral("SpbtnOk"), QStringLiteral("确定"));
+    SpbtnCancel = makeButton(pa, QStringLiteral("SpbtnCancel"), QStringLiteral("取消"));
+    speedButtons({SpbtnOk, SpbtnCancel});
 
     auto *g = new QGridLayout(pa);
     g->setContentsMargins(12, 12, 12, 12);
@@ -431,10 +414,10 @@ void TNavigation::buildSignatoryPanel()
     PaSignatory = pa;
     pa->setObjectName(QStringLiteral("PaSignatory"));
 
-    EdtNumID = makeEdit(pa, "EdtNumID");
+    EdtNumID = makeEdit(pa, QStringLiteral("EdtNumID"));
     NumberFilter::install(EdtNumID, NumberFilter::Kind::Digits);
-    EdtSignatory = makeEdit(pa, "EdtSignatory");
-    EdtSignForDate = makeEdit(pa, "EdtSignForDate");
+    EdtSignatory = makeEdit(pa, QStringLiteral("EdtSignatory"));
+    EdtSignForDate = makeEdit(pa, QStringLiteral("EdtSignForDate"));
     DtpSignForDate = new QDateEdit(pa);
     DtpSignForDate->setObjectName(QStringLiteral("DtpSignForDate"));
     DtpSignForDate->setCalendarPopup(true);
@@ -442,19 +425,20 @@ void TNavigation::buildSignatoryPanel()
     MemRemark = new QPlainTextEdit(pa);
     MemRemark->setObjectName(QStringLiteral("MemRemark"));
     MemRemark->setTabChangesFocus(true);
-    SpbtnSave = makeButton(QStringLiteral("保存"), pa, "SpbtnSave");
-    SpbtnCancelSave = makeButton(QStringLiteral("取消"), pa, "SpbtnCancelSave");
+    SpbtnSave = makeButton(pa, QStringLiteral("SpbtnSave"), QStringLiteral("保存"));
+    SpbtnCancelSave = makeButton(pa, QStringLiteral("SpbtnCancelSave"), QStringLiteral("取消"));
+    speedButtons({SpbtnSave, SpbtnCancelSave});
 
     auto *g = new QGridLayout(pa);
     g->setContentsMargins(12, 12, 12, 12);
-    g->addWidget(makeLabel(QStringLiteral("编号"), pa), 0, 0);
+    g->addWidget(makeLabel(pa, {}, QStringLiteral("编号")), 0, 0);
     g->addWidget(EdtNumID, 0, 1, 1, 2);
-    g->addWidget(makeLabel(QStringLiteral("签 收 人"), pa), 1, 0);
+    g->addWidget(makeLabel(pa, {}, QStringLiteral("签 收 人")), 1, 0);
     g->addWidget(EdtSignatory, 1, 1, 1, 2);
-    g->addWidget(makeLabel(QStringLiteral("签收时间"), pa), 2, 0);
+    g->addWidget(makeLabel(pa, {}, QStringLiteral("签收时间")), 2, 0);
     g->addWidget(EdtSignForDate, 2, 1);
     g->addWidget(DtpSignForDate, 2, 2);
-    g->addWidget(makeLabel(QStringLiteral("备    注"), pa), 3, 0, Qt::AlignTop);
+    g->addWidget(makeLabel(pa, {}, QStringLiteral("备    注")), 3, 0, Qt::AlignTop);
     g->addWidget(MemRemark, 3, 1, 1, 2);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -480,7 +464,7 @@ void TNavigation::buildConsignPanel()
     PaConsignDate = pa;
     pa->setObjectName(QStringLiteral("PaConsignDate"));
 
-    LaConsign = makeLabel(QString(), pa, "LaConsign");
+    LaConsign = makeLabel(pa, QStringLiteral("LaConsign"), QString());
     LaConsign->setAlignment(Qt::AlignCenter);
     QFont f = LaConsign->font();
     f.setBold(true);
@@ -507,11 +491,11 @@ void TNavigation::buildConsignPanel()
     // Read-only fields wear the panel's colour, which the entry colour leaves alone.
     const QColor readOnly = colour(NavigationRules::kGridColour);
     for (const Row &row : rows) {
-        QLineEdit *e = makeEdit(pa, row.name);
+        QLineEdit *e = makeEdit(pa, QLatin1String(row.name));
         e->setReadOnly(true);
         FieldEntry::setFieldColour(e, readOnly);
         *row.edit = e;
-        g->addWidget(makeLabel(QString::fromUtf8(row.caption), pa), r, 0, Qt::AlignRight);
+        g->addWidget(makeLabel(pa, {}, QString::fromUtf8(row.caption)), r, 0, Qt::AlignRight);
         g->addWidget(e, r, 1);
         m_entry->install(e);
         ++r;
@@ -566,7 +550,7 @@ bool TNavigation::FormKeyDown(int key)
 {
     // The commands are the main window's, with its rights and conditions;
     // without a main window the keys are still the window's and do nothing.
-    MainHost *main = MainHost::current();
+    MainHost *main = host();
     auto run = [main](const char *item) {
         if (main)
             main->runCommand(QLatin1String(item));
@@ -795,8 +779,8 @@ void TNavigation::SpbtnSaveClick()
         return;
     cancelPending();
 
-    const QString line = QStringLiteral("(@)") + (LoginInfo ? LoginInfo->UserName : QString()) +
-                         QLatin1Char(' ') + ServerTimeText() +
+    const QString line = QStringLiteral("(@)") + CurrentUser::name() + QLatin1Char(' ') +
+                         ServerTimeText() +
                          QStringLiteral(" 对签收人信息进行了修改，修改内容为：{") + signatory +
                          QLatin1Char(',') + time + QLatin1Char(',') + remark + QLatin1Char('}');
 
@@ -856,9 +840,9 @@ void TNavigation::PaSignatoryClick()
 
 // --- functions for the main window ----------------------------------------------------------
 
-TNavigation *openNavigation()
+TNavigation *openNavigation(MainHost *host)
 {
-    return openChild<TNavigation>(OpenMode::NonModal);
+    return openChild<TNavigation>(OpenMode::NonModal, host);
 }
 
 bool exportQueryGrid(const QString &path)

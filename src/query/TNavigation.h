@@ -25,17 +25,17 @@ class QPushButton;
  * popup copies a cell or opens the signatory panel, a double click shows
  * the current agent's totals, the locate panel finds a consignment by
  * number or consignee, and F1 to F8 run the main window's commands
- * (MainHost::current()).
+ * (through the window's host).
  *
- * Its existence is the client's test that a query has been run: it
- * registers with the data module while it exists (windowRef<TNavigation>()).
+ * Its existence is the client's test that a query has been run
+ * (windowRef<TNavigation>(), which the delivery desk asks too).
  */
 class TNavigation : public TChildBasic1
 {
     Q_OBJECT
 
 public:
-    explicit TNavigation(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TNavigation(MainHost *host, QWidget *parent = nullptr);
     ~TNavigation() override;
 
     /**
@@ -199,7 +199,7 @@ private:
 };
 
 /** Opens the query window, or brings the open one to the front; returns it. */
-TNavigation *openNavigation();
+TNavigation *openNavigation(MainHost *host);
 
 /**
  * Writes the query window's grid to the Excel file \a path: the grid's

@@ -435,9 +435,7 @@ void previewGoodsList(QWidget *parent)
 {
     if (!DmQuavik || !DmQuavik->smpgoodslist->isOpen())
         return;
-    showReport(ReportTemplates::goodsList(*DmQuavik->smpgoodslist,
-                                          LoginInfo ? LoginInfo->UserName : QString()),
-               parent);
+    showReport(ReportTemplates::goodsList(*DmQuavik->smpgoodslist, CurrentUser::name()), parent);
 }
 
 void previewHandOverSheet(const DataSet &list, QWidget *parent)

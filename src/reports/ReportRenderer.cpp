@@ -533,8 +533,8 @@ bool renderReportsToPdf(const QString &dir)
         err << "cannot create " << dir << Qt::endl;
         return false;
     }
-    const QString user = (LoginInfo && !LoginInfo->UserName.isEmpty()) ? LoginInfo->UserName
-                                                                       : QStringLiteral("打印员");
+    const QString user =
+        CurrentUser::name().isEmpty() ? QStringLiteral("打印员") : CurrentUser::name();
     const QDateTime now = QDateTime::currentDateTime();
     QList<Report> reports;
     try {

@@ -19,13 +19,14 @@ QHash<QString, QPointer<FormBase>> &registry()
     return windows;
 }
 
-FormBase *create(const QString &command, const QString &caption, Kind kind, QWidget *owner)
+FormBase *create(const QString &command, const QString &caption, Kind kind, MainHost *host,
+                 QWidget *owner)
 {
     switch (kind) {
     case Kind::Wide:
-        return new TPlaceholder<TChildBasic0>(command, caption);
+        return new TPlaceholder<TChildBasic0>(command, caption, host);
     case Kind::Small:
-        return new TPlaceholder<TChildBasic1>(command, caption);
+        return new TPlaceholder<TChildBasic1>(command, caption, host);
     case Kind::Own:
         break;
     }
@@ -65,8 +66,8 @@ QString commandOf(const QWidget *window)
     return window ? window->property(kCommandProperty).toString() : QString();
 }
 
-FormBase *open(const QString &command, const QString &caption, Kind kind, Reuse reuse,
-               OpenMode mode, QWidget *owner)
+FormBase *open(const QString &command, const QString &caption, Kind kind, MainHost *host,
+               Reuse reuse, OpenMode mode, QWidget *owner)
 {
     if (reuse == Reuse::Single) {
         if (FormBase *open = window(command)) {
@@ -74,7 +75,7 @@ FormBase *open(const QString &command, const QString &caption, Kind kind, Reuse 
             return open;
         }
     }
-    FormBase *form = create(command, caption, kind, owner);
+    FormBase *form = create(command, caption, kind, host, owner);
     registry().insert(command, form);
     QPointer<FormBase> guard(form);
     if (mode == OpenMode::Modal) {

@@ -33,11 +33,12 @@ enum class Reuse {
 
 /**
  * Opens the stand-in of \a command showing \a caption. With Reuse::Single an
- * open one is brought to the front instead. An Own window belongs to
- * \a owner; a modal one is shown in its normal state and runs until it is
- * closed. Returns the window (gone again after a modal run).
+ * open one is brought to the front instead. A child window lives in \a host
+ * (a window of its own without one); an Own window belongs to \a owner; a
+ * modal one is shown in its normal state and runs until it is closed.
+ * Returns the window (gone again after a modal run).
  */
-FormBase *open(const QString &command, const QString &caption, Kind kind,
+FormBase *open(const QString &command, const QString &caption, Kind kind, MainHost *host,
                Reuse reuse = Reuse::Single, OpenMode mode = OpenMode::NonModal,
                QWidget *owner = nullptr);
 

@@ -51,9 +51,9 @@ void createDataModules(const QString &folder, QObject *parent)
 
 void registerCommands()
 {
-    Commands::add(QStringLiteral("MiColligateSelect"), [] {
-        openNavigation();
-        openFind();
+    Commands::add(QStringLiteral("MiColligateSelect"), [](MainHost *host) {
+        openNavigation(host);
+        openFind(host);
     });
     Commands::add(QStringLiteral("MiReworkPw"), &openReworkPw);
     registerIntakeCommands();
@@ -102,9 +102,8 @@ TSysSynopsis *openSynopsis(const QString &folder, TMain *main)
     const ClientSettings settings = readClientSettings(folder);
     if (!settings.showSynopsis)
         return nullptr;
-    MainHost *host = main ? static_cast<MainHost *>(main) : MainHost::current();
     return openChild<TSysSynopsis>(OpenMode::NonModal, settings.synopsisText, mainWindowSize(main),
-                                   host);
+                                   static_cast<MainHost *>(main));
 }
 
 } // namespace StartUp

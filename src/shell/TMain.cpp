@@ -6,13 +6,14 @@
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
+#include "EventHook.h"
 #include "LoginInfo.h"
 #include "MsnMsg.h"
+#include "NoteReprint.h"
 #include "Placeholders.h"
 #include "Procedures.h"
 #include "Public.h"
 #include "ReportPreview.h"
-#include "Reprint.h"
 #include "TLock.h"
 #include "TNavigation.h"
 
@@ -195,25 +196,6 @@ const Item *findItem(const QString &name)
     return nullptr;
 }
 
-// Forwards the events of watched objects to a function, so the window
-// needs no filter of its own for the pieces it watches.
-class EventHook : public QObject
-{
-public:
-    using Handler = std::function<void(QObject *, QEvent *)>;
-    EventHook(Handler handler, QObject *parent) : QObject(parent), m_handler(std::move(handler)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        m_handler(watched, event);
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    Handler m_handler;
-};
-
 // Tabs of a fixed width, whatever their text.
 class FixedWidthTabBar : public QTabBar
 {
@@ -336,6 +318,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
             default:
                 break;
             }
+            return false;
         },
         this);
     d->area->viewport()->installEventFilter(d->hook);
@@ -369,14 +352,11 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
     connect(Timer2, &QTimer::timeout, this, &TMain::Timer2Timer);
 
     // Created before the login: only the company name and the version are known.
-    setWindowTitle((LoginInfo ? LoginInfo->CompanyName : QString()) + QStringLiteral("Quavik"));
+    setWindowTitle(CurrentUser::company() + QStringLiteral("Quavik"));
     setWindowState(windowState() | Qt::WindowMaximized);
-    bsSkinSauPa3->setText(QStringLiteral("版本号：") +
-                          (LoginInfo ? LoginInfo->ExeVersion : QString()));
+    bsSkinSauPa3->setText(QStringLiteral("版本号：") + CurrentUser::exeVersion());
     bsSkinSauPa2->setText(ServerTimeText().left(10));
     Timer1->start();
-
-    MainHost::setCurrent(this);
 }
 
 TMain::~TMain()
@@ -754,10 +734,10 @@ void TMain::Private::dispatch(const QString &name)
 void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, OpenMode mode)
 {
     if (const auto handler = Commands::find(item.name)) {
-        handler();
+        handler(q);
         return;
     }
-    Placeholders::open(item.name, item.caption, item.kind, reuse, mode, q);
+    Placeholders::open(item.name, item.caption, item.kind, q, reuse, mode, q);
 }
 
 // The search command: the query window when it does not exist yet, then the
@@ -765,7 +745,7 @@ void TMain::Private::openWindow(const Item &item, Placeholders::Reuse reuse, Ope
 void TMain::Private::openQuerySearch()
 {
     if (const auto handler = Commands::find(QStringLiteral("MiColligateSelect"))) {
-        handler();
+        handler(q);
         // The search window closes itself once a search finds rows. The area
         // would then activate the window in front before it (the
         // introduction, which stays on top); the result is what the user
@@ -784,7 +764,8 @@ void TMain::Private::openQuerySearch()
         }
         return;
     }
-    Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide);
+    Placeholders::open(QStringLiteral("MiColligateSelect"), QStringLiteral("万能查询"), Kind::Wide,
+                       q);
 }
 
 // --- the current consignment ---------------------------------------------------------------
@@ -907,28 +888,15 @@ void TMain::MiPrintDataClick()
 {
     if (!d->readyQueryWindow())
         return;
-    Reprint::Result result;
+    bool printed = false;
     try {
-        result = Reprint::reprintCurrent(*d->goods(), LoginInfo ? LoginInfo->UserName : QString());
+        printed = reprintNote(this, *d->goods(), Reprint::Caller::MainWindow);
     } catch (const DbError &e) {
         DialogService::instance()->showError(errorText(e), this);
         return;
     }
-    switch (result.outcome) {
-    case Reprint::Result::Printed:
+    if (printed)
         previewPickUpNote();
-        break;
-    case Reprint::Result::Refused:
-        if (!result.message.isEmpty())
-            DialogService::instance()->information(result.message,
-                                                   DialogService::applicationTitle(), this);
-        break;
-    case Reprint::Result::Missing:
-        // Deleted by another desk since the list was read.
-        DialogService::instance()->information(QStringLiteral("找不到匹配记录！"),
-                                               DialogService::applicationTitle(), this);
-        break;
-    }
 }
 
 void TMain::MiTimeHintClick()
@@ -994,8 +962,7 @@ void TMain::Timer1Timer()
         return;
     int waiting = 0;
     try {
-        waiting =
-            Procedures::HasMessage(Database::main(), LoginInfo ? LoginInfo->UserName : QString());
+        waiting = Procedures::HasMessage(Database::main(), CurrentUser::name());
     } catch (const DbError &e) {
         // The poll goes on; one box at a time however long the fault lasts.
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer1"), errorText(e), this);
@@ -1018,8 +985,7 @@ void TMain::Timer2Timer()
         return;
     int count = 0;
     try {
-        count =
-            Procedures::NotConfirmCount(Database::main(), LoginInfo ? LoginInfo->Addr : QString());
+        count = Procedures::NotConfirmCount(Database::main(), CurrentUser::branch());
     } catch (const DbError &e) {
         DialogService::instance()->showErrorOnce(QStringLiteral("Timer2"), errorText(e), this);
         return;

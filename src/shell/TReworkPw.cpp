@@ -3,6 +3,7 @@
 #include "DbError.h"
 #include "DialogService.h"
 #include "FieldEntry.h"
+#include "FormBuilder.h"
 #include "LoginInfo.h"
 #include "UserAccounts.h"
 
@@ -14,49 +15,23 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace
-{
-
-QLineEdit *passwordEdit(const char *name, QWidget *parent)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setEchoMode(QLineEdit::Password);
-    return edit;
-}
-
-QLabel *label(const char *name, const QString &text, QWidget *parent)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
-
-} // namespace
-
 TReworkPw::TReworkPw(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
 {
     setObjectName(QStringLiteral("TReworkPw"));
     setWindowTitle(QStringLiteral("修改密码"));
 
     QWidget *p = panel();
-    LaOldPw = label("LaOldPw", QStringLiteral("旧密码"), p);
-    LaNewPw = label("LaNewPw", QStringLiteral("新密码"), p);
-    LaConfirmPw = label("LaConfirmPw", QStringLiteral("确认密码"), p);
-    EdtoldPw = passwordEdit("EdtoldPw", p);
-    EdtNewPw = passwordEdit("EdtNewPw", p);
-    EdtConfirmPw = passwordEdit("EdtConfirmPw", p);
-    bsSkinSpbtnOk = button("bsSkinSpbtnOk", QStringLiteral("确定"), p);
-    bsSkinSpbtnClear = button("bsSkinSpbtnClear", QStringLiteral("清空"), p);
-    bsSkinSpbtnExit = button("bsSkinSpbtnExit", QStringLiteral("退出"), p);
+    LaOldPw = makeLabel(p, QStringLiteral("LaOldPw"), QStringLiteral("旧密码"));
+    LaNewPw = makeLabel(p, QStringLiteral("LaNewPw"), QStringLiteral("新密码"));
+    LaConfirmPw = makeLabel(p, QStringLiteral("LaConfirmPw"), QStringLiteral("确认密码"));
+    EdtoldPw = makeEdit(p, QStringLiteral("EdtoldPw"));
+    EdtNewPw = makeEdit(p, QStringLiteral("EdtNewPw"));
+    EdtConfirmPw = makeEdit(p, QStringLiteral("EdtConfirmPw"));
+    for (QLineEdit *e : {EdtoldPw, EdtNewPw, EdtConfirmPw})
+        e->setEchoMode(QLineEdit::Password);
+    bsSkinSpbtnOk = makeButton(p, QStringLiteral("bsSkinSpbtnOk"), QStringLiteral("确定"));
+    bsSkinSpbtnClear = makeButton(p, QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("清空"));
+    bsSkinSpbtnExit = makeButton(p, QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
 
     auto *fields = new QGridLayout;
     fields->setVerticalSpacing(14);
@@ -154,7 +129,7 @@ void TReworkPw::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-void openReworkPw()
+void openReworkPw(MainHost *host)
 {
-    openChild<TReworkPw>(OpenMode::NonModal);
+    openChild<TReworkPw>(OpenMode::NonModal, host);
 }

@@ -19,7 +19,7 @@ class TReworkPw : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TReworkPw(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TReworkPw(MainHost *host, QWidget *parent = nullptr);
     ~TReworkPw() override;
 
     QLabel *LaOldPw = nullptr;     ///< "旧密码"
@@ -52,4 +52,4 @@ private:
  * Opens the one password-change window, or brings it to the front when it
  * is open. The main window's command MiReworkPw calls this.
  */
-void openReworkPw();
+void openReworkPw(MainHost *host);

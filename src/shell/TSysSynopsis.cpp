@@ -14,7 +14,7 @@ constexpr int kHeight = 350;
 
 QString defaultText()
 {
-    const QString company = LoginInfo ? LoginInfo->CompanyName : QString();
+    const QString company = CurrentUser::company();
     return QStringLiteral("欢迎使用") + company + QStringLiteral("配送系统！");
 }
 

@@ -21,7 +21,7 @@ public:
      * Creates the window showing \a text (an empty text gives a short
      * greeting), placed by placement() for a main window of \a mainSize.
      */
-    TSysSynopsis(const QString &text, const QSize &mainSize, MainHost *host = MainHost::current(),
+    TSysSynopsis(const QString &text, const QSize &mainSize, MainHost *host,
                  QWidget *parent = nullptr);
     ~TSysSynopsis() override;
 

@@ -7,7 +7,7 @@
 
 void registerArrivalCommands()
 {
-    Commands::add(QStringLiteral("MiGoodsLand"), [] { openGoodsLand(); });
-    Commands::add(QStringLiteral("Micheckconfig"), [] { openCheckConfig(); });
-    Commands::add(QStringLiteral("Misingle"), [] { openSingleCheck(); });
+    Commands::add(QStringLiteral("MiGoodsLand"), [](MainHost *host) { openGoodsLand(host); });
+    Commands::add(QStringLiteral("Micheckconfig"), [](MainHost *host) { openCheckConfig(host); });
+    Commands::add(QStringLiteral("Misingle"), [](MainHost *host) { openSingleCheck(host); });
 }

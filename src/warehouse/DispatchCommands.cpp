@@ -7,7 +7,7 @@
 
 void registerDispatchCommands()
 {
-    Commands::add(QStringLiteral("MiMatchCar"), [] { openMatchCar(); });
-    Commands::add(QStringLiteral("MiCancellation"), [] { openCancellation(); });
-    Commands::add(QStringLiteral("Migoodslist"), [] { openGoodsList(); });
+    Commands::add(QStringLiteral("MiMatchCar"), [](MainHost *host) { openMatchCar(host); });
+    Commands::add(QStringLiteral("MiCancellation"), [](MainHost *host) { openCancellation(host); });
+    Commands::add(QStringLiteral("Migoodslist"), [](MainHost *) { openGoodsList(); });
 }

@@ -69,8 +69,8 @@ void TCancellation::bsSkinSpbtnCancellationClick()
         return;
     // The confirmation test is the update's own, so a consignment confirmed
     // after the list was typed still stops the whole list.
-    const Dispatch::CancelResult result = Dispatch::cancelCash(
-        *ids, MemRemark->toPlainText(), LoginInfo ? LoginInfo->UserName : QString());
+    const Dispatch::CancelResult result =
+        Dispatch::cancelCash(*ids, MemRemark->toPlainText(), CurrentUser::name());
     switch (result.status) {
     case Dispatch::CancelResult::NoneFound:
         page->info(QStringLiteral("没有找到匹配记录！"));
@@ -89,7 +89,7 @@ void TCancellation::bsSkinSpbtnCancellationClick()
         main->refreshResult();
 }
 
-TCancellation *openCancellation()
+TCancellation *openCancellation(MainHost *host)
 {
-    return openChild<TCancellation>(OpenMode::NonModal);
+    return openChild<TCancellation>(OpenMode::NonModal, host);
 }

@@ -16,7 +16,7 @@ class TCancellation : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TCancellation(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TCancellation(MainHost *host = nullptr, QWidget *parent = nullptr);
 
     NumberListPage *page = nullptr;
     /** The typed numbers; its grid is DbgEhBasic. */
@@ -40,4 +40,4 @@ protected:
 };
 
 /** Opens the cash-cancellation window, or brings the open one to the front. */
-TCancellation *openCancellation();
+TCancellation *openCancellation(MainHost *host = nullptr);

@@ -26,20 +26,6 @@ namespace
 constexpr int kWidth = 250;
 constexpr int kHeight = 350;
 
-QLabel *label(QWidget *parent, const char *name, const QString &text)
-{
-    auto *l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-
-QLineEdit *edit(QWidget *parent, const char *name)
-{
-    auto *e = new QLineEdit(parent);
-    e->setObjectName(QLatin1String(name));
-    return e;
-}
-
 void paintRed(QLineEdit *e, bool bold)
 {
     QPalette p = e->palette();
@@ -52,11 +38,6 @@ void paintRed(QLineEdit *e, bool bold)
     }
 }
 
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 } // namespace
 
 TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
@@ -65,21 +46,21 @@ TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, par
     setWindowTitle(QStringLiteral("点到"));
     QWidget *p = panel();
 
-    LaArriveDate = label(p, "LaArriveDate", QStringLiteral("到达日期"));
+    LaArriveDate = makeLabel(p, QStringLiteral("LaArriveDate"), QStringLiteral("到达日期"));
     DtpArriveDate = new DatePicker(p, DatePicker::Form::DayAndTime);
     DtpArriveDate->setObjectName(QStringLiteral("DtpArriveDate"));
     EdtArriveDate = DtpArriveDate->lineEdit();
     EdtArriveDate->setObjectName(QStringLiteral("EdtArriveDate"));
-    LaFactDirection = label(p, "LaFactDirection", QStringLiteral("实际去向"));
-    EdtFactDirection = edit(p, "EdtFactDirection");
-    LaArrivedCount = label(p, "LaArrivedCount", QStringLiteral("实到件数"));
-    EdtArrivedCount = edit(p, "EdtArrivedCount");
-    LaComeInCount = label(p, "LaComeInCount", QStringLiteral("进库件数"));
-    EdtComeInCount = edit(p, "EdtComeInCount");
-    LaPPercentage = label(p, "LaPPercentage", QStringLiteral("提货费率"));
-    EdtPPercentage = edit(p, "EdtPPercentage");
-    LaPickUpCost = label(p, "LaPickUpCost", QStringLiteral("提货费用"));
-    EdtPickUpCost = edit(p, "EdtPickUpCost");
+    LaFactDirection = makeLabel(p, QStringLiteral("LaFactDirection"), QStringLiteral("实际去向"));
+    EdtFactDirection = makeEdit(p, QStringLiteral("EdtFactDirection"));
+    LaArrivedCount = makeLabel(p, QStringLiteral("LaArrivedCount"), QStringLiteral("实到件数"));
+    EdtArrivedCount = makeEdit(p, QStringLiteral("EdtArrivedCount"));
+    LaComeInCount = makeLabel(p, QStringLiteral("LaComeInCount"), QStringLiteral("进库件数"));
+    EdtComeInCount = makeEdit(p, QStringLiteral("EdtComeInCount"));
+    LaPPercentage = makeLabel(p, QStringLiteral("LaPPercentage"), QStringLiteral("提货费率"));
+    EdtPPercentage = makeEdit(p, QStringLiteral("EdtPPercentage"));
+    LaPickUpCost = makeLabel(p, QStringLiteral("LaPickUpCost"), QStringLiteral("提货费用"));
+    EdtPickUpCost = makeEdit(p, QStringLiteral("EdtPickUpCost"));
 
     NumberFilter::install(EdtArrivedCount, NumberFilter::Kind::Digits);
     NumberFilter::install(EdtComeInCount, NumberFilter::Kind::Digits);
@@ -198,7 +179,7 @@ void TGoodsLand::bsSkinSpbtnSignArrivedClick()
     DataSet *ds = goods();
     if (!ds)
         return;
-    const Arrival::Result r = Arrival::arriveCurrent(*ds, entry(), userName());
+    const Arrival::Result r = Arrival::arriveCurrent(*ds, entry(), CurrentUser::name());
     if (r.outcome == Arrival::Result::Nothing)
         return;
     if (r.outcome == Arrival::Result::Done) {
@@ -213,7 +194,7 @@ void TGoodsLand::bsSkinSpbtnCancelSignClick()
     DataSet *ds = goods();
     if (!ds)
         return;
-    const Arrival::Result r = Arrival::undoCurrent(*ds, userName());
+    const Arrival::Result r = Arrival::undoCurrent(*ds, CurrentUser::name());
     if (r.outcome == Arrival::Result::Nothing)
         return;
     if (r.outcome == Arrival::Result::Done) {
@@ -229,7 +210,7 @@ void TGoodsLand::bsSkinSpbtnMuitArrivedClick()
     if (!ds)
         return;
     const Arrival::BatchResult r = Arrival::arriveFromCurrent(
-        *ds, entry(), userName(), [this](const QString &q) { return askToGoOn(q); });
+        *ds, entry(), CurrentUser::name(), [this](const QString &q) { return askToGoOn(q); });
     if (!r.invalid.isEmpty())
         info(r.invalid);
     else if (!r.missing.isEmpty())
@@ -242,7 +223,7 @@ void TGoodsLand::bsSkinSpbtnCancelMuitClick()
     if (!ds)
         return;
     const Arrival::BatchResult r = Arrival::undoFromCurrent(
-        *ds, userName(), [this](const QString &q) { return askToGoOn(q); });
+        *ds, CurrentUser::name(), [this](const QString &q) { return askToGoOn(q); });
     if (!r.missing.isEmpty())
         info(Arrival::missingText());
 }
@@ -276,7 +257,7 @@ bool TGoodsLand::eventFilter(QObject *watched, QEvent *event)
     return TChildBasic1::eventFilter(watched, event);
 }
 
-void openGoodsLand()
+void openGoodsLand(MainHost *host)
 {
-    openChild<TGoodsLand>(OpenMode::NonModal);
+    openChild<TGoodsLand>(OpenMode::NonModal, host);
 }

@@ -28,7 +28,7 @@ class TGoodsLand : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TGoodsLand(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TGoodsLand(MainHost *host, QWidget *parent = nullptr);
     ~TGoodsLand() override;
 
     /**
@@ -86,4 +86,4 @@ private:
 };
 
 /** Opens the one arrival window, or brings it to the front. The command MiGoodsLand calls this. */
-void openGoodsLand();
+void openGoodsLand(MainHost *host);

@@ -23,11 +23,6 @@ namespace
 // The driver a car matching may be given: the column's length.
 constexpr int kDriverLength = 100;
 
-QString userName()
-{
-    return LoginInfo ? LoginInfo->UserName : QString();
-}
-
 } // namespace
 
 TMatchCar::TMatchCar(MainHost *host, QWidget *parent) : TChildBasic1(host, parent)
@@ -107,7 +102,8 @@ void TMatchCar::bsSkinSpbtnMatchCarClick()
                                                      DialogService::applicationTitle(), this))
                 return;
         }
-        const Dispatch::MatchResult result = Dispatch::matchCar(*ids, driver, userName(), matched);
+        const Dispatch::MatchResult result =
+            Dispatch::matchCar(*ids, driver, CurrentUser::name(), matched);
         if (result.status == Dispatch::MatchResult::Matched)
             break;
         if (result.status == Dispatch::MatchResult::NoneFound) {
@@ -135,7 +131,7 @@ void TMatchCar::bsSkinSpbtnMatchCarClick()
         previewMatchCarList(this);
 }
 
-TMatchCar *openMatchCar()
+TMatchCar *openMatchCar(MainHost *host)
 {
-    return openChild<TMatchCar>(OpenMode::NonModal);
+    return openChild<TMatchCar>(OpenMode::NonModal, host);
 }

@@ -18,7 +18,7 @@ class TMatchCar : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit TMatchCar(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit TMatchCar(MainHost *host = nullptr, QWidget *parent = nullptr);
 
     NumberListPage *page = nullptr;
     /** The typed numbers; its grid is DbgEhBasic. */
@@ -41,4 +41,4 @@ public:
 };
 
 /** Opens the car-matching window, or brings the open one to the front. */
-TMatchCar *openMatchCar();
+TMatchCar *openMatchCar(MainHost *host = nullptr);

@@ -93,7 +93,7 @@ void Tcheckconfig::btn1Click()
         dialogs->information(DocumentCheck::notFoundText(), DialogService::applicationTitle(),
                              this);
     } else {
-        DocumentCheck::appendHandOver(*m_list, *row, LoginInfo ? LoginInfo->UserName : QString());
+        DocumentCheck::appendHandOver(*m_list, *row, CurrentUser::name());
     }
     edt1->clear();
     edt1->setFocus();
@@ -110,10 +110,10 @@ void Tcheckconfig::EH1DblClick()
         m_list->remove();
 }
 
-void openCheckConfig()
+void openCheckConfig(MainHost *host)
 {
     // A new window on every command; the newest is the one remembered.
-    auto *w = new Tcheckconfig();
+    auto *w = new Tcheckconfig(host);
     windowRef<Tcheckconfig>().set(w);
     w->showForm();
 }

@@ -23,7 +23,7 @@ class Tcheckconfig : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit Tcheckconfig(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit Tcheckconfig(MainHost *host, QWidget *parent = nullptr);
     ~Tcheckconfig() override;
 
     /** Returns the window's place: its size centred in the main window's area. */
@@ -51,4 +51,4 @@ private:
 };
 
 /** Opens a new hand-over window. The command Micheckconfig calls this. */
-void openCheckConfig();
+void openCheckConfig(MainHost *host);

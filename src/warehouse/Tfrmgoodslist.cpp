@@ -93,9 +93,9 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
 void Tfrmgoodslist::addBy(Dispatch::PickUpKey key)
 {
     QLineEdit *field = key == Dispatch::PickUpKey::Waybill ? Edtwaybill : Edtairnum;
-    const QList<qint64> ids = Dispatch::pickUpNumbers(
-        LoginInfo ? LoginInfo->Addr : QString(), key, field->text(),
-        EdtInputDateFrom->text().trimmed(), EdtInputDateTo->text().trimmed());
+    const QList<qint64> ids = Dispatch::pickUpNumbers(CurrentUser::branch(), key, field->text(),
+                                                      EdtInputDateFrom->text().trimmed(),
+                                                      EdtInputDateTo->text().trimmed());
     if (ids.isEmpty()) {
         DialogService::instance()->information(QStringLiteral("没有查到任何记录！"),
                                                DialogService::hintCaption(), this);

@@ -34,7 +34,7 @@ Tsinglecheck::Tsinglecheck(MainHost *host, QWidget *parent) : TChildBasic1(host,
     edtsingleman = new QLineEdit(p);
     edtsingleman->setObjectName(QStringLiteral("edtsingleman"));
     edtsingleman->setReadOnly(true);
-    edtsingleman->setText(LoginInfo ? LoginInfo->UserName : QString());
+    edtsingleman->setText(CurrentUser::name());
     Label2 = new QLabel(QStringLiteral("确收时间"), p);
     Label2->setObjectName(QStringLiteral("Label2"));
     edtsingletime = new QLineEdit(p);
@@ -100,10 +100,10 @@ void Tsinglecheck::TRzB1Click()
     previewSignOffList(recorded, singleman, singletime, this);
 }
 
-void openSingleCheck()
+void openSingleCheck(MainHost *host)
 {
     // A new window on every command; the newest is the one remembered.
-    auto *w = new Tsinglecheck();
+    auto *w = new Tsinglecheck(host);
     windowRef<Tsinglecheck>().set(w);
     w->showForm();
 }

@@ -21,7 +21,7 @@ class Tsinglecheck : public TChildBasic1
     Q_OBJECT
 
 public:
-    explicit Tsinglecheck(MainHost *host = MainHost::current(), QWidget *parent = nullptr);
+    explicit Tsinglecheck(MainHost *host, QWidget *parent = nullptr);
     ~Tsinglecheck() override;
 
     /** Returns the window's place: its size centred in the main window's area. */
@@ -40,4 +40,4 @@ public:
 };
 
 /** Opens a new sign-off window. The command Misingle calls this. */
-void openSingleCheck();
+void openSingleCheck(MainHost *host);

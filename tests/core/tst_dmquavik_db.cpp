@@ -387,8 +387,6 @@ void TestDmQuavik::goodsInfoStateHooks()
 {
     addGoods(QStringLiteral("甲"), QStringLiteral("张三"), {1, 1, 1, 1, 1});
     TDmQuavik dm;
-    bool deskOpen = false;
-    dm.setDeliveryDeskOpen([&] { return deskOpen; });
     QSignalSpy states(&dm, &TDmQuavik::goodsInfoStateChanged);
     QSignalSpy labels(&dm, &TDmQuavik::stateLabelChanged);
     DataSet *ds = dm.SmpDsGoodsInfo;
@@ -396,13 +394,11 @@ void TestDmQuavik::goodsInfoStateHooks()
     ds->edit();
     QCOMPARE(states.count(), 2);
     QVERIFY(!TDmQuavik::goodsGridEnabled(states.last().at(0).value<DataSet::State>()));
-    QCOMPARE(labels.count(), 0); // no delivery desk, no label
-    deskOpen = true;
     ds->cancel();
     QVERIFY(TDmQuavik::goodsGridEnabled(states.last().at(0).value<DataSet::State>()));
-    QCOMPARE(labels.count(), 1);
-    QCOMPARE(labels.last().at(0).value<DataSet *>(), ds);
-    QCOMPARE(labels.last().at(1).value<Consignment::StateLabel>().text, QStringLiteral("浏览。。"));
+    // The result list's windows follow its state themselves (the delivery
+    // desk's label watches the dataset): the module sends no label for it.
+    QCOMPARE(labels.count(), 0);
     QVERIFY(!TDmQuavik::goodsGridEnabled(DataSet::Insert));
 }
 
@@ -411,20 +407,25 @@ void TestDmQuavik::goodsInfoScrollHook()
     addGoods(QStringLiteral("甲"), QStringLiteral("张三"), {1, 1, 1, 1, 1});
     addGoods(QStringLiteral("乙"), QStringLiteral("李四"), {1, 1, 1, 1, 1});
     TDmQuavik dm;
-    bool deskOpen = true;
-    bool queryWindow = false;
-    dm.setDeliveryDeskOpen([&] { return deskOpen; });
-    dm.setQueryWindowExists([&] { return queryWindow; });
-    QSignalSpy scrolled(&dm, &TDmQuavik::goodsInfoScrolled);
     dm.SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    QSignalSpy scrolled(&dm, &TDmQuavik::goodsInfoScrolled);
+    QSignalSpy changed(&dm, &TDmQuavik::goodsInfoDataChanged);
+    // Every move is a row event, whoever is open; so is a window's request
+    // to catch up with a row it changed in place.
     dm.SmpDsGoodsInfo->next();
-    QCOMPARE(scrolled.count(), 0);
-    queryWindow = true;
+    QCOMPARE(scrolled.count(), 1);
+    QVERIFY(changed.count() >= 1);
     dm.SmpDsGoodsInfo->prior();
-    QCOMPARE(scrolled.count(), 1);
-    deskOpen = false;
-    dm.SmpDsGoodsInfo->next();
-    QCOMPARE(scrolled.count(), 1);
+    QCOMPARE(scrolled.count(), 2);
+    dm.SmpDsGoodsInfoAfterScroll();
+    QCOMPARE(scrolled.count(), 3);
+    // A field set is a data change without a move.
+    const int before = changed.count();
+    dm.SmpDsGoodsInfo->edit();
+    dm.SmpDsGoodsInfo->setValue(QStringLiteral("Remark"), QStringLiteral("轻放"));
+    QVERIFY(changed.count() > before);
+    QCOMPARE(scrolled.count(), 3);
+    dm.SmpDsGoodsInfo->cancel();
 }
 
 void TestDmQuavik::specialPriceLookup()
@@ -445,16 +446,14 @@ void TestDmQuavik::specialPriceLookup()
     addGoods(agent, QStringLiteral("无协议/1"), {1, 1, 1, 1, 1});
 
     TDmQuavik dm;
-    bool deskOpen = false;
-    dm.setDeliveryDeskOpen([&] { return deskOpen; });
     QSignalSpy lookups(&dm, &TDmQuavik::specialPricesLookedUp);
     dm.SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    // The module looks up on request only (the delivery desk asks).
     QCOMPARE(lookups.count(), 0);
     QVERIFY(!dm.qryother->isOpen());
 
-    deskOpen = true;
     dm.SmpDsGoodsInfo->first();
-    dm.SmpDsGoodsInfo->refresh();
+    dm.specialPriceLookup();
     QVERIFY(lookups.count() >= 1);
     QVERIFY(dm.qryother->isOpen());
     QCOMPARE(dm.qryother->rowCount(), 1);
@@ -462,6 +461,7 @@ void TestDmQuavik::specialPriceLookup()
     QCOMPARE(dm.qryother->fieldNames().size(), 3);
 
     dm.SmpDsGoodsInfo->next();
+    dm.specialPriceLookup();
     QVERIFY(dm.qryother->isOpen());
     QCOMPARE(dm.qryother->rowCount(), 0);
     QVERIFY(dm.specialPriceSql().contains(QStringLiteral("frac_name='无协议'")));

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <functional>
 #include <memory>
 
 using Ids = QList<qint64>;
@@ -338,6 +339,53 @@ void TestMoneyDb::listsAndTotals()
     QVERIFY(totals.at(0).payType != totals.at(1).payType);
 }
 
+namespace
+{
+
+// Starts \a second on a desk of its own while the first desk's transaction
+// \a held is open, commits \a held once the second desk waits for one of its
+// locks, and returns once the second desk is done: the two really overlap,
+// with no timed wait. Returns what went wrong, empty when nothing did.
+QString overlap(std::unique_ptr<Transaction> &held, const std::function<void(QSqlDatabase)> &second)
+{
+    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
+    QString error;
+    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
+    QThread *desk = QThread::create([&] {
+        {
+            if (!Database::open(settings, QStringLiteral("second"), Database::Kind::Main, &error))
+                return;
+            try {
+                second(QSqlDatabase::database(QStringLiteral("second")));
+            } catch (const DbError &e) {
+                error = e.message();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    });
+    desk->start();
+    const QDeadlineTimer deadline(20000);
+    while (Sql::scalar(watcher, QStringLiteral("select count(*) from pg_stat_activity where "
+                                               "wait_event_type = 'Lock' and datname = "
+                                               "current_database()"))
+               .toInt() == 0) {
+        if (deadline.hasExpired()) {
+            error = QStringLiteral("the second desk never waited for the first");
+            break;
+        }
+        QThread::yieldCurrentThread();
+    }
+    if (error.isEmpty())
+        held->commit();
+    held.reset();
+    desk->wait();
+    delete desk;
+    TestSupport::closeSecond(QStringLiteral("watcher"));
+    return error;
+}
+
+} // namespace
+
 // Two accountants settle lists sharing a consignment at the same moment:
 // each consignment is settled once, and the numbers differ.
 void TestMoneyDb::twoDesksSettleOverlappingLists()
@@ -348,49 +396,15 @@ void TestMoneyDb::twoDesksSettleOverlappingLists()
     const qint64 shared = add(kOnAccount);
     const qint64 c = add(kOnAccount);
     QSqlDatabase first = TestSupport::openSecond(QStringLiteral("first"));
-    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
     auto held = std::make_unique<Transaction>(first);
     const Result one = Money::settle({a, shared}, QStringLiteral("会计甲"), first);
     QCOMPARE(one.status, Result::Done);
 
     Result two;
-    QString error;
-    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
-    QThread *second = QThread::create([&] {
-        {
-            if (!Database::open(settings, QStringLiteral("second"), Database::Kind::Main, &error))
-                return;
-            try {
-                two = Money::settle({shared, c}, QStringLiteral("会计乙"),
-                                    QSqlDatabase::database(QStringLiteral("second")));
-            } catch (const DbError &e) {
-                error = e.message();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("second"));
+    const QString error = overlap(held, [&](QSqlDatabase db) {
+        two = Money::settle({shared, c}, QStringLiteral("会计乙"), db);
     });
-    second->start();
-    const QDeadlineTimer deadline(20000);
-    while (Sql::scalar(
-               watcher,
-               QStringLiteral("select count(*) from pg_stat_activity "
-                              "where wait_event_type = 'Lock' and datname = current_database()"))
-               .toInt() == 0) {
-        if (deadline.hasExpired()) {
-            held.reset();
-            second->wait();
-            delete second;
-            QFAIL("the second desk never waited for the first");
-        }
-        QThread::yieldCurrentThread();
-    }
-    held->commit();
-    held.reset();
-    second->wait();
-    delete second;
     TestSupport::closeSecond(QStringLiteral("first"));
-    TestSupport::closeSecond(QStringLiteral("watcher"));
-
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(two.status, Result::Refused);
     QCOMPARE(two.refusedLines, QStringList{QString::number(shared) +
@@ -412,48 +426,13 @@ void TestMoneyDb::confirmWhileVoiding()
         QSKIP("two desks writing at once need the server");
     const qint64 id = add(kPaid);
     QSqlDatabase finance = TestSupport::openSecond(QStringLiteral("finance"));
-    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
     auto held = std::make_unique<Transaction>(finance);
     QCOMPARE(Money::confirm({id}, QStringLiteral("财务甲"), finance).status, Result::Done);
 
     Dispatch::CancelResult voided;
-    QString error;
-    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
-    QThread *cashier = QThread::create([&] {
-        {
-            if (!Database::open(settings, QStringLiteral("cashier"), Database::Kind::Main, &error))
-                return;
-            try {
-                voided = Dispatch::cancelCash({id}, QString(), kUser,
-                                              QSqlDatabase::database(QStringLiteral("cashier")));
-            } catch (const DbError &e) {
-                error = e.message();
-            }
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("cashier"));
-    });
-    cashier->start();
-    const QDeadlineTimer deadline(20000);
-    while (Sql::scalar(
-               watcher,
-               QStringLiteral("select count(*) from pg_stat_activity "
-                              "where wait_event_type = 'Lock' and datname = current_database()"))
-               .toInt() == 0) {
-        if (deadline.hasExpired()) {
-            held.reset();
-            cashier->wait();
-            delete cashier;
-            QFAIL("the void never waited for the confirmation");
-        }
-        QThread::yieldCurrentThread();
-    }
-    held->commit();
-    held.reset();
-    cashier->wait();
-    delete cashier;
+    const QString error = overlap(
+        held, [&](QSqlDatabase db) { voided = Dispatch::cancelCash({id}, QString(), kUser, db); });
     TestSupport::closeSecond(QStringLiteral("finance"));
-    TestSupport::closeSecond(QStringLiteral("watcher"));
-
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QCOMPARE(voided.status, Dispatch::CancelResult::Confirmed);
     QCOMPARE(column(id, QStringLiteral("GetMoneyMan")).toString(), QStringLiteral("李->现金"));

@@ -85,7 +85,7 @@ void TestArrivedMsg::cleanup()
 TArrivedMsg *TestArrivedMsg::open()
 {
     registerDeliveryCommands();
-    Commands::find(QStringLiteral("MiArrivedMsg"))();
+    Commands::find(QStringLiteral("MiArrivedMsg"))(&m_fx->host());
     TArrivedMsg *w = windowRef<TArrivedMsg>().get();
     if (w)
         QApplication::setActiveWindow(w);

@@ -11,6 +11,7 @@
 #include "Sql.h"
 #include "StateLabel.h"
 #include "TDriver.h"
+#include "TNavigation.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
@@ -21,8 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
@@ -155,6 +158,7 @@ private slots:
     void functionKeysFromEveryField();
     void scanButton();
     void specialPriceOfTheConsignee();
+    void totalFollowsMovesOverTheQueryWindow();
 
 private:
     int addGoods(const QVariantHash &extra = {});
@@ -218,7 +222,7 @@ TDriver *TestDriver::openDesk(int id)
         ds->refresh();
     if (!ds->locate(QStringLiteral("NumID"), id))
         qWarning("no consignment %d", id);
-    TDriver *w = openDriver();
+    TDriver *w = openDriver(&m_fx->host());
     QApplication::setActiveWindow(w);
     return w;
 }
@@ -230,7 +234,7 @@ void TestDriver::opensOnTheCurrentConsignment()
     registerDeliveryCommands();
     m_fx->dm().SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfo order by NumID"));
     m_fx->dm().SmpDsGoodsInfo->locate(QStringLiteral("NumID"), id);
-    Commands::find(QStringLiteral("MiDriver"))();
+    Commands::find(QStringLiteral("MiDriver"))(&m_fx->host());
     TDriver *w = windowRef<TDriver>().get();
     QVERIFY(w);
     QVERIFY(w->startsMaximized());
@@ -246,7 +250,7 @@ void TestDriver::opensOnTheCurrentConsignment()
     QCOMPARE(m_devices.opened, 1);
 
     // A second command brings the same window forward.
-    Commands::find(QStringLiteral("MiDriver"))();
+    Commands::find(QStringLiteral("MiDriver"))(&m_fx->host());
     QCOMPARE(windowRef<TDriver>().get(), w);
     // Typing puts the shared row into edit state; closing drops the edit
     // and releases the display.
@@ -267,7 +271,7 @@ void TestDriver::opensTodaysConsignmentsWithoutAQuery()
     addGoods({{"InputDate", QStringLiteral("2020-01-01 08:00:00")}});
     addGoods({{"InputDate", now}, {"Addr", QStringLiteral("上海")}});
     QVERIFY(!m_fx->dm().SmpDsGoodsInfo->isOpen());
-    TDriver *w = openDriver();
+    TDriver *w = openDriver(&m_fx->host());
     DataSet *ds = m_fx->dm().SmpDsGoodsInfo;
     QVERIFY(ds->isOpen());
     // The branch's consignments entered today, by agent.
@@ -943,6 +947,27 @@ void TestDriver::specialPriceOfTheConsignee()
     m_fx->dm().SmpDsGoodsInfo->locate(QStringLiteral("NumID"), other);
     QCOMPARE(w->DBotherman->text(), QString());
     QCOMPARE(w->DBprice->text(), QString());
+
+    // Once closed, the desk no longer follows the result list.
+    QSignalSpy lookups(&m_fx->dm(), &TDmQuavik::specialPricesLookedUp);
+    QVERIFY(w->close());
+    m_fx->dm().SmpDsGoodsInfo->locate(QStringLiteral("NumID"), id);
+    QCOMPARE(lookups.count(), 0);
+}
+
+void TestDriver::totalFollowsMovesOverTheQueryWindow()
+{
+    const int id = addGoods();
+    TDriver *w = openDesk(id);
+    // A window that changed the row in place asks the views to catch up; the
+    // desk renews its total when that happens over the query window only.
+    w->LaTotalMoney->setText(QStringLiteral("-"));
+    m_fx->dm().SmpDsGoodsInfoAfterScroll();
+    QCOMPARE(w->LaTotalMoney->text(), QStringLiteral("-"));
+    QPointer<TNavigation> query = new TNavigation(&m_fx->host());
+    m_fx->dm().SmpDsGoodsInfoAfterScroll();
+    QCOMPARE(w->LaTotalMoney->text(), QStringLiteral("11"));
+    delete query.data();
 }
 
 QTEST_MAIN(TestDriver)

@@ -75,7 +75,7 @@ void TestImageView::showsTheImagesOfTheCurrentConsignment()
     // Through the desk's devices, as the delivery desk opens it.
     CounterDevices devices(DisplaySettings{QStringLiteral("/dev/quavik-no-such-port"), 2400});
     DeskDevices::setCurrent(&devices);
-    DeskDevices::current()->showReceiptImages();
+    DeskDevices::current()->showReceiptImages(&m_fx->host());
     TImageView *view = windowRef<TImageView>().get();
     QVERIFY(view);
     QCOMPARE(view->numId(), qint64(m_first));
@@ -101,7 +101,7 @@ void TestImageView::showsTheImagesOfTheCurrentConsignment()
     QCOMPARE(view->ImgReceipt->pixmap().width(), 40);
 
     // Opening again brings the same window to the front.
-    DeskDevices::current()->showReceiptImages();
+    DeskDevices::current()->showReceiptImages(&m_fx->host());
     QCOMPARE(windowRef<TImageView>().get(), view);
     view->close();
     QVERIFY(m_fx->dialogs().messages().isEmpty());
@@ -110,7 +110,7 @@ void TestImageView::showsTheImagesOfTheCurrentConsignment()
 
 void TestImageView::withoutImagesNothingToPrint()
 {
-    TImageView *view = openImageView();
+    TImageView *view = openImageView(&m_fx->host());
     QVERIFY(view);
     QCOMPARE(view->LaNumID->text(), QStringLiteral("编号：%1    没有扫描的图像。").arg(m_first));
     QVERIFY(!view->BtnPrint->isEnabled());

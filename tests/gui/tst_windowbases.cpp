@@ -98,12 +98,10 @@ void TestWindowBases::init()
 {
     m_main = new FakeMain;
     m_main->show();
-    MainHost::setCurrent(m_main);
 }
 
 void TestWindowBases::cleanup()
 {
-    MainHost::setCurrent(nullptr);
     delete m_main;
     m_main = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -143,7 +141,7 @@ void TestWindowBases::placement()
 
 void TestWindowBases::childIsPlacedInTheArea()
 {
-    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal, m_main);
     QVERIFY(w);
     QCOMPARE(windowRef<WideWindow>().get(), w);
     QMdiSubWindow *sub = w->subWindow();
@@ -161,17 +159,17 @@ void TestWindowBases::childIsPlacedInTheArea()
 
 void TestWindowBases::smallChildIsPlacedBelowTheDocks()
 {
-    SmallWindow *w = openChild<SmallWindow>(OpenMode::NonModal);
+    SmallWindow *w = openChild<SmallWindow>(OpenMode::NonModal, m_main);
     QVERIFY(w->subWindow());
     QCOMPARE(w->frameGeometryRect(), QRect(375, 41, 250, 350));
 }
 
 void TestWindowBases::secondCommandBringsTheOpenWindowToTheFront()
 {
-    WideWindow *wide = openChild<WideWindow>(OpenMode::NonModal);
-    SmallWindow *small = openChild<SmallWindow>(OpenMode::NonModal);
+    WideWindow *wide = openChild<WideWindow>(OpenMode::NonModal, m_main);
+    SmallWindow *small = openChild<SmallWindow>(OpenMode::NonModal, m_main);
     QCOMPARE(m_main->area->activeSubWindow(), small->subWindow());
-    QCOMPARE(openChild<WideWindow>(OpenMode::NonModal), wide);
+    QCOMPARE(openChild<WideWindow>(OpenMode::NonModal, m_main), wide);
     QCOMPARE(m_main->area->subWindowList().size(), 2);
     QCOMPARE(m_main->area->activeSubWindow(), wide->subWindow());
 }
@@ -179,7 +177,7 @@ void TestWindowBases::secondCommandBringsTheOpenWindowToTheFront()
 void TestWindowBases::closingFromInsideFreesWindowAndFrame()
 {
     // The window's own exit button calls close().
-    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal, m_main);
     auto *exit = new QPushButton(QStringLiteral("退出"), w->panel());
     connect(exit, &QPushButton::clicked, w, &QWidget::close);
     QPointer<WideWindow> window(w);
@@ -194,7 +192,7 @@ void TestWindowBases::closingFromInsideFreesWindowAndFrame()
 
 void TestWindowBases::closingTheFrameFreesBoth()
 {
-    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal, m_main);
     QPointer<WideWindow> window(w);
     QPointer<QMdiSubWindow> frame(w->subWindow());
     QVERIFY(frame->close());
@@ -207,7 +205,7 @@ void TestWindowBases::closingTheFrameFreesBoth()
 
 void TestWindowBases::refusedCloseKeepsBoth()
 {
-    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal, m_main);
     w->refuse = true;
     QPointer<WideWindow> window(w);
     QPointer<QMdiSubWindow> frame(w->subWindow());
@@ -227,12 +225,12 @@ void TestWindowBases::refusedCloseKeepsBoth()
 
 void TestWindowBases::reopenedWindowStartsAtTheBasePlace()
 {
-    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *w = openChild<WideWindow>(OpenMode::NonModal, m_main);
     w->subWindow()->move(5, 60);
     QPointer<WideWindow> old(w);
     w->close();
     QTRY_VERIFY(old.isNull());
-    WideWindow *again = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *again = openChild<WideWindow>(OpenMode::NonModal, m_main);
     QVERIFY(again);
     QCOMPARE(again->frameGeometryRect(), QRect(175, 0, 650, 617));
     QCOMPARE(again->closes, 0);
@@ -241,9 +239,9 @@ void TestWindowBases::reopenedWindowStartsAtTheBasePlace()
 void TestWindowBases::resizedMainPlacesTheNextWindow()
 {
     m_main->metrics = {1280, 900, 20, 22, 32, 9};
-    SmallWindow *w = openChild<SmallWindow>(OpenMode::NonModal);
+    SmallWindow *w = openChild<SmallWindow>(OpenMode::NonModal, m_main);
     QCOMPARE(w->frameGeometryRect(), QRect(515, 41, 250, 350));
-    WideWindow *wide = openChild<WideWindow>(OpenMode::NonModal);
+    WideWindow *wide = openChild<WideWindow>(OpenMode::NonModal, m_main);
     QCOMPARE(wide->frameGeometryRect(), QRect(315, 0, 650, 817));
 }
 
@@ -262,8 +260,7 @@ void TestWindowBases::ownWindowIsMaximisedAndFreed()
 
 void TestWindowBases::childWithoutMainWindowIsAWindowOfItsOwn()
 {
-    MainHost::setCurrent(nullptr);
-    auto *w = new SmallWindow;
+    auto *w = new SmallWindow(nullptr);
     QVERIFY(w->isWindow());
     QVERIFY(!w->subWindow());
     QCOMPARE(w->size(), QSize(250, 350));
@@ -273,7 +270,7 @@ void TestWindowBases::childWithoutMainWindowIsAWindowOfItsOwn()
 void TestWindowBases::derivedWindowMayBecomeItsOwnWindow()
 {
     // The short-message window is a small child that lives as a window of its own.
-    auto *w = new SmallWindow;
+    auto *w = new SmallWindow(m_main);
     QVERIFY(w->subWindow());
     QPointer<QMdiSubWindow> frame(w->subWindow());
     w->makeOwnWindow();

@@ -107,7 +107,7 @@ void TestAgentSettings::cleanup()
 
 void TestAgentSettings::specialPricesOfTheBranch()
 {
-    Tfrmsetother *w = openSetOther();
+    Tfrmsetother *w = openSetOther(&m_fx->host());
     QApplication::setActiveWindow(w);
     QVERIFY(QTest::qWaitForWindowActive(w));
     DataSet *ds = m_fx->dm().ADOqrysetother;
@@ -150,13 +150,13 @@ void TestAgentSettings::specialPricesOfTheBranch()
 
 void TestAgentSettings::specialPriceWindowIsOwnAndReused()
 {
-    Tfrmsetother *w = openSetOther();
+    Tfrmsetother *w = openSetOther(&m_fx->host());
     QVERIFY(!w->subWindow());
     QVERIFY(w->isWindow());
     QCOMPARE(w->size(), Tfrmsetother::kSize);
     // Centred within a pixel or two (odd sizes halve unevenly).
     QVERIFY((w->geometry().center() - m_fx->host().geometry().center()).manhattanLength() <= 4);
-    QCOMPARE(openSetOther(), w);
+    QCOMPARE(openSetOther(&m_fx->host()), w);
 }
 
 void TestAgentSettings::suspensions()
@@ -250,7 +250,7 @@ void TestAgentSettings::suspensionFindIsExact()
 
 void TestAgentSettings::accountCodes()
 {
-    Tfrmcurscode *w = openCursCode();
+    Tfrmcurscode *w = openCursCode(&m_fx->host());
     QVERIFY(w->subWindow());
     auto *save = w->page->button(MaintenanceController::Action::Save);
     w->page->button(MaintenanceController::Action::Add)->click();
@@ -292,7 +292,7 @@ void TestAgentSettings::accountCodeDeleteOnlyOnYes()
                         "insert into curscode (code, curs, addr) values ('B2', '申通', '北京')"));
     Sql::exec(db(), QStringLiteral(
                         "insert into curscode (code, curs, addr) values ('C3', '圆通', '上海')"));
-    Tfrmcurscode *w = openCursCode();
+    Tfrmcurscode *w = openCursCode(&m_fx->host());
     QCOMPARE(m_fx->dm().smpcurscode->rowCount(), 1);
     m_fx->dialogs().queueAnswer(answer);
     w->page->button(MaintenanceController::Action::Delete)->click();

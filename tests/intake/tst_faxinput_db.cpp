@@ -126,7 +126,7 @@ void TestFaxInPut::cleanup()
 
 TFaxInPut *TestFaxInPut::open()
 {
-    TFaxInPut *w = openFaxInPut();
+    TFaxInPut *w = openFaxInPut(&f->host());
     return w;
 }
 

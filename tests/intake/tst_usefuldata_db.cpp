@@ -145,7 +145,7 @@ void TestUsefulData::cleanup()
 
 TUsefulData *TestUsefulData::open()
 {
-    TUsefulData *w = openUsefulData();
+    TUsefulData *w = openUsefulData(&m_fx->host());
     w->page(Page::Destinations); // built
     return w;
 }

@@ -104,7 +104,7 @@ void TestUserManage::cleanup()
 
 void TestUserManage::branchUserSeesOwnBranchBelowSuper()
 {
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     QVERIFY2(f->dialogs().messages().isEmpty(),
@@ -124,7 +124,7 @@ void TestUserManage::branchUserSeesOwnBranchBelowSuper()
 void TestUserManage::superSeesEveryBranch()
 {
     f->user().UserLevel = QStringLiteral("Super");
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     QCOMPARE(f->dm().SmpDsUserInfo->rowCount(), 4);
     QCOMPARE(items(w->DBCbxAddr), QStringList({QStringLiteral("北京"), QStringLiteral("上海")}));
@@ -155,7 +155,7 @@ void TestUserManage::limitsHoldInTheDatabase_data()
 void TestUserManage::limitsHoldInTheDatabase()
 {
     QFETCH(QString, action);
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     const QString before =
@@ -204,7 +204,7 @@ void TestUserManage::limitsHoldInTheDatabase()
 
 void TestUserManage::newUserPasswordIsStoredAsHash()
 {
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     w->page->button(MaintenanceController::Action::Add)->click();
     DataSet *ds = f->dm().SmpDsUserInfo;
@@ -237,7 +237,7 @@ void TestUserManage::newUserPasswordIsStoredAsHash()
 void TestUserManage::passwordChangesOnlyWhenTyped()
 {
     UserAccounts::changePassword(colleagueId, QStringLiteral("old"));
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     QVERIFY(ds->locate(QStringLiteral("NumID"), colleagueId));
@@ -310,7 +310,7 @@ void TestUserManage::incompleteOrBadUserIsRefused()
     QFETCH(QString, password);
     QFETCH(QString, message);
 
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     const int users = count(QStringLiteral("select count(*) from UserInfo"));
     DataSet *ds = f->dm().SmpDsUserInfo;
@@ -329,7 +329,7 @@ void TestUserManage::incompleteOrBadUserIsRefused()
 
 void TestUserManage::duplicateLoginIsRefused()
 {
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     w->page->controller()->add();
@@ -349,7 +349,7 @@ void TestUserManage::duplicateLoginIsRefused()
 
 void TestUserManage::deletingUserRemovesRights()
 {
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     QVERIFY(ds->locate(QStringLiteral("NumID"), colleagueId));
@@ -364,7 +364,7 @@ void TestUserManage::deletingUserRemovesRights()
 
 void TestUserManage::findExactOrPrefix()
 {
-    TUserManage *w = openUserManage();
+    TUserManage *w = openUserManage(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserInfo;
     ds->first();
@@ -381,7 +381,7 @@ void TestUserManage::findExactOrPrefix()
 
 void TestUserManage::rightsWindowShowsBranchAndSavesRights()
 {
-    TPowerSetting *w = openPowerSetting();
+    TPowerSetting *w = openPowerSetting(&f->host());
     QVERIFY(w);
     DataSet *ds = f->dm().SmpDsUserPower;
     QCOMPARE(ds->rowCount(), 3); // tester, boss, mate: not the other branch

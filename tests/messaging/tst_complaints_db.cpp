@@ -119,7 +119,7 @@ void TestComplaints::entryChecks()
     QFETCH(QString, focus);
 
     QVERIFY(m_fx->activateHost());
-    Tfrminputsay *w = openInputSay();
+    Tfrminputsay *w = openInputSay(&m_fx->host());
     w->Edit1->setText(sayman);
     w->Edit3->setText(num);
     w->Memo1->setPlainText(content);
@@ -135,7 +135,7 @@ void TestComplaints::entryChecks()
 
 void TestComplaints::entryWritesTheBranchAndClears()
 {
-    Tfrminputsay *w = openInputSay();
+    Tfrminputsay *w = openInputSay(&m_fx->host());
     w->Edit1->setText(QStringLiteral("  顺丰 "));
     w->Edit2->setText(QStringLiteral("广州"));
     w->Edit3->setText(QStringLiteral("A'1"));
@@ -319,7 +319,7 @@ void TestComplaints::queryConditions()
                   {QString::fromUtf8(r[0]), QString::fromUtf8(r[1]), QString::fromUtf8(r[2]),
                    QString::fromUtf8(r[3]), QString::fromUtf8(r[4])});
 
-    Tfrmsayqry *w = openSayQry();
+    Tfrmsayqry *w = openSayQry(&m_fx->host());
     w->edtcom->setText(com);
     w->edtsendaddr->setText(station);
     w->Edtfrom->setText(from);
@@ -333,7 +333,7 @@ void TestComplaints::queryConditions()
 void TestComplaints::exportWritesAFile()
 {
     addComplaint(QStringLiteral("顺丰"));
-    Tfrmsayqry *w = openSayQry();
+    Tfrmsayqry *w = openSayQry(&m_fx->host());
     w->RzBitBtn2->click(); // nothing queried yet: no dialog
     QVERIFY(m_fx->dialogs().saves().isEmpty());
     w->RzBitBtn1->click();

@@ -97,7 +97,7 @@ void TestMsg::readsUnreadOldestFirst()
     Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("Li"),
                             QStringLiteral("别人的"));
 
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QCOMPARE(m_fx->dialogs().texts(),
              QStringList{QStringLiteral("你好！你有3 条新信息，请及时查看。")});
     QCOMPARE(m_fx->dialogs().lastMessage().caption, DialogService::applicationTitle());
@@ -147,7 +147,7 @@ void TestMsg::readsUnreadOldestFirst()
 
 void TestMsg::replyBeforeReadingIsRefused()
 {
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QVERIFY(m_fx->dialogs().texts().isEmpty()); // nothing waits: no greeting
     w->MemMsg->setPlainText(QStringLiteral("好的"));
     w->bsSkinSpbtnWriteBack->click();
@@ -163,7 +163,7 @@ void TestMsg::replyGoesToTheSender()
 {
     Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("测试员"),
                             QStringLiteral("到了吗"));
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     w->ImgMsgClick();
     w->MemMsg->setPlainText(QStringLiteral("到了"));
     w->bsSkinSpbtnWriteBack->click();
@@ -223,7 +223,7 @@ void TestMsg::sendChecks()
     QFETCH(QString, storedAddressee);
     QFETCH(QString, addresseeAfter);
 
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QVERIFY(w->CbxUser->findText(QStringLiteral("测试员")) >= 0);
     w->CbxUser->setEditText(addressee);
     w->MemMsg->setPlainText(text);
@@ -244,7 +244,7 @@ void TestMsg::sendChecks()
 
 void TestMsg::sendFailureIsShown()
 {
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     Sql::exec(db(), QStringLiteral("drop table Message"));
     w->CbxUser->setEditText(QStringLiteral("王五"));
     w->MemMsg->setPlainText(QStringLiteral("在吗"));
@@ -257,7 +257,7 @@ void TestMsg::sendFailureIsShown()
 
 void TestMsg::broadcastToTwoUsers()
 {
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QVERIFY(w->bsSkinSpbtnBroadcast->isEnabled());
     w->bsSkinSpbtnBroadcast->click();
     QVERIFY(!w->bsSkinPaBroadcast->isHidden());
@@ -302,14 +302,14 @@ void TestMsg::broadcastNeedsItsRight()
 {
     m_fx.reset();
     QUAVIK_WINDOW_FIXTURE(m_fx);
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QVERIFY(!w->bsSkinSpbtnBroadcast->isEnabled());
 }
 
 void TestMsg::pollRefreshesOpenWindowWithoutABox()
 {
     QVERIFY(!refreshOpenMessageWindow());
-    TMsg *w = openMsg();
+    TMsg *w = openMsg(&m_fx->host());
     QVERIFY(w->PaMsg->isHidden());
     Procedures::SendMessage(db(), QStringLiteral("王五"), QStringLiteral("测试员"),
                             QStringLiteral("新的"));
@@ -330,7 +330,7 @@ void TestMsg::pollRefreshesOpenWindowWithoutABox()
     bool pollAnswered = false;
     m_fx->dialogs().setOnMessage(
         [&](const ScriptedDialogs::Message &) { pollAnswered = refreshOpenMessageWindow(); });
-    w = openMsg();
+    w = openMsg(&m_fx->host());
     m_fx->dialogs().setOnMessage({});
     QVERIFY(pollAnswered);
     QCOMPARE(m_fx->dialogs().texts().size(), 1);

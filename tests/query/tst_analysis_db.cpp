@@ -175,7 +175,7 @@ void TestAnalysis::consigneeConditions()
     QFETCH(QString, weight);
     addConsignments();
 
-    TConsigneeInfo *w = openConsigneeInfo();
+    TConsigneeInfo *w = openConsigneeInfo(&m_fx->host());
     if (control == QLatin1String("EdtInPutDateTo"))
         w->dateEdit(QStringLiteral("EdtInPutDateFrom"))->setText(QStringLiteral("2026-02-01"));
     if (control.startsWith(QLatin1String("EdtInPut")))
@@ -199,7 +199,7 @@ void TestAnalysis::consigneeConditions()
 void TestAnalysis::signatoryDateIsTheConfirmation()
 {
     addConsignments();
-    TSignatoryInfo *w = openSignatoryInfo();
+    TSignatoryInfo *w = openSignatoryInfo(&m_fx->host());
     QCOMPARE(w->findChild<QComboBox *>(QStringLiteral("CbxConsign"))->count(), 0);
     w->dateEdit(QStringLiteral("EdtSignForDateFrom"))->setText(QStringLiteral("2026-01-09"));
     w->bsSkinSpbtnFind->click();
@@ -212,7 +212,7 @@ void TestAnalysis::signatoryDateIsTheConfirmation()
 void TestAnalysis::noConditionRunsNothing()
 {
     addConsignments();
-    TConsigneeInfo *w = openConsigneeInfo();
+    TConsigneeInfo *w = openConsigneeInfo(&m_fx->host());
     w->bsSkinSpbtnFind->click();
     QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("请填写查找条件！"));
     QVERIFY(!m_fx->dm().SmpDsConsigneeInfo->isOpen());
@@ -240,7 +240,7 @@ void TestAnalysis::limitKeepsTheFirstRowsInOrder()
         }
         t.commit();
     }
-    TConsigneeInfo *w = openConsigneeInfo();
+    TConsigneeInfo *w = openConsigneeInfo(&m_fx->host());
     setText(w->field(QStringLiteral("EdtConsigneeInfo")), QStringLiteral("大客户"));
     w->bsSkinSpbtnFind->click();
     DataSet *ds = m_fx->dm().SmpDsConsigneeInfo;
@@ -301,8 +301,8 @@ void TestAnalysis::locate()
     if (text == QLatin1String("3"))
         text = QString::number(third);
 
-    AnalysisWindow *w = signatory ? static_cast<AnalysisWindow *>(openSignatoryInfo())
-                                  : static_cast<AnalysisWindow *>(openConsigneeInfo());
+    AnalysisWindow *w = signatory ? static_cast<AnalysisWindow *>(openSignatoryInfo(&m_fx->host()))
+                                  : static_cast<AnalysisWindow *>(openConsigneeInfo(&m_fx->host()));
     if (findFirst) {
         w->dateEdit(QStringLiteral("EdtInPutDateFrom"))->setText(QStringLiteral("2026-01-01"));
         w->dateEdit(QStringLiteral("EdtInPutDateTo"))->setText(QStringLiteral("2026-12-31"));
@@ -328,7 +328,7 @@ void TestAnalysis::locate()
 void TestAnalysis::gridFindDialog()
 {
     addConsignments();
-    TConsigneeInfo *w = openConsigneeInfo();
+    TConsigneeInfo *w = openConsigneeInfo(&m_fx->host());
     ProjectGrid *g = w->DbgEhBasic;
     QCOMPARE(GridFindDialog::findRow(g, QStringLiteral("王五"), -1, false, -1),
              -1); // nothing found yet
@@ -355,7 +355,7 @@ void TestAnalysis::gridFindDialog()
 void TestAnalysis::exportProposesTheFile()
 {
     addConsignments();
-    TConsigneeInfo *w = openConsigneeInfo();
+    TConsigneeInfo *w = openConsigneeInfo(&m_fx->host());
     w->bsSkinSpbtnExport->click(); // nothing found yet: nothing asked
     QVERIFY(m_fx->dialogs().saves().isEmpty());
     setText(w->field(QStringLiteral("EdtConsigneeInfo")), QStringLiteral("张"));
@@ -372,7 +372,7 @@ void TestAnalysis::exportProposesTheFile()
 
 void TestAnalysis::findFailureIsShown()
 {
-    TSignatoryInfo *w = openSignatoryInfo();
+    TSignatoryInfo *w = openSignatoryInfo(&m_fx->host());
     Sql::exec(db(), QStringLiteral("drop view SignatoryInfo"));
     setText(w->field(QStringLiteral("EdtWaybill")), QStringLiteral("123"));
     w->bsSkinSpbtnFind->click();
@@ -406,7 +406,7 @@ void TestAnalysis::agentStatistics()
     Sql::exec(db(),
               QStringLiteral("insert into ConsignInfo (Company, Addr) values ('顺丰', '上海')"));
 
-    TClientTrack *w = openClientTrack();
+    TClientTrack *w = openClientTrack(&m_fx->host());
     QCOMPARE(w->CbxConsign->count(), 1); // the agents of every branch
     // The month and day fields start empty, their calendars on the server's day.
     const QDate serverDay =
@@ -450,7 +450,7 @@ void TestAnalysis::agentStatistics()
 void TestAnalysis::consigneeStatisticsLeaveTheAgentGrids()
 {
     addConsignments();
-    TClientTrack *w = openClientTrack();
+    TClientTrack *w = openClientTrack(&m_fx->host());
     w->CbxConsign->setEditText(QStringLiteral("顺丰"));
     w->EdtInputDateFrom->setText(QStringLiteral("2026-01"));
     w->EdtInputDateTo->setText(QStringLiteral("2026-02"));

@@ -152,7 +152,6 @@ void TestFind::init()
     m_dm = new TDmQuavik;
     m_dialogs = new ScriptedDialogs;
     m_main = new FakeMain;
-    MainHost::setCurrent(m_main);
     m_main->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_main));
     m_dir = new QTemporaryDir;
@@ -170,7 +169,6 @@ void TestFind::cleanup()
     delete m_query.data();
     delete m_main;
     m_main = nullptr;
-    MainHost::setCurrent(nullptr);
     delete m_dir;
     m_dir = nullptr;
     delete m_dialogs;
@@ -263,7 +261,7 @@ void TestFind::writeConfig(const QString &text)
 
 TFind *TestFind::open()
 {
-    m_find = openFind(m_dir->path());
+    m_find = openFind(m_main, m_dir->path());
     return m_find;
 }
 
@@ -483,7 +481,7 @@ void TestFind::lists()
 void TestFind::singleInstance()
 {
     TFind *first = open();
-    QCOMPARE(openFind(m_dir->path()), first);
+    QCOMPARE(openFind(m_main, m_dir->path()), first);
     QCOMPARE(m_main->area->subWindowList().size(), 1);
     first->EdtWaybill->setText(QStringLiteral("typed"));
     first->bsSkinSpbtnClose->click();

@@ -88,10 +88,13 @@ public:
     MainMetrics metrics;
 };
 
-// A main window that writes down what the query window asks of it.
-class RecordingMain : public FakeMain
+// A main window that writes down what the query window asks of it; the
+// windows made for it are windows of their own, placed by the screen.
+class RecordingMain : public MainHost
 {
 public:
+    QMdiArea *mdiArea() const override { return nullptr; }
+    MainMetrics mainMetrics() const override { return screenMetrics(); }
     bool runCommand(const QString &item) override
     {
         ran << item;
@@ -165,7 +168,7 @@ private slots:
     void exportGrid();
 
 private:
-    TNavigation *makeWindow(bool showGrid = true);
+    TNavigation *makeWindow(bool showGrid = true, MainHost *host = nullptr);
     DataSet *goods() const { return m_dm->SmpDsGoodsInfo; }
 
     TLoginInfo m_login;
@@ -241,15 +244,14 @@ void TestNavigation::cleanup()
 {
     delete m_window.data();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    MainHost::setCurrent(nullptr);
     m_dialogs.reset();
     m_dm.reset();
     TestSupport::dropDatabase(Database::kMain);
 }
 
-TNavigation *TestNavigation::makeWindow(bool showGrid)
+TNavigation *TestNavigation::makeWindow(bool showGrid, MainHost *host)
 {
-    m_window = new TNavigation(nullptr);
+    m_window = new TNavigation(host);
     m_window->resize(1000, 600);
     m_window->show();
     if (showGrid)
@@ -445,9 +447,7 @@ void TestNavigation::placementInMainWindow()
 {
     FakeMain main;
     main.show();
-    MainHost::setCurrent(&main);
-    m_window = new TNavigation;
-    MainHost::setCurrent(nullptr);
+    m_window = new TNavigation(&main);
     QMdiSubWindow *sub = m_window->subWindow();
     QVERIFY(sub);
     QCOMPARE(sub->mdiArea(), main.area);
@@ -466,15 +466,9 @@ void TestNavigation::placementInMainWindow()
 void TestNavigation::closeEmptiesTheReference()
 {
     TNavigation *w = makeWindow();
-    bool deskOpen = true;
-    m_dm->setDeliveryDeskOpen([&] { return deskOpen; });
-    QSignalSpy scrolled(m_dm.get(), &TDmQuavik::goodsInfoScrolled);
-    goods()->next();
-    QCOMPARE(scrolled.count(), 1); // the data module sees the query window
+    QCOMPARE(windowRef<TNavigation>().get(), w); // what the delivery desk asks
     QVERIFY(w->close());
     QVERIFY(!windowRef<TNavigation>().get());
-    goods()->next();
-    QCOMPARE(scrolled.count(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m_window);
     // The result set outlives the window.
@@ -484,10 +478,10 @@ void TestNavigation::closeEmptiesTheReference()
 
 void TestNavigation::openNavigationOpensOnce()
 {
-    TNavigation *w = openNavigation();
+    TNavigation *w = openNavigation(nullptr);
     m_window = w;
     QVERIFY(w);
-    QCOMPARE(openNavigation(), w);
+    QCOMPARE(openNavigation(nullptr), w);
     QCOMPARE(windowRef<TNavigation>().get(), w);
 }
 
@@ -1061,8 +1055,7 @@ void TestNavigation::functionKeys()
     QFETCH(QString, action);
     RecordingMain main;
     QStringList &ran = main.ran;
-    MainHost::setCurrent(&main);
-    TNavigation *w = makeWindow();
+    TNavigation *w = makeWindow(true, &main);
     w->PaLocateDel->show();
     // Seen by the window whichever of its controls has the key.
     for (QWidget *target : {static_cast<QWidget *>(w->dbgrdgoodsinfo),
@@ -1072,7 +1065,8 @@ void TestNavigation::functionKeys()
         QCOMPARE(ran, action.isEmpty() ? QStringList() : QStringList{action});
     }
     // Without a main window the keys do nothing.
-    MainHost::setCurrent(nullptr);
+    delete w;
+    w = makeWindow();
     ran.clear();
     QTest::keyClick(w->dbgrdgoodsinfo, Qt::Key(key));
     QVERIFY(ran.isEmpty());

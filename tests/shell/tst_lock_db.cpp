@@ -122,7 +122,7 @@ TLock *TestLock::newLock()
 
 TReworkPw *TestLock::newRework()
 {
-    auto *w = new TReworkPw;
+    auto *w = new TReworkPw(nullptr);
     w->showForm();
     return w;
 }
@@ -447,14 +447,14 @@ void TestLock::enterInConfirmationConfirms()
 
 void TestLock::onlyOneWindow()
 {
-    openReworkPw();
+    openReworkPw(nullptr);
     QPointer<TReworkPw> first = windowRef<TReworkPw>().get();
     QVERIFY(first);
-    openReworkPw();
+    openReworkPw(nullptr);
     QCOMPARE(windowRef<TReworkPw>().get(), first.data());
     first->close();
     QTRY_VERIFY(first.isNull());
-    openReworkPw();
+    openReworkPw(nullptr);
     QVERIFY(windowRef<TReworkPw>().get());
 }
 

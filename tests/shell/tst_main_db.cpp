@@ -230,7 +230,7 @@ int TestMain::currentNumId() const
 // The real query window in the main window's area, its grid shown or not.
 TNavigation *TestMain::openQuery(bool gridShown)
 {
-    m_query = openNavigation();
+    m_query = openNavigation(m_main);
     m_query->showGrid(gridShown);
     return m_query;
 }
@@ -262,7 +262,6 @@ void TestMain::creation()
     QCOMPARE(m_main->windowTitle(), QStringLiteral("远航物流Quavik"));
     QVERIFY(m_main->windowState().testFlag(Qt::WindowMaximized));
     QCOMPARE(Main, m_main);
-    QCOMPARE(MainHost::current(), static_cast<MainHost *>(m_main));
     QCOMPARE(m_main->centralWidget(), m_main->mdiArea());
 
     QCOMPARE(m_main->bsSkinSauPa3->text(), QStringLiteral("版本号：1.0.0.7"));
@@ -749,9 +748,15 @@ void TestMain::commandHandlerReplacesPlaceholder()
     showMain();
     m_main->applyRights(allRights());
     int runs = 0;
-    Commands::add(QStringLiteral("MiFaxInPut"), [&runs] { ++runs; });
+    MainHost *ranFor = nullptr;
+    Commands::add(QStringLiteral("MiFaxInPut"), [&runs, &ranFor](MainHost *host) {
+        ++runs;
+        ranFor = host;
+    });
     m_main->bsSkinSpbtnFaxInPut->click();
     QCOMPARE(runs, 1);
+    // The command's windows live in the main window that ran it.
+    QCOMPARE(ranFor, static_cast<MainHost *>(m_main));
     QVERIFY(children().isEmpty());
 
     m_main->applyRights({});
@@ -791,7 +796,7 @@ void TestMain::finishedSearchLeavesTheQueryWindowInFront()
 
     QPointer<TNavigation> query;
     QPointer<QMdiSubWindow> search;
-    Commands::add(QStringLiteral("MiColligateSelect"), [&] {
+    Commands::add(QStringLiteral("MiColligateSelect"), [&](MainHost *) {
         query = openQuery();
         search = area->addSubWindow(new QWidget);
         search->setAttribute(Qt::WA_DeleteOnClose);

@@ -155,7 +155,7 @@ void TestArrivalDb::openGoods()
 
 TGoodsLand *TestArrivalDb::openWindow()
 {
-    Commands::find(QStringLiteral("MiGoodsLand"))();
+    Commands::find(QStringLiteral("MiGoodsLand"))(&m_fx->host());
     m_w = windowRef<TGoodsLand>().get();
     return m_w;
 }
@@ -177,7 +177,7 @@ void TestArrivalDb::menuItemOpensOneWindow()
     QVERIFY(Commands::find(QStringLiteral("MiGoodsLand")));
     TGoodsLand *w = openWindow();
     QVERIFY(w);
-    Commands::find(QStringLiteral("MiGoodsLand"))();
+    Commands::find(QStringLiteral("MiGoodsLand"))(&m_fx->host());
     QCOMPARE(windowRef<TGoodsLand>().get(), w);
     QCOMPARE(m_fx->host().mdiArea()->subWindowList().size(), 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("点到"));

@@ -110,7 +110,7 @@ void TestDocumentCheckDb::cleanup()
 
 Tcheckconfig *TestDocumentCheckDb::openHandOver()
 {
-    Commands::find(QStringLiteral("Micheckconfig"))();
+    Commands::find(QStringLiteral("Micheckconfig"))(&m_fx->host());
     return windowRef<Tcheckconfig>().get();
 }
 
@@ -334,7 +334,7 @@ void TestDocumentCheckDb::signOffWindow()
     for (int i = 0; i < 20; ++i)
         addGoods();
     const QList<int> ids{addGoods(), addGoods(), addGoods()};
-    Commands::find(QStringLiteral("Misingle"))();
+    Commands::find(QStringLiteral("Misingle"))(&m_fx->host());
     Tsinglecheck *w = windowRef<Tsinglecheck>().get();
     QVERIFY(w);
     QCOMPARE(w->windowTitle(), QStringLiteral("签收单返回录入"));
@@ -413,9 +413,9 @@ void TestDocumentCheckDb::signOffWindow()
 void TestDocumentCheckDb::signOffEnterNeedsASheet()
 {
     const int id = addGoods();
-    Commands::find(QStringLiteral("Misingle"))();
+    Commands::find(QStringLiteral("Misingle"))(&m_fx->host());
     Tsinglecheck *first = windowRef<Tsinglecheck>().get();
-    Commands::find(QStringLiteral("Misingle"))();
+    Commands::find(QStringLiteral("Misingle"))(&m_fx->host());
     Tsinglecheck *w = windowRef<Tsinglecheck>().get();
     QVERIFY(first && w && first != w);
 
