@@ -28,7 +28,7 @@ using MoneyTotals::GroupBy;
 namespace
 {
 
-const QString kMoneyFormat = QStringLiteral("0.00");
+const QString kMoneyFormat = QStringLiteral("0.0");
 
 } // namespace
 
@@ -76,14 +76,14 @@ TConfigTotal::TConfigTotal(MainHost *host, QWidget *parent) : TChildBasic0(host,
     DbgEhBasic = new ProjectGrid(p);
     DbgEhBasic->setObjectName(QStringLiteral("DbgEhBasic"));
     DbgEhBasic->setColumns({
-        {MoneyTotals::kGroup, MoneyTotals::groupCaption(GroupBy::Confirmer), 110},
-        {MoneyTotals::kCount, QStringLiteral("票数"), 50},
-        {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 80, {}, kMoneyFormat},
-        {QStringLiteral("ServiceCharge"), QStringLiteral("提送费"), 80, {}, kMoneyFormat},
-        {QStringLiteral("TransferCost"), QStringLiteral("中转成本"), 80, {}, kMoneyFormat},
-        {QStringLiteral("PickUpCost"), QStringLiteral("提货成本"), 80, {}, kMoneyFormat},
-        {QStringLiteral("GetMoneyTotal"), QStringLiteral("收银合计"), 90, {}, kMoneyFormat},
-        {QStringLiteral("Gain"), QStringLiteral("毛利"), 80, {}, kMoneyFormat},
+        {MoneyTotals::kGroup, MoneyTotals::groupCaption(GroupBy::Confirmer), 90},
+        {MoneyTotals::kCount, QStringLiteral("票数"), 40},
+        {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 64, {}, kMoneyFormat},
+        {QStringLiteral("ServiceCharge"), QStringLiteral("提送费"), 64, {}, kMoneyFormat},
+        {QStringLiteral("TransferCost"), QStringLiteral("中转成本"), 64, {}, kMoneyFormat},
+        {QStringLiteral("PickUpCost"), QStringLiteral("提货成本"), 64, {}, kMoneyFormat},
+        {QStringLiteral("GetMoneyTotal"), QStringLiteral("收银合计"), 64, {}, kMoneyFormat},
+        {QStringLiteral("Gain"), QStringLiteral("毛利"), 64, {}, kMoneyFormat},
     });
     DbgEhBasic->setDataSet(m_list);
     DbgEhBasic->footer()->setCell(0, GridFooter::Kind::Text, QStringLiteral("合计"));

@@ -26,7 +26,8 @@
 namespace
 {
 
-const QString kMoneyFormat = QStringLiteral("0.00");
+// Amounts and weights with the one place the database keeps.
+const QString kMoneyFormat = QStringLiteral("0.0");
 
 } // namespace
 
@@ -60,23 +61,24 @@ TReckoning::TReckoning(MainHost *host, QWidget *parent) : TChildBasic0(host, par
 
     DbgEhBasic = new ProjectGrid(p);
     DbgEhBasic->setObjectName(QStringLiteral("DbgEhBasic"));
+    // The amounts before the consignee, whose text is long: the balance
+    // stays in view without scrolling.
     DbgEhBasic->setColumns({
-        {QStringLiteral("NumID"), QStringLiteral("编号"), 60},
-        {QStringLiteral("InputDate"), QStringLiteral("录入日期"), 80},
-        {QStringLiteral("Waybill"), QStringLiteral("运单号"), 90},
-        {QStringLiteral("BillID"), QStringLiteral("分单号"), 70},
-        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 140},
-        {QStringLiteral("GoodsCount"), QStringLiteral("件数"), 45},
-        {QStringLiteral("GoodsWeight"), QStringLiteral("重量"), 55},
-        {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 70, {}, kMoneyFormat},
-        {QStringLiteral("ForeordainFreight"), QStringLiteral("预付运费"), 70, {}, kMoneyFormat},
-        {QStringLiteral("AccountPayable"), QStringLiteral("差额"), 70, {}, kMoneyFormat},
-        {QStringLiteral("Consign"), QStringLiteral("代理"), 90},
+        {QStringLiteral("NumID"), QStringLiteral("编号"), 50},
+        {QStringLiteral("InputDate"), QStringLiteral("录入日期"), 75},
+        {QStringLiteral("Waybill"), QStringLiteral("运单号"), 80},
+        {QStringLiteral("GoodsCount"), QStringLiteral("件数"), 40},
+        {QStringLiteral("GoodsWeight"), QStringLiteral("重量"), 50, {}, kMoneyFormat},
+        {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 64, {}, kMoneyFormat},
+        {QStringLiteral("ForeordainFreight"), QStringLiteral("预付运费"), 64, {}, kMoneyFormat},
+        {QStringLiteral("AccountPayable"), QStringLiteral("差额"), 64, {}, kMoneyFormat},
+        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 110},
+        {QStringLiteral("BillID"), QStringLiteral("分单号"), 60},
+        {QStringLiteral("Consign"), QStringLiteral("代理"), 80},
     });
     DbgEhBasic->setDataSet(m_list);
     GridFooter *footer = DbgEhBasic->footer();
     footer->setCell(0, GridFooter::Kind::Count);
-    footer->setCell(1, GridFooter::Kind::Text, QStringLiteral("票"));
     for (const char *f :
          {"GoodsCount", "GoodsWeight", "ArriveFreight", "ForeordainFreight", "AccountPayable"})
         footer->setCell(DbgEhBasic->columnOfField(QLatin1String(f)), GridFooter::Kind::Sum);
