@@ -334,14 +334,18 @@ QString goodsSearchSql(const QString &addr, const QString &filter)
     return orderedGoodsSql(QStringLiteral("select *"), addr, filter);
 }
 
+QString billColumnsSql()
+{
+    return QStringLiteral(
+        "Consign,Waybill,BillID,NumID,GoodsCount,GoodsWeight,ArriveFreight,"
+        "ForeordainFreight,coalesce(ArriveFreight,0)-coalesce(ForeordainFreight,0)"
+        " as AccountPayable,ConsigneeInfo,substring(InputDate,1,10) as InputDate,"
+        "ServiceCharge,TransferCost");
+}
+
 QString billSearchSql(const QString &addr, const QString &filter)
 {
-    return orderedGoodsSql(
-        QStringLiteral("select Consign,Waybill,BillID,NumID,GoodsCount,GoodsWeight,ArriveFreight,"
-                       "ForeordainFreight,coalesce(ArriveFreight,0)-coalesce(ForeordainFreight,0)"
-                       " as AccountPayable,ConsigneeInfo,substring(InputDate,1,10) as InputDate,"
-                       "ServiceCharge,TransferCost"),
-        addr, filter);
+    return orderedGoodsSql(QStringLiteral("select ") + billColumnsSql(), addr, filter);
 }
 
 TotalsLine totalsLine(const double t[8])

@@ -198,6 +198,15 @@ QString fixedFilter(FixedSearch which, const Dialect &dialect);
  */
 QString goodsSearchSql(const QString &addr, const QString &filter);
 
+/**
+ * Returns the select list of the bill list over GoodsInfo: agent, waybill,
+ * sub-waybill, number, pieces, weight, freight to collect, freight agreed
+ * with the agent, the balance AccountPayable (the one less the other, a
+ * missing freight as 0), consignee, input day, service charge and transfer
+ * cost. Every bill list of the program reads these columns.
+ */
+QString billColumnsSql();
+
 /** Returns the statement of the bill list for address \a addr and \a filter. */
 QString billSearchSql(const QString &addr, const QString &filter);
 
