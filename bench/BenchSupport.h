@@ -3,10 +3,40 @@
 #include "Config.h"
 #include "Database.h"
 
+#include "Sql.h"
+
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <vector>
+
+/** Returns the median of \a v (the upper one of an even count). */
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/**
+ * Runs \a f \a repeats times, each inside a transaction on the main
+ * connection that is rolled back afterwards; returns the median time in ms.
+ */
+inline double timedRolledBack(const std::function<void()> &f, int repeats)
+{
+    std::vector<double> v;
+    for (int i = 0; i < repeats; ++i) {
+        Transaction t(Database::main());
+        QElapsedTimer timer;
+        timer.start();
+        f();
+        v.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    return median(v);
+}
 
 /**
  * Opens the benchmark database file \a path as the main connection (an

@@ -31,12 +31,6 @@
 namespace
 {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 double timed(const std::function<void()> &f, int repeats)
 {
     std::vector<double> v;

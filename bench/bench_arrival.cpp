@@ -32,12 +32,6 @@
 namespace
 {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 const QString kList = QStringLiteral(
     "select * from GoodsInfoSubView where Addr = ? and NumID > ? and coalesce(ConfirmMan,'') = '' "
     "order by NumID limit %1");

@@ -44,12 +44,6 @@
 namespace
 {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Answers the desk as a cashier would and writes the note it shows.
 class BenchDialogs : public DialogService
 {

@@ -32,26 +32,6 @@
 namespace
 {
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-// Runs \a f inside a transaction that is rolled back afterwards; returns the median time.
-double timedRolledBack(const std::function<void()> &f, int repeats)
-{
-    std::vector<double> v;
-    for (int i = 0; i < repeats; ++i) {
-        Transaction t(Database::main());
-        QElapsedTimer timer;
-        timer.start();
-        f();
-        v.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    return median(v);
-}
-
 } // namespace
 
 int main(int argc, char **argv)

@@ -7,6 +7,7 @@
 // Figures: median time of each, the ratio export / plain writes, and the file
 // size. The export's time includes walking the dataset and encoding its text.
 
+#include "BenchSupport.h"
 #include "DS2Excel.h"
 #include "DataSet.h"
 
@@ -125,12 +126,6 @@ void fill(DataSet &ds)
         ds.post();
     }
     ds.first();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace

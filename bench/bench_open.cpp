@@ -42,12 +42,6 @@ long rssKb()
     return 0;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 // Reads every value of every row, as a grid would have to.
 double bareQuery(const QString &sql, int *rows)
 {

@@ -1,5 +1,7 @@
 #include "AgentStatement.h"
 
+#include "ReportParts.h"
+
 #include "CombinedSearch.h"
 #include "Consignment.h"
 #include "MoneyTotals.h"
@@ -10,8 +12,7 @@ namespace AgentStatement
 namespace
 {
 
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
+using namespace ReportParts;
 
 const QString kConsigneeName = QStringLiteral("ConsigneeName");
 
@@ -144,22 +145,21 @@ Report statement(const DataSet &list, const Heading &heading, const QDateTime &p
     detail.height = 6;
     ReportBand totalsRow;
     totalsRow.height = 7;
-    MoneyTotals::addPrintColumns(
-        header, detail,
-        {{QStringLiteral("编号"), QStringLiteral("[NumID]"), 15},
-         {QStringLiteral("录入日期"), QStringLiteral("[InputDate]"), 21},
-         {QStringLiteral("运单号"), QStringLiteral("[Waybill]"), 27, kLeft},
-         {QStringLiteral("收货人"), QStringLiteral("[%1]").arg(kConsigneeName), 35, kLeft},
-         {QStringLiteral("件数"), QStringLiteral("[GoodsCount]"), 12, kRight, 0},
-         {QStringLiteral("重量"), QStringLiteral("[GoodsWeight]"), 16, kRight, 1},
-         {QStringLiteral("到付运费"), QStringLiteral("[ArriveFreight]"), 21, kRight, 2},
-         {QStringLiteral("预付运费"), QStringLiteral("[ForeordainFreight]"), 21, kRight, 2},
-         {QStringLiteral("差额"), QStringLiteral("[AccountPayable]"), 22, kRight, 2}},
-        &totalsRow,
-        {QStringLiteral("合计"), QStringLiteral("[TotalCount]票"), QString(), QString(),
-         QStringLiteral("[TotalPieces]"), QStringLiteral("[TotalWeight]"),
-         QStringLiteral("[TotalArriveFreight]"), QStringLiteral("[TotalForeordainFreight]"),
-         QStringLiteral("[TotalBalance]")});
+    addColumns(header, detail,
+               {{QStringLiteral("编号"), QStringLiteral("[NumID]"), 15},
+                {QStringLiteral("录入日期"), QStringLiteral("[InputDate]"), 21},
+                {QStringLiteral("运单号"), QStringLiteral("[Waybill]"), 27, kLeft},
+                {QStringLiteral("收货人"), QStringLiteral("[%1]").arg(kConsigneeName), 35, kLeft},
+                {QStringLiteral("件数"), QStringLiteral("[GoodsCount]"), 12, kRight, 0},
+                {QStringLiteral("重量"), QStringLiteral("[GoodsWeight]"), 16, kRight, 1},
+                {QStringLiteral("到付运费"), QStringLiteral("[ArriveFreight]"), 21, kRight, 2},
+                {QStringLiteral("预付运费"), QStringLiteral("[ForeordainFreight]"), 21, kRight, 2},
+                {QStringLiteral("差额"), QStringLiteral("[AccountPayable]"), 22, kRight, 2}},
+               0, 9, &totalsRow,
+               {QStringLiteral("合计"), QStringLiteral("[TotalCount]票"), QString(), QString(),
+                QStringLiteral("[TotalPieces]"), QStringLiteral("[TotalWeight]"),
+                QStringLiteral("[TotalArriveFreight]"), QStringLiteral("[TotalForeordainFreight]"),
+                QStringLiteral("[TotalBalance]")});
     r.columnHeader = header;
     r.detail = detail;
 
@@ -180,12 +180,7 @@ Report statement(const DataSet &list, const Heading &heading, const QDateTime &p
                                    kRight));
     r.summary = summary;
 
-    ReportBand footer;
-    footer.height = 8;
-    footer.add(ReportItem::textAt(QRectF(0, 1, width, 6),
-                                  QStringLiteral("第[PAGE#]页 共[TOTALPAGES#]页"), ReportFont{9},
-                                  Qt::AlignCenter));
-    r.pageFooter = footer;
+    r.pageFooter = pageNumberFooter(width);
     return r;
 }
 

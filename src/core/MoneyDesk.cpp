@@ -1,5 +1,7 @@
 #include "MoneyDesk.h"
 
+#include "ReportParts.h"
+
 #include "DataSet.h"
 #include "Database.h"
 #include "Sql.h"
@@ -12,25 +14,9 @@ namespace MoneyDesk
 namespace
 {
 
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kCenter = Qt::AlignCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr quint32 kHeaderFill = 0xE8E8E8;
+using namespace ReportParts;
 // Amounts are kept to one place, and print so, as on the other sheets.
 constexpr int kMoneyPlaces = 1;
-
-ReportFont font(double size, bool bold = false, bool serif = false)
-{
-    return ReportFont{size, bold, serif};
-}
-
-struct Column {
-    QString caption;
-    QString value;
-    double width;
-    Qt::Alignment align = kCenter;
-    int decimals = -1;
-};
 
 QString ref(const QString &field)
 {
@@ -58,21 +44,7 @@ void addColumns(Report &r, const QList<Column> &columns)
     header.height = 7;
     ReportBand detail;
     detail.height = 6;
-    double x = 0;
-    for (const Column &c : columns) {
-        header
-            .add(ReportItem::textAt(QRectF(x, 0, c.width, header.height), c.caption, font(9, true),
-                                    kCenter))
-            .framed()
-            .filled(kHeaderFill);
-        detail
-            .add(
-                ReportItem::textAt(QRectF(x, 0, c.width, detail.height), c.value, font(9), c.align))
-            .framed()
-            .withDecimals(c.decimals)
-            .stretching();
-        x += c.width;
-    }
+    ReportParts::addColumns(header, detail, columns);
     r.columnHeader = header;
     r.detail = detail;
 }

@@ -1,5 +1,7 @@
 #include "MoneyTotals.h"
 
+#include "ReportParts.h"
+
 #include "Database.h"
 #include "Lifecycle.h"
 #include "MoneyDesk.h"
@@ -13,9 +15,7 @@ namespace MoneyTotals
 namespace
 {
 
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr quint32 kHeaderFill = 0xE8E8E8;
+using namespace ReportParts;
 
 const QString kNone = QStringLiteral("（无）");
 
@@ -204,34 +204,6 @@ void fill(DataSet &list, const QList<Line> &lines)
     list.enableControls();
 }
 
-void addPrintColumns(ReportBand &header, ReportBand &detail, const QList<PrintColumn> &columns,
-                     ReportBand *totals, const QStringList &totalTexts)
-{
-    const ReportFont plain{9, false, false};
-    const ReportFont bold{9, true, false};
-    double x = 0;
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-        const PrintColumn &c = columns.at(i);
-        header
-            .add(ReportItem::textAt(QRectF(x, 0, c.width, header.height), c.caption, bold,
-                                    Qt::AlignCenter))
-            .framed()
-            .filled(kHeaderFill);
-        detail
-            .add(ReportItem::textAt(QRectF(x, 0, c.width, detail.height), c.value, plain, c.align))
-            .framed()
-            .withDecimals(c.decimals)
-            .stretching();
-        if (totals)
-            totals
-                ->add(ReportItem::textAt(QRectF(x, 0, c.width, totals->height), totalTexts.value(i),
-                                         bold, c.align))
-                .framed()
-                .withDecimals(c.decimals);
-        x += c.width;
-    }
-}
-
 Report report(const QList<Line> &lines, GroupBy by, const QString &from, const QString &to,
               const QString &branchTitle, const QString &userName, const QDateTime &printTime)
 {
@@ -271,7 +243,7 @@ Report report(const QList<Line> &lines, GroupBy by, const QString &from, const Q
     detail.height = 6;
     ReportBand summary;
     summary.height = 22;
-    QList<PrintColumn> columns = {
+    QList<Column> columns = {
         {groupCaption(by), QStringLiteral("[GroupName]"), 34, kLeft},
         {QStringLiteral("票数"), QStringLiteral("[Tickets]"), 14, kRight, 0},
         {QStringLiteral("到付运费"), QStringLiteral("[ArriveFreight]"), 24, kRight, 2},
@@ -292,7 +264,7 @@ Report report(const QList<Line> &lines, GroupBy by, const QString &from, const Q
     }
     ReportBand totalsRow;
     totalsRow.height = 7;
-    addPrintColumns(header, detail, columns, &totalsRow, totalTexts);
+    addColumns(header, detail, columns, 0, 9, &totalsRow, totalTexts);
     r.columnHeader = header;
     r.detail = detail;
     for (ReportItem item : totalsRow.items)
@@ -304,12 +276,7 @@ Report report(const QList<Line> &lines, GroupBy by, const QString &from, const Q
                                    kRight));
     r.summary = summary;
 
-    ReportBand footer;
-    footer.height = 8;
-    footer.add(ReportItem::textAt(QRectF(0, 1, width, 6),
-                                  QStringLiteral("第[PAGE#]页 共[TOTALPAGES#]页"), ReportFont{9},
-                                  Qt::AlignCenter));
-    r.pageFooter = footer;
+    r.pageFooter = pageNumberFooter(width);
     return r;
 }
 

@@ -94,20 +94,4 @@ void fill(DataSet &list, const QList<Line> &lines);
 Report report(const QList<Line> &lines, GroupBy by, const QString &from, const QString &to,
               const QString &branchTitle, const QString &userName, const QDateTime &printTime = {});
 
-/** One column of a printed list: caption, template text, width (mm), alignment, places. */
-struct PrintColumn {
-    QString caption;
-    QString value;
-    double width = 20;
-    Qt::Alignment align = Qt::AlignCenter;
-    int decimals = -1;
-};
-/**
- * Adds \a columns side by side to a report's column header and detail band
- * (framed, the header shaded), and, when \a totals is given, a framed cell
- * under each column holding \a totalTexts' entry of the same index.
- */
-void addPrintColumns(ReportBand &header, ReportBand &detail, const QList<PrintColumn> &columns,
-                     ReportBand *totals = nullptr, const QStringList &totalTexts = {});
-
 } // namespace MoneyTotals

@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Decimal.h"
 #include "Dialect.h"
+#include "ReportParts.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -14,16 +15,9 @@ namespace ReportTemplates
 namespace
 {
 
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kCenter = Qt::AlignCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
-constexpr quint32 kHeaderFill = 0xE8E8E8;
+using namespace ReportParts;
 
-ReportFont font(double size, bool bold = false, bool serif = false)
-{
-    return ReportFont{size, bold, serif};
-}
+constexpr Qt::Alignment kTopLeft = Qt::AlignLeft | Qt::AlignTop;
 
 QString ref(const QString &name)
 {
@@ -38,44 +32,6 @@ Decimal dec(const ReportData &data, int row, const char *field)
 QString text(const ReportData &data, int row, const char *field)
 {
     return formatReportValue(data.value(row, QLatin1String(field)), -1);
-}
-
-// One column of a list: caption above, the row's value below, both framed.
-struct Column {
-    QString caption;
-    QString value;
-    double width = 20;
-    Qt::Alignment align = kCenter;
-    int decimals = -1;
-};
-
-void addColumns(ReportBand &header, ReportBand &detail, const QList<Column> &columns, double x0,
-                double fontSize)
-{
-    double x = x0;
-    for (const Column &c : columns) {
-        header
-            .add(ReportItem::textAt(QRectF(x, 0, c.width, header.height), c.caption,
-                                    font(fontSize, true), kCenter))
-            .framed()
-            .filled(kHeaderFill);
-        detail
-            .add(ReportItem::textAt(QRectF(x, 0, c.width, detail.height), c.value, font(fontSize),
-                                    c.align))
-            .framed()
-            .withDecimals(c.decimals)
-            .stretching();
-        x += c.width;
-    }
-}
-
-ReportBand pageNumberFooter(double width)
-{
-    ReportBand footer;
-    footer.height = 8;
-    footer.add(ReportItem::textAt(QRectF(0, 1, width, 6), QStringLiteral("第[PAGE#]页"), font(9),
-                                  kCenter));
-    return footer;
 }
 
 ReportBand sheetTitle(const QString &caption, double width, bool withPrintTime)
@@ -409,7 +365,7 @@ Report matchCarList(const DataSet &matchCar, const QDateTime &printTime)
     summary.add(ReportItem::textAt(QRectF(153, 34, 20, 7), QStringLiteral("打印日期"), font(10)));
     summary.add(ReportItem::textAt(QRectF(173, 34, 50, 7), QStringLiteral("[DATE]"), font(10)));
     r.summary = summary;
-    r.pageFooter = pageNumberFooter(width);
+    r.pageFooter = pageNumberFooter(width, false);
     return r;
 }
 
@@ -503,7 +459,7 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
                                 font(10, true)))
         .withDecimals(1);
     r.summary = summary;
-    r.pageFooter = pageNumberFooter(width);
+    r.pageFooter = pageNumberFooter(width, false);
     return r;
 }
 
@@ -542,7 +498,7 @@ Report handOverSheet(const DataSet &list, const QDateTime &printTime)
                                    font(10, true)));
     summary.add(ReportItem::line(QPointF(width - 60, 16.5), QPointF(width, 16.5)));
     r.summary = summary;
-    r.pageFooter = pageNumberFooter(width);
+    r.pageFooter = pageNumberFooter(width, false);
     return r;
 }
 
@@ -581,7 +537,7 @@ Report signOffList(const DataSet &list, const QString &singleman, const QString 
                                    font(10, true)));
     summary.add(ReportItem::line(QPointF(width - 60, 21.5), QPointF(width, 21.5)));
     r.summary = summary;
-    r.pageFooter = pageNumberFooter(width);
+    r.pageFooter = pageNumberFooter(width, false);
     return r;
 }
 

@@ -1,5 +1,7 @@
 #include "SettlementReport.h"
 
+#include "ReportParts.h"
+
 #include "Consignment.h"
 #include "DataSet.h"
 
@@ -11,17 +13,9 @@ namespace SettlementReport
 namespace
 {
 
-constexpr Qt::Alignment kLeft = Qt::AlignLeft | Qt::AlignVCenter;
-constexpr Qt::Alignment kCenter = Qt::AlignCenter;
-constexpr Qt::Alignment kRight = Qt::AlignRight | Qt::AlignVCenter;
-constexpr quint32 kHeaderFill = 0xE8E8E8;
+using namespace ReportParts;
 // Amounts are kept with one place.
 constexpr int kPlaces = 1;
-
-ReportFont font(double size, bool bold = false, bool serif = false)
-{
-    return ReportFont{size, bold, serif};
-}
 
 Decimal amount(const DataSet &rows, int row, const char *field)
 {
