@@ -35,14 +35,6 @@ GridColumn money(const QString &field, const QString &title)
     return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, kMoneyFormat};
 }
 
-DatePicker *dayPicker(QWidget *parent, const QString &name, const QString &edit)
-{
-    auto *d = new DatePicker(parent, DatePicker::Form::Day);
-    d->setObjectName(name);
-    d->lineEdit()->setObjectName(edit);
-    return d;
-}
-
 } // namespace
 
 TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
@@ -58,8 +50,8 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(h
     EdtCashier->setToolTip(QStringLiteral("不填则列出所有收银员的记录"));
     filter->addWidget(EdtCashier, 1);
     filter->addWidget(new QLabel(QStringLiteral("收银日期"), p));
-    DtpDateFrom = dayPicker(p, QStringLiteral("DtpDateFrom"), QStringLiteral("EdtDateFrom"));
-    DtpDateTo = dayPicker(p, QStringLiteral("DtpDateTo"), QStringLiteral("EdtDateTo"));
+    DtpDateFrom = makeDatePicker(p, QStringLiteral("DtpDateFrom"), QStringLiteral("EdtDateFrom"));
+    DtpDateTo = makeDatePicker(p, QStringLiteral("DtpDateTo"), QStringLiteral("EdtDateTo"));
     EdtDateFrom = DtpDateFrom->lineEdit();
     EdtDateTo = DtpDateTo->lineEdit();
     filter->addWidget(DtpDateFrom);

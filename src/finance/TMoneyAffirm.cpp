@@ -53,14 +53,6 @@ GridColumn money(const QString &field, const QString &title)
     return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0.0")};
 }
 
-DatePicker *dayPicker(QWidget *parent, const QString &name, const QString &edit)
-{
-    auto *d = new DatePicker(parent, DatePicker::Form::Day);
-    d->setObjectName(name);
-    d->lineEdit()->setObjectName(edit);
-    return d;
-}
-
 } // namespace
 
 TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
@@ -85,8 +77,8 @@ TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host,
     EdtMotorman->setToolTip(QStringLiteral("不填则查找当天所有司机的记录"));
     findRow->addWidget(EdtMotorman, 1);
     findRow->addWidget(makeLabel(driverTab, QString(), QStringLiteral("配送日期")));
-    DtpDeliverDate =
-        dayPicker(driverTab, QStringLiteral("DtpDeliverDate"), QStringLiteral("EdtDeliverDate"));
+    DtpDeliverDate = makeDatePicker(driverTab, QStringLiteral("DtpDeliverDate"),
+                                    QStringLiteral("EdtDeliverDate"));
     EdtDeliverDate = DtpDeliverDate->lineEdit();
     findRow->addWidget(DtpDeliverDate);
     bsSkinSpbtnFind =
@@ -138,8 +130,8 @@ TMoneyAffirm::TMoneyAffirm(MainHost *host, QWidget *parent) : TChildBasic0(host,
     LaCashier->setMinimumWidth(70);
     takingsRow->addWidget(LaCashier);
     takingsRow->addWidget(makeLabel(takingsTab, QString(), QStringLiteral("收银日期")));
-    DtpTakingDate =
-        dayPicker(takingsTab, QStringLiteral("DtpTakingDate"), QStringLiteral("EdtTakingDate"));
+    DtpTakingDate = makeDatePicker(takingsTab, QStringLiteral("DtpTakingDate"),
+                                   QStringLiteral("EdtTakingDate"));
     EdtTakingDate = DtpTakingDate->lineEdit();
     takingsRow->addWidget(DtpTakingDate);
     bsSkinSpbtnTakings =

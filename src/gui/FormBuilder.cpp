@@ -123,6 +123,15 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name)
     return e;
 }
 
+DatePicker *makeDatePicker(QWidget *parent, const QString &name, const QString &editName,
+                           DatePicker::Form form)
+{
+    auto *d = new DatePicker(parent, form);
+    d->setObjectName(name);
+    d->lineEdit()->setObjectName(editName);
+    return d;
+}
+
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
 {
     auto *row = new QHBoxLayout;

@@ -68,5 +68,11 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text);
 QLabel *makeLabel(QWidget *parent, const QString &name, const QString &text, const QRect &place);
 /** Creates an empty line edit named \a name on \a parent. */
 QLineEdit *makeEdit(QWidget *parent, const QString &name);
+/**
+ * Creates a date picker named \a name on \a parent whose text box is named
+ * \a editName, as code and tests know both.
+ */
+DatePicker *makeDatePicker(QWidget *parent, const QString &name, const QString &editName,
+                           DatePicker::Form form = DatePicker::Form::Day);
 /** Returns a row holding \a buttons side by side, in order. */
 QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons);

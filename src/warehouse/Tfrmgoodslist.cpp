@@ -21,19 +21,6 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-namespace
-{
-
-DatePicker *datePicker(QWidget *parent, const char *picker, const char *edit)
-{
-    auto *d = new DatePicker(parent, DatePicker::Form::Day);
-    d->setObjectName(QLatin1String(picker));
-    d->lineEdit()->setObjectName(QLatin1String(edit));
-    return d;
-}
-
-} // namespace
-
 Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
 {
     setObjectName(QStringLiteral("Tfrmgoodslist"));
@@ -49,8 +36,10 @@ Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
     page = new NumberListPage(setup, panel());
     numberList = page->numberList();
     QWidget *fields = page->fieldsWidget();
-    DtpInputDateFrom = datePicker(fields, "DtpInputDateFrom", "EdtInputDateFrom");
-    DtpInputDateTo = datePicker(fields, "DtpInputDateTo", "EdtInputDateTo");
+    DtpInputDateFrom = makeDatePicker(fields, QStringLiteral("DtpInputDateFrom"),
+                                      QStringLiteral("EdtInputDateFrom"));
+    DtpInputDateTo =
+        makeDatePicker(fields, QStringLiteral("DtpInputDateTo"), QStringLiteral("EdtInputDateTo"));
     EdtInputDateFrom = DtpInputDateFrom->lineEdit();
     EdtInputDateTo = DtpInputDateTo->lineEdit();
     auto *range = new QWidget(fields);
