@@ -43,6 +43,8 @@ private slots:
     void listsAndTotals();
     void twoDesksSettleOverlappingLists();
     void confirmWhileVoiding();
+    void twoCashiersRecordOneConsignment();
+    void confirmWhileRecording();
 
 private:
     static QVariant column(qint64 id, const QString &name)
@@ -438,6 +440,58 @@ void TestMoneyDb::confirmWhileVoiding()
     QCOMPARE(column(id, QStringLiteral("GetMoneyMan")).toString(), QStringLiteral("李->现金"));
     QVERIFY(
         !column(id, QStringLiteral("FlowNote")).toString().contains(QStringLiteral("收银作废")));
+}
+
+// Two cashiers record the money of the same consignment at once: it is
+// recorded once, by the first, and the second is told why.
+void TestMoneyDb::twoCashiersRecordOneConsignment()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    const qint64 id = add(kHandedOut);
+    QSqlDatabase first = TestSupport::openSecond(QStringLiteral("first"));
+    auto held = std::make_unique<Transaction>(first);
+    QCOMPARE(Money::recordMoney({id}, Money::PayType::Cash, QStringLiteral("甲"), first).status,
+             Result::Done);
+
+    Result two;
+    const QString error = overlap(held, [&](QSqlDatabase db) {
+        two = Money::recordMoney({id}, Money::PayType::Cheque, QStringLiteral("乙"), db);
+    });
+    TestSupport::closeSecond(QStringLiteral("first"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(two.status, Result::Refused);
+    QCOMPARE(two.message, QStringLiteral("这票货已经收银，不能再次收银！"));
+    QCOMPARE(column(id, QStringLiteral("GetMoneyMan")).toString(), QStringLiteral("甲->现金"));
+    QCOMPARE(column(id, QStringLiteral("FlowNote")).toString().count(QStringLiteral("柜台收银")),
+             1);
+}
+
+// Finance confirms a list while a cashier's recording of one of its rows is
+// not committed yet: money not yet recorded is never confirmed, and the
+// whole list waits for the next try.
+void TestMoneyDb::confirmWhileRecording()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    const qint64 paid = add(kPaid);
+    const qint64 open = add(kHandedOut);
+    QSqlDatabase cashier = TestSupport::openSecond(QStringLiteral("cashier"));
+    auto held = std::make_unique<Transaction>(cashier);
+    QCOMPARE(Money::recordMoney({open}, Money::PayType::Cash, kUser, cashier).status, Result::Done);
+
+    const Result early = Money::confirm({paid, open}, QStringLiteral("财务甲"));
+    QCOMPARE(early.status, Result::Refused);
+    QCOMPARE(early.refusedLines,
+             QStringList{QString::number(open) +
+                         QStringLiteral("--这票货还没有收银（或是挂帐），不能确收！")});
+    QVERIFY(column(paid, QStringLiteral("ConfirmMan")).isNull());
+
+    held->commit();
+    held.reset();
+    TestSupport::closeSecond(QStringLiteral("cashier"));
+    QCOMPARE(Money::confirm({paid, open}, QStringLiteral("财务甲")).changed, (Ids{paid, open}));
+    QCOMPARE(column(open, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("财务甲"));
 }
 
 QTEST_GUILESS_MAIN(TestMoneyDb)
