@@ -11,6 +11,8 @@
 #include "OperationLog.h"
 #include "Public.h"
 
+#include <QDateTime>
+
 #include <optional>
 
 namespace Arrival
@@ -46,6 +48,10 @@ bool readAmount(const QString &text, const QString &label, int precision, int sc
     NumberText::decimal(text, label, precision, scale, error);
     if (!error->isEmpty())
         return false;
+    if (d < Decimal()) {
+        *error = label + QStringLiteral("不能是负数！");
+        return false;
+    }
     *out = d;
     return true;
 }
@@ -57,29 +63,61 @@ bool readCount(const QString &text, const QString &label, std::optional<int> *ou
     const QVariant v = NumberText::integer(text, label, error);
     if (!error->isEmpty())
         return false;
+    if (v.toInt() < 0) {
+        *error = label + QStringLiteral("不能是负数！");
+        return false;
+    }
     *out = v.toInt();
     return true;
 }
+
+} // namespace
+
+std::optional<QString> arrivalTime(const QString &typed, const QString &serverTime, QString *error)
+{
+    const QString t = typed.trimmed();
+    if (t.isEmpty())
+        return serverTime;
+    // The system's forms: a date and time, or a date alone, which takes the
+    // server's time of day.
+    const QDateTime full = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (full.isValid())
+        return full.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime minutes = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm"));
+    if (minutes.isValid())
+        return minutes.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDate day = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+    if (day.isValid())
+        return day.toString(QStringLiteral("yyyy-MM-dd")) + serverTime.mid(10);
+    if (error)
+        *error =
+            QStringLiteral("到达日期“") + t +
+            QStringLiteral("”不是有效的日期，请按 2024-03-01 或 2024-03-01 10:30:00 的格式填写！");
+    return std::nullopt;
+}
+
+namespace
+{
 
 // Reads the fields an action uses; \a batch leaves the counts and the fee
 // out, as the batch takes them from each consignment.
 bool readEntry(const Entry &entry, bool batch, Values *v, QString *error)
 {
     error->clear();
-    if (!batch) {
-        if (!readCount(entry.arrivedCount, QStringLiteral("实到件数"), &v->arrivedCount, error) ||
-            !readCount(entry.comeInCount, QStringLiteral("进库件数"), &v->comeInCount, error))
-            return false;
-        if (!entry.pickUpCost.trimmed().isEmpty()) {
-            Decimal fee;
-            if (!readAmount(entry.pickUpCost, QStringLiteral("提货费用"), 10, 1, &fee, error))
-                return false;
-            v->fee = fee;
-        }
-    }
+    if (!batch &&
+        (!readCount(entry.arrivedCount, QStringLiteral("实到件数"), &v->arrivedCount, error) ||
+         !readCount(entry.comeInCount, QStringLiteral("进库件数"), &v->comeInCount, error)))
+        return false;
+    // The rate before the fee: the fee shown is worked out from it.
     v->rateTyped = !entry.pPercentage.trimmed().isEmpty();
     if (!readAmount(entry.pPercentage, QStringLiteral("提货费率"), 5, 2, &v->rate, error))
         return false;
+    if (!batch && !entry.pickUpCost.trimmed().isEmpty()) {
+        Decimal fee;
+        if (!readAmount(entry.pickUpCost, QStringLiteral("提货费用"), 10, 1, &fee, error))
+            return false;
+        v->fee = fee;
+    }
     v->direction = entry.factDirection;
     return true;
 }
@@ -105,12 +143,12 @@ bool confirmedAsShown(const DataSet &goods)
 // GoodsCount, and the direction is prefixed to the stored one, both inside
 // the update; the fee is worked out here exactly from the row's weight.
 GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const QString &time,
-                                    const QString &logLine)
+                                    const QString &now, const QString &logLine)
 {
     GuardedChange::Change c(Lifecycle::Change::Arrive);
     c.set(QStringLiteral("ArrivedDate"), time)
         .set(QStringLiteral("ArrivedState"), QStringLiteral("已到"))
-        .set(QStringLiteral("UpdateTime"), time);
+        .set(QStringLiteral("UpdateTime"), now);
 
     const QString storedCount = QStringLiteral("coalesce(GoodsCount,0)");
     if (v.arrivedCount)
@@ -129,11 +167,16 @@ GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const
                                 : 0);
     c.set(QStringLiteral("PPercentage"), v.rate.toString()).set(QStringLiteral("PickUpCost"), fee);
 
+    // The typed destination goes before the stored one; the separator only
+    // between two of them.
     if (!v.direction.isEmpty())
         c.setSql(QStringLiteral("FactDirection"),
-                 Dialect::of(databaseOf(goods))
-                     .concat({QStringLiteral("?"), QStringLiteral("coalesce(FactDirection,'')")}),
-                 {v.direction + QStringLiteral("--")});
+                 QStringLiteral("case when coalesce(FactDirection,'') = '' then ? else ") +
+                     Dialect::of(databaseOf(goods))
+                         .concat({QStringLiteral("?"), QStringLiteral("'--'"),
+                                  QStringLiteral("FactDirection")}) +
+                     QStringLiteral(" end"),
+                 {v.direction, v.direction});
     c.logLine = logLine;
     return c;
 }
@@ -293,11 +336,15 @@ Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName
     if (!readEntry(entry, false, &v, &error))
         return {Result::Invalid, error};
     // The arrival time may be typed (goods that came in earlier); the log
-    // line then carries that time, as the row does.
-    const QString time = entry.arriveDate.trimmed().isEmpty() ? ServerTimeText() : entry.arriveDate;
+    // line then carries that time, as the row does. UpdateTime is the
+    // server's time of the change, as every other step keeps it.
+    const QString now = ServerTimeText();
+    const std::optional<QString> time = arrivalTime(entry.arriveDate, now, &error);
+    if (!time)
+        return {Result::Invalid, error};
     const GuardedChange::Change change =
-        arrivalChange(goods, v, time,
-                      OperationLog::line(userName, time,
+        arrivalChange(goods, v, *time, now,
+                      OperationLog::line(userName, *time,
                                          Lifecycle::definition(Lifecycle::Change::Arrive).action));
     return singleOutcome(applyToCurrent(goods, change), arrivedText());
 }
@@ -333,7 +380,7 @@ BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString 
     const QString line =
         OperationLog::line(userName, now, Lifecycle::definition(Lifecycle::Change::Arrive).action);
     return runBatch(goods, arriveContinueQuestion(), ask,
-                    [&](const DataSet &row) { return arrivalChange(row, v, now, line); });
+                    [&](const DataSet &row) { return arrivalChange(row, v, now, now, line); });
 }
 
 BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &ask)

@@ -5,6 +5,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class DataSet;
 
@@ -53,6 +54,15 @@ QString missingText();
  * whole number ⌈rate × weight⌉ (a rate that is not a number counts as 0).
  */
 QString feeText(const QString &rateText, const QVariant &weight);
+
+/**
+ * Returns the arrival time to store for the typed \a typed: the server's
+ * \a serverTime when empty; a date and time ("yyyy-MM-dd HH:mm:ss", or
+ * without seconds) as it reads; a date alone with the server's time of day.
+ * Anything else gives nothing and the message naming the field in \a error.
+ */
+std::optional<QString> arrivalTime(const QString &typed, const QString &serverTime,
+                                   QString *error = nullptr);
 
 /** How a change of the current row ended. */
 struct Result {

@@ -1,3 +1,4 @@
+#include "Arrival.h"
 #include "ArrivalCommands.h"
 #include "Commands.h"
 #include "DataSet.h"
@@ -110,6 +111,8 @@ private slots:
     void undoKeepsTheDirection();
     void confirmedRowIsNotChanged_data();
     void confirmedRowIsNotChanged();
+    void arrivalTime_data();
+    void arrivalTime();
     void invalidEntryWritesNothing_data();
     void invalidEntryWritesNothing();
     void batch_data();
@@ -299,7 +302,13 @@ void TestArrivalDb::singleArrival()
         QVERIFY2(kTimeText.match(arrivedAt).hasMatch(), qPrintable(arrivedAt));
     else
         QCOMPARE(arrivedAt, date);
-    QCOMPARE(text(id, QStringLiteral("UpdateTime")), arrivedAt);
+    // UpdateTime is the server's time of the change, whatever arrival time was typed.
+    const QString updated = text(id, QStringLiteral("UpdateTime"));
+    QVERIFY2(kTimeText.match(updated).hasMatch(), qPrintable(updated));
+    if (date.isEmpty())
+        QCOMPARE(updated, arrivedAt);
+    else
+        QVERIFY(updated != date);
     // The log line carries the arrival time, typed or the server's.
     QCOMPARE(logActions(id), QStringList{QStringLiteral(" 货物点到")});
     QVERIFY(text(id, QStringLiteral("FlowNote"))
@@ -386,6 +395,37 @@ void TestArrivalDb::confirmedRowIsNotChanged()
     QCOMPARE(m_w->EdtPPercentage->text(), QStringLiteral("2"));
 }
 
+void TestArrivalDb::arrivalTime_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("empty: the server's time") << "  "
+                                              << "2026-12-15 14:05:09";
+    QTest::newRow("date and time") << "2026-12-01 08:30:00"
+                                   << "2026-12-01 08:30:00";
+    QTest::newRow("without seconds") << "2026-12-01 08:30"
+                                     << "2026-12-01 08:30:00";
+    QTest::newRow("date alone: the server's time of day") << "2026-12-01"
+                                                          << "2026-12-01 14:05:09";
+    QTest::newRow("words") << "下周一"
+                           << "";
+    QTest::newRow("another form") << "2026/12/01"
+                                  << "";
+    QTest::newRow("hour out of range") << "2026-12-01 25:00:00"
+                                       << "";
+}
+
+void TestArrivalDb::arrivalTime()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    QString error;
+    const std::optional<QString> t =
+        Arrival::arrivalTime(typed, QStringLiteral("2026-12-15 14:05:09"), &error);
+    QCOMPARE(t.value_or(QString()), stored);
+    QCOMPARE(error.isEmpty(), !stored.isEmpty());
+}
+
 void TestArrivalDb::invalidEntryWritesNothing_data()
 {
     QTest::addColumn<QString>("field");
@@ -403,6 +443,24 @@ void TestArrivalDb::invalidEntryWritesNothing_data()
     QTest::newRow("fee with two places") << "EdtPickUpCost"
                                          << "3.25"
                                          << "提货费用最多1位小数！";
+    // The core refuses what the window's key filter would not let through.
+    QTest::newRow("negative count") << "EdtArrivedCount"
+                                    << "-3"
+                                    << "实到件数不能是负数！";
+    QTest::newRow("negative rate") << "EdtPPercentage"
+                                   << "-2"
+                                   << "提货费率不能是负数！";
+    QTest::newRow("negative fee") << "EdtPickUpCost"
+                                  << "-5"
+                                  << "提货费用不能是负数！";
+    QTest::newRow("date as words")
+        << "EdtArriveDate"
+        << "下周一"
+        << "到达日期“下周一”不是有效的日期，请按 2024-03-01 或 2024-03-01 10:30:00 的格式填写！";
+    QTest::newRow("no such day") << "EdtArriveDate"
+                                 << "2024-02-30"
+                                 << "到达日期“2024-02-30”不是有效的日期，请按 2024-03-01 或 "
+                                    "2024-03-01 10:30:00 的格式填写！";
 }
 
 void TestArrivalDb::invalidEntryWritesNothing()
@@ -517,7 +575,8 @@ void TestArrivalDb::batch()
             QCOMPARE(column(id, QStringLiteral("ComeInCount")).toInt(), 10 + i);
             // ⌈2 × (1.5 + i)⌉
             QCOMPARE(column(id, QStringLiteral("PickUpCost")).toDouble(), double(3 + 2 * i));
-            QCOMPARE(text(id, QStringLiteral("FactDirection")), QStringLiteral("B--"));
+            // No stored destination: the typed one alone, no dangling separator.
+            QCOMPARE(text(id, QStringLiteral("FactDirection")), QStringLiteral("B"));
         }
         // The list shows what was stored.
         QCOMPARE(goods()->value(i, goods()->fieldIndex(QStringLiteral("ArrivedState"))).toString(),
