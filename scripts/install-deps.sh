@@ -17,9 +17,10 @@ RUNTIME=(
   libsane1
   fonts-noto-cjk
 )
-# What building it needs.
+# What building it needs (file: CPack's Debian generator reads the programs
+# with it when it packages them).
 BUILD=(
-  build-essential cmake pkg-config
+  build-essential cmake pkg-config file
   qt6-base-dev qt6-base-dev-tools
   qt6-serialport-dev
   libsodium-dev libsane-dev libpq-dev
