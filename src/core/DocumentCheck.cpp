@@ -1,11 +1,14 @@
 #include "DocumentCheck.h"
 
 #include "Database.h"
+#include "DbError.h"
 #include "GuardedChange.h"
 #include "Lifecycle.h"
 #include "Sql.h"
 
 #include <QDateTime>
+
+#include <limits>
 
 namespace DocumentCheck
 {
@@ -92,6 +95,18 @@ SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
     const int numberField = list.fieldIndex(kNumber);
     if (faxField < 0 || numberField < 0)
         return result;
+
+    // A count the column cannot hold is refused before anything is written:
+    // stored, it would come back as another number.
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QVariant n = list.value(row, numberField);
+        bool ok = false;
+        const qlonglong count = n.toLongLong(&ok);
+        if (!DataSet::isNullValue(n) &&
+            (!ok || count < 0 || count > std::numeric_limits<int>::max()))
+            throw DbError(QStringLiteral("签收单份数“") + n.toString() +
+                          QStringLiteral("”超出范围，请填写 0 到 2147483647 之间的整数！"));
+    }
 
     // One unit: a failure leaves no receipt half recorded, and what is
     // reported as recorded is exactly what was committed.

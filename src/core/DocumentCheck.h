@@ -73,7 +73,8 @@ struct SignOffResult {
  * Rows with an empty faxno are passed over; entries that are not whole
  * numbers and numbers without a consignment are reported and change
  * nothing. A number listed twice is recorded twice, as typed. Throws DbError
- * when the database fails; nothing is recorded then.
+ * when a count is not one the column can hold (negative or beyond 2147483647)
+ * or the database fails; nothing is recorded then.
  */
 SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
                             const QString &singletime, QSqlDatabase db = {});

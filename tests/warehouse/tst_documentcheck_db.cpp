@@ -2,6 +2,7 @@
 #include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
+#include "DbError.h"
 #include "DocumentCheck.h"
 #include "Fixtures.h"
 #include "NumberList.h"
@@ -87,6 +88,8 @@ private slots:
 
     void signOffRecordsInOneUnit_data();
     void signOffRecordsInOneUnit();
+    void signOffCountBeyondTheColumnWritesNothing_data();
+    void signOffCountBeyondTheColumnWritesNothing();
     void signOffWindow_data();
     void signOffWindow();
     void signOffEnterNeedsASheet();
@@ -293,6 +296,32 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit()
     DataSet printed;
     DocumentCheck::copyRows(list, r.recordedRows, printed);
     QCOMPARE(printed.rowCount(), recorded.size());
+}
+
+void TestDocumentCheckDb::signOffCountBeyondTheColumnWritesNothing_data()
+{
+    QTest::addColumn<qlonglong>("count");
+    QTest::newRow("ten digits") << 9999999999LL;
+    QTest::newRow("one past the column") << 2147483648LL;
+    QTest::newRow("negative") << -1LL;
+}
+
+void TestDocumentCheckDb::signOffCountBeyondTheColumnWritesNothing()
+{
+    QFETCH(qlonglong, count);
+    const int id = addGoods();
+    DataSet list;
+    list.createInMemory(DocumentCheck::signOffFields());
+    for (const qlonglong n : {1LL, count}) {
+        list.append();
+        list.setValue(QStringLiteral("faxno"), QString::number(id));
+        list.setValue(QStringLiteral("number"), n);
+        list.post();
+    }
+    QVERIFY_THROWS_EXCEPTION(DbError, DocumentCheck::recordSignOff(list, QStringLiteral("张三"),
+                                                                   QStringLiteral("2024-06-01")));
+    QVERIFY(column(id, QStringLiteral("singlenum")).isNull());
+    QVERIFY(column(id, QStringLiteral("FlowNote")).isNull());
 }
 
 void TestDocumentCheckDb::signOffWindow_data()
