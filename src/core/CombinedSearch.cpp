@@ -363,6 +363,22 @@ TotalsLine totalsLine(const double t[8])
             t[3] + t[5] - t[6] - t[7]};
 }
 
+TotalsLine rowTotals(const DataSet &goods)
+{
+    const auto v = [&goods](const char *field) {
+        return Decimal::fromVariant(goods.value(QString::fromLatin1(field))).toDouble();
+    };
+    const double t[8] = {1,
+                         v("GoodsCount"),
+                         v("GoodsWeight"),
+                         v("ServiceCharge"),
+                         v("ArriveFreight"),
+                         v("ForeordainFreight"),
+                         v("TransferCost"),
+                         v("PickUpCost")};
+    return totalsLine(t);
+}
+
 void reopen(DataSet &goods, const QString &sql)
 {
     if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)

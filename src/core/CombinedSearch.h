@@ -221,6 +221,12 @@ using TotalsLine = std::array<double, 10>;
 /** Returns the totals line of the eight values QueryTotals() fills. */
 TotalsLine totalsLine(const double totals[8]);
 
+/**
+ * Returns the share of the current row of \a goods in the totals line (a
+ * count of 1 and its own values), what the line loses when the row goes.
+ */
+TotalsLine rowTotals(const DataSet &goods);
+
 /** What a consignment search left behind. */
 struct Outcome {
     /** True when the list holds rows. */

@@ -1,5 +1,6 @@
 #include "QueryDeletion.h"
 
+#include "CombinedSearch.h"
 #include "DataSet.h"
 #include "Deletion.h"
 #include "DialogService.h"
@@ -28,7 +29,12 @@ void confirmQueryDeletion(TNavigation *w)
         DataSet *goods = DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr;
         if (!goods)
             return;
+        const CombinedSearch::TotalsLine share = goods->currentRow() >= 0
+                                                     ? CombinedSearch::rowTotals(*goods)
+                                                     : CombinedSearch::TotalsLine{};
         Deletion::deleteCurrent(*goods, CurrentUser::id(), CurrentUser::name(), reason);
+        // The totals follow the rows: the deleted one's share comes off.
+        w->subtractTotals(share.data());
         w->PaLocateDel->hide();
         dialogs->information(QStringLiteral("记录删除成功！"), DialogService::applicationTitle(),
                              w);

@@ -5,6 +5,7 @@
 
 #include "DS2Excel.h"
 #include "DataSet.h"
+#include "Decimal.h"
 #include "Database.h"
 #include "DbError.h"
 #include "DialogService.h"
@@ -350,12 +351,28 @@ QLabel *TNavigation::totalsValue(int i) const
 
 void TNavigation::setTotals(const double values[kTotalsValues])
 {
-    for (int i = 0; i < kTotalsValues; ++i)
+    m_totalsShown.emplace();
+    for (int i = 0; i < kTotalsValues; ++i) {
+        (*m_totalsShown)[i] = values[i];
         totalsValue(i)->setText(FloatText(values[i]));
+    }
+}
+
+void TNavigation::subtractTotals(const double share[kTotalsValues])
+{
+    if (!m_totalsShown)
+        return;
+    std::array<double, kTotalsValues> left = *m_totalsShown;
+    // Subtracted at four places, as the amounts are kept: no binary residue
+    // ("200.20000000000002") shows up in the line.
+    for (int i = 0; i < kTotalsValues; ++i)
+        left[i] = (Decimal::fromVariant(left[i]) - Decimal::fromVariant(share[i])).toDouble();
+    setTotals(left.data());
 }
 
 void TNavigation::clearTotals()
 {
+    m_totalsShown.reset();
     for (int i = 0; i < kTotalsValues; ++i)
         totalsValue(i)->clear();
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <optional>
+
 #include "NavigationRules.h"
 #include "WindowBases.h"
 
@@ -96,6 +99,11 @@ public:
      * the writer: it hands over CombinedSearch::TotalsLine as values.data().
      */
     void setTotals(const double values[kTotalsValues]);
+    /**
+     * Takes \a share (one row's values, as CombinedSearch::rowTotals() gives
+     * them) off the totals shown: the line follows a row deleted from the list.
+     */
+    void subtractTotals(const double share[kTotalsValues]);
     /** Empties every value panel. */
     void clearTotals();
 
@@ -196,6 +204,8 @@ private:
 
     FieldEntry *m_entry = nullptr;
     QLabel *m_totals[2][kTotalsPanels] = {};
+    /** The values shown (none after clearTotals()). */
+    std::optional<std::array<double, kTotalsValues>> m_totalsShown;
 };
 
 /** Opens the query window, or brings the open one to the front; returns it. */

@@ -9,6 +9,7 @@
 #include "WindowFixture.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -37,6 +38,7 @@ private slots:
     void emptyReasonAsksForOne();
     void noKeepsEverything();
     void yesDeletesWithReason();
+    void totalsFollowTheDeletedRow();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -90,6 +92,32 @@ void TestQueryDeletion::yesDeletesWithReason()
                 .endsWith(QStringLiteral(" 删除记录，原因是：重复'录入")));
     QVERIFY(!w->PaLocateDel->isVisibleTo(w));
     QVERIFY(f->dm().SmpDsGoodsInfo->isEmpty());
+}
+
+void TestQueryDeletion::totalsFollowTheDeletedRow()
+{
+    // A second row beside the fixture's, with amounts that do not add up
+    // exactly in binary.
+    const int other =
+        Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")},
+                                  {QStringLiteral("GoodsCount"), 3},
+                                  {QStringLiteral("ArriveFreight"), QStringLiteral("0.1")}});
+    Sql::exec(Database::main(),
+              QStringLiteral("update GoodsInfo set GoodsCount = 2, "
+                             "ArriveFreight = '0.2' where NumID = ?"),
+              {numId});
+    f->dm().SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    QVERIFY(f->dm().SmpDsGoodsInfo->locate(QStringLiteral("NumID"), other));
+    const double shown[TNavigation::kTotalsValues] = {2, 5, 0, 0.3, 0, 0, 0, 0, 0.3, 0};
+    w->setTotals(shown);
+
+    w->MemDelete->setPlainText(QStringLiteral("重复"));
+    f->dialogs().queueAnswer(Answer::Yes);
+    confirmQueryDeletion(w);
+    QCOMPARE(w->totalsValue(0)->text(), QStringLiteral("1"));   // 票数
+    QCOMPARE(w->totalsValue(1)->text(), QStringLiteral("2"));   // 件数
+    QCOMPARE(w->totalsValue(3)->text(), QStringLiteral("0.2")); // 到付
+    QCOMPARE(w->totalsValue(8)->text(), QStringLiteral("0.2")); // 收银
 }
 
 QTEST_MAIN(TestQueryDeletion)
