@@ -85,5 +85,15 @@ else
   sed -i 's#^DataBase=.*#DataBase=damaged.db#' "$DIR/Quavik.ini"
   if "$ADMIN" --dir "$DIR" init 2>"$DIR/err"; then echo "damaged file accepted"; exit 1; fi
   cat "$DIR/err"
+
+  # demo on its own: a refused demo writes nothing, an accepted one prepares
+  # both databases a desk opens.
+  FRESH=$(mktemp -d)
+  cp "$CONFIG"/*.ini "$FRESH"/
+  if "$ADMIN" --dir "$FRESH" demo 2>/dev/null; then echo "demo without a password accepted"; exit 1; fi
+  if [ -n "$(ls -A "$FRESH/data" 2>/dev/null)" ]; then echo "refused demo left files: $(ls "$FRESH/data")"; exit 1; fi
+  "$ADMIN" --dir "$FRESH" demo --password-env DEMO_PW
+  [ -f "$FRESH/data/quavik.db" ] && [ -f "$FRESH/data/images.db" ] || { echo "demo left a desk without its databases: $(ls "$FRESH/data")"; exit 1; }
+  rm -rf "$FRESH"
 fi
 echo "admin demo ok"

@@ -443,6 +443,15 @@ int main(int argc, char **argv)
                   << Qt::endl;
             return 0;
         }
+        if (cmd == QLatin1String("demo")) {
+            // Everything that can refuse does so before a file is written;
+            // then the demo prepares all a desk opens: both databases.
+            const QString password = readPassword(p);
+            openOrDie(folder, Database::Kind::Main);
+            if (readImageConnection(folder).complete())
+                openOrDie(folder, Database::Kind::Images);
+            return demo(folder, password);
+        }
         openOrDie(folder, Database::Kind::Main);
         const QSqlDatabase db = Database::main();
         if (cmd == QLatin1String("add-user")) {
@@ -480,8 +489,6 @@ int main(int argc, char **argv)
             out() << "Password of " << login << " set." << Qt::endl;
             return 0;
         }
-        if (cmd == QLatin1String("demo"))
-            return demo(folder, readPassword(p));
         die(QStringLiteral("unknown command %1").arg(cmd));
     } catch (const DbError &e) {
         die(e.message());
