@@ -242,6 +242,19 @@ std::optional<QString> changeText(const QString &paid, const QString &due)
     return (p - d).toString();
 }
 
+std::optional<QString> shortfallText(const QString &paid, const QString &due)
+{
+    if (paid.trimmed().isEmpty())
+        return std::nullopt;
+    bool paidOk = false;
+    bool dueOk = false;
+    const Decimal p = Decimal::fromText(paid.trimmed(), &paidOk);
+    const Decimal d = Decimal::fromText(due.trimmed(), &dueOk);
+    if (!paidOk || !dueOk || !(p < d))
+        return std::nullopt;
+    return (d - p).toString();
+}
+
 // --- actions -----------------------------------------------------------------------------
 
 Result handOut(HandOut how, DataSet &goods, const QString &userName, const QString &payType,

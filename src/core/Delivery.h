@@ -121,6 +121,13 @@ qint64 totalOfTexts(const QString &arriveFreight, const QString &serviceCharge,
  */
 std::optional<QString> changeText(const QString &paid, const QString &due);
 
+/**
+ * Returns what is missing when \a paid is below \a due, \a due − \a paid
+ * exactly, as text; nothing when the payment covers it or either text is
+ * not a number (or the paid amount is blank).
+ */
+std::optional<QString> shortfallText(const QString &paid, const QString &due);
+
 // --- actions -----------------------------------------------------------------------------
 
 /** How an action ended. */

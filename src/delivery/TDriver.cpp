@@ -662,6 +662,12 @@ void TDriver::showPaymentPanel()
 
 void TDriver::computeChange()
 {
+    // A payment short of what is due is said plainly, not as a negative change.
+    if (const std::optional<QString> missing =
+            Delivery::shortfallText(edt2->text(), edt1->text())) {
+        edt3->setText(QStringLiteral("客户付款不足 ") + *missing);
+        return;
+    }
     const std::optional<QString> change = Delivery::changeText(edt2->text(), edt1->text());
     edt3->setText(change.value_or(QString()));
 }
@@ -679,6 +685,17 @@ void TDriver::paidLeft()
 void TDriver::TRzB1Click()
 {
     computeChange();
+    if (const std::optional<QString> missing =
+            Delivery::shortfallText(edt2->text(), edt1->text())) {
+        if (!ask(QStringLiteral("客户付款不足，还差 ") + *missing +
+                 QStringLiteral(" 元，真的要收下这笔付款吗？"))) {
+            edt2->setFocus();
+            edt2->selectAll();
+            return;
+        }
+        // Accepted short: there is no change to give.
+        edt3->setText(QStringLiteral("0"));
+    }
     if (edt3->text().trimmed().isEmpty())
         edt3->setText(QStringLiteral("0"));
     DeskDevices::current()->showAmount(DeskDevices::Amount::Change, edt3->text().trimmed());

@@ -154,6 +154,7 @@ private slots:
     void reprintNeedsTheRight();
     void totalAndFees();
     void paymentPanel();
+    void underpaymentIsAskedFirst();
     void functionKeysFromEveryField_data();
     void functionKeysFromEveryField();
     void scanButton();
@@ -872,6 +873,36 @@ void TestDriver::paymentPanel()
     w->TRzB1->click();
     QCOMPARE(m_devices.sent, (QStringList{"3:20", "4:0"}));
     QCOMPARE(texts().size(), 3); // the two questions and the success, no error
+}
+
+void TestDriver::underpaymentIsAskedFirst()
+{
+    const int id = addGoods();
+    TDriver *w = openDesk(id);
+    m_fx->dialogs().queueAnswers({Answer::Yes, Answer::Ok, Answer::No});
+    w->bsSkinSpbtnGetGoods->click();
+    QVERIFY(w->TRzPpay->isVisible());
+    QCOMPARE(w->edt1->text(), QStringLiteral("11"));
+    QTest::keyClicks(w->edt2, QStringLiteral("5"));
+    QTest::keyClick(w->edt2, Qt::Key_Return);
+    // The shortfall is said plainly, not as a change of "-6".
+    QCOMPARE(w->edt3->text(), QStringLiteral("客户付款不足 6"));
+
+    // Declined: the panel stays for the right amount.
+    m_fx->dialogs().clear();
+    m_fx->dialogs().queueAnswer(Answer::No);
+    w->TRzB1->click();
+    QCOMPARE(texts(),
+             QStringList{QStringLiteral("客户付款不足，还差 6 元，真的要收下这笔付款吗？")});
+    QVERIFY(w->TRzPpay->isVisible());
+    QCOMPARE(QApplication::focusWidget(), w->edt2);
+
+    // Accepted: no change is shown to the customer.
+    m_devices.sent.clear();
+    m_fx->dialogs().queueAnswer(Answer::Yes);
+    w->TRzB1->click();
+    QVERIFY(!w->TRzPpay->isVisible());
+    QCOMPARE(m_devices.sent, QStringList{"4:0"});
 }
 
 void TestDriver::functionKeysFromEveryField_data()
