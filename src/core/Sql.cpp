@@ -30,6 +30,27 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
     return q;
 }
 
+namespace
+{
+
+// A text never carries a NUL character, on either database: PostgreSQL's
+// client library would cut the statement's text at it (and fail with a
+// syntax error naming the statement), SQLite would store it. One rule for
+// both, at the one place values are bound.
+QVariant withoutNul(const QVariant &v)
+{
+    if (v.metaType().id() != QMetaType::QString)
+        return v;
+    const QString text = v.toString();
+    if (!text.contains(QChar(0)))
+        return v;
+    QString clean = text;
+    clean.remove(QChar(0));
+    return clean;
+}
+
+} // namespace
+
 void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
     const bool wasOpen = q.driver() && q.driver()->isOpen();
@@ -40,7 +61,7 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         ok = q.prepare(sql);
         if (ok) {
             for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, params.at(i));
+                q.bindValue(i, withoutNul(params.at(i)));
             ok = q.exec();
         }
     }

@@ -32,6 +32,7 @@ private slots:
     void changeWritesOnlyItsColumns();
     void guardedRefusalIsToldByTheTable();
     void emptyConfirmManIsOpenForEveryChange();
+    void nulInTypedTextIsDropped();
 };
 
 namespace
@@ -203,6 +204,28 @@ void TestLifecycleDb::emptyConfirmManIsOpenForEveryChange()
                          {locked})
                  .toInt(),
              1);
+}
+
+void TestLifecycleDb::nulInTypedTextIsDropped()
+{
+    // A void reason and a driver with a NUL in them: stored without it on
+    // both databases, never a raw statement error.
+    const qint64 id = Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), QStringLiteral("北京")}, {QStringLiteral("PrintCount"), 1}});
+    const QString reason = QStringLiteral("退") + QChar(0) + QStringLiteral("货");
+    QCOMPARE(Dispatch::cancelCash({id}, reason, QStringLiteral("王")).status,
+             Dispatch::CancelResult::Voided);
+    QCOMPARE(
+        Dispatch::matchCar({id}, QStringLiteral("赵") + QChar(0), QStringLiteral("王"), {}).status,
+        Dispatch::MatchResult::Matched);
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select Remark from GoodsInfo where NumID = ?"), {id})
+                 .toString(),
+             QStringLiteral("退货"));
+    QCOMPARE(Sql::scalar(Database::main(),
+                         QStringLiteral("select Motorman from GoodsInfo where NumID = ?"), {id})
+                 .toString(),
+             QStringLiteral("赵"));
 }
 
 QTEST_GUILESS_MAIN(TestLifecycleDb)
