@@ -262,7 +262,7 @@ TMsgForm::TMsgForm(const TFontSet &fonts)
     : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("MsgForm"));
-    setWindowTitle(QStringLiteral("消息顯示窗體"));
+    setWindowTitle(QStringLiteral("消息显示窗体"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A notice must never take the focus from the window the user types in.
     setAttribute(Qt::WA_ShowWithoutActivating);

@@ -358,7 +358,7 @@ void TestMsnMsg::noticeIsBuiltFromTheProperties()
     m_forms << form;
     QVERIFY(form);
 
-    QCOMPARE(form->windowTitle(), QStringLiteral("消息顯示窗體"));
+    QCOMPARE(form->windowTitle(), QStringLiteral("消息显示窗体"));
     QVERIFY(form->windowFlags() & Qt::FramelessWindowHint);
     QVERIFY(!(form->windowFlags() & Qt::WindowStaysOnTopHint));
     QVERIFY(form->testAttribute(Qt::WA_ShowWithoutActivating));
