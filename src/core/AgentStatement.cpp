@@ -1,5 +1,6 @@
 #include "AgentStatement.h"
 
+#include "Public.h"
 #include "ReportParts.h"
 
 #include "CombinedSearch.h"
@@ -33,15 +34,8 @@ Money::Query bills(const QString &addr, const QString &agent, const QString &fro
     q.sql = QStringLiteral("select ") + CombinedSearch::billColumnsSql() +
             QStringLiteral(" from GoodsInfoSubView where Addr = ? and Consign = ?");
     q.params << addr << agent.trimmed();
-    const QString day = QStringLiteral(" and substring(InputDate,1,10) ");
-    if (!from.trimmed().isEmpty()) {
-        q.sql += day + QStringLiteral(">= ?");
-        q.params << from.trimmed();
-    }
-    if (!to.trimmed().isEmpty()) {
-        q.sql += day + QStringLiteral("<= ?");
-        q.params << to.trimmed();
-    }
+    for (const QString &c : DayBounds(QStringLiteral("InputDate"), from, to, q.params))
+        q.sql += QStringLiteral(" and ") + c;
     q.sql += QStringLiteral(" order by InputDate, NumID");
     return q;
 }

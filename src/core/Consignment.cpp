@@ -168,12 +168,17 @@ QList<DataField> reportFields()
     };
 }
 
+Decimal moneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                   const QVariant &transferCost, const QVariant &pickUpCost)
+{
+    return Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight) -
+           Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost);
+}
+
 double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
                      const QVariant &transferCost, const QVariant &pickUpCost)
 {
-    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight) -
-            Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
-        .toDouble();
+    return moneyTotal(serviceCharge, arriveFreight, transferCost, pickUpCost).toDouble();
 }
 
 double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,

@@ -55,6 +55,9 @@ inline const QString kGain = QStringLiteral("Gain");
  */
 double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
                      const QVariant &transferCost, const QVariant &pickUpCost);
+/** Returns getMoneyTotal() as the exact decimal every money list and sheet adds up. */
+Decimal moneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                   const QVariant &transferCost, const QVariant &pickUpCost);
 /** Returns the gross margin, ServiceCharge + ForeordainFreight − TransferCost − PickUpCost, exactly
  * as getMoneyTotal(). */
 double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,

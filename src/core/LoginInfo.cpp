@@ -35,4 +35,9 @@ QString exeVersion()
     return LoginInfo ? LoginInfo->ExeVersion : QString();
 }
 
+QStringList agents()
+{
+    return LoginInfo ? LoginInfo->ConsignList : QStringList();
+}
+
 } // namespace CurrentUser

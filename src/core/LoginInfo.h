@@ -53,5 +53,7 @@ QString level();
 QString company();
 /** The version stamp of the running program (ExeVersion). */
 QString exeVersion();
+/** The agents of the user's branch, in query order (ConsignList). */
+QStringList agents();
 
 } // namespace CurrentUser

@@ -1,5 +1,6 @@
 #include "Money.h"
 
+#include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "GuardedChange.h"
@@ -221,20 +222,6 @@ Query listOf(const QString &addr, const QStringList &conditions, QVariantList pa
     return q;
 }
 
-void addDayRange(const QString &column, const QString &from, const QString &to,
-                 QStringList &conditions, QVariantList &params)
-{
-    const QString day = QStringLiteral("substring(") + column + QStringLiteral(",1,10)");
-    if (!from.trimmed().isEmpty()) {
-        conditions << day + QStringLiteral(" >= ?");
-        params << from.trimmed().left(10);
-    }
-    if (!to.trimmed().isEmpty()) {
-        conditions << day + QStringLiteral(" <= ?");
-        params << to.trimmed().left(10);
-    }
-}
-
 } // namespace
 
 Query awaitingMoney(const QString &addr, const QString &driver, const QString &day)
@@ -246,7 +233,7 @@ Query awaitingMoney(const QString &addr, const QString &driver, const QString &d
         c << QStringLiteral("Motorman = ?");
         p << driver.trimmed();
     }
-    addDayRange(QStringLiteral("DeliverDate"), day, day, c, p);
+    c << DayBounds(QStringLiteral("DeliverDate"), day, day, p);
     return listOf(addr, c, p, QStringLiteral("Motorman, DeliverDate, NumID"));
 }
 
@@ -254,7 +241,7 @@ Query takings(const QString &addr, const QString &userName, const QString &day)
 {
     QStringList c = {QStringLiteral("GetMoneyMan like ?")};
     QVariantList p = {userName + QStringLiteral("->%")};
-    addDayRange(QStringLiteral("GetMoneyDate"), day, day, c, p);
+    c << DayBounds(QStringLiteral("GetMoneyDate"), day, day, p);
     return listOf(addr, c, p);
 }
 
@@ -267,7 +254,7 @@ Query awaitingConfirmation(const QString &addr, const QString &cashier, const QS
         c << QStringLiteral("GetMoneyMan like ?");
         p << cashier.trimmed() + QStringLiteral("->%");
     }
-    addDayRange(QStringLiteral("GetMoneyDate"), from, to, c, p);
+    c << DayBounds(QStringLiteral("GetMoneyDate"), from, to, p);
     return listOf(addr, c, p);
 }
 
@@ -285,7 +272,7 @@ Query awaitingSettlement(const QString &addr, const QString &consignee, const QS
         c << QStringLiteral("Consign = ?");
         p << agent.trimmed();
     }
-    addDayRange(QStringLiteral("InputDate"), from, to, c, p);
+    c << DayBounds(QStringLiteral("InputDate"), from, to, p);
     return listOf(addr, c, p, QStringLiteral("ConsigneeInfo, InputDate, NumID"));
 }
 
@@ -313,8 +300,8 @@ QList<PayTotal> totalsByPayType(const DataSet &rows)
     const int freight = rows.fieldIndex(QStringLiteral("ArriveFreight"));
     const int transfer = rows.fieldIndex(QStringLiteral("TransferCost"));
     const int pickUp = rows.fieldIndex(QStringLiteral("PickUpCost"));
-    const auto amount = [&](int row, int field) {
-        return field < 0 ? Decimal() : Decimal::fromVariant(rows.value(row, field));
+    const auto value = [&](int row, int field) {
+        return field < 0 ? QVariant() : rows.value(row, field);
     };
     for (int row = 0; row < rows.rowCount(); ++row) {
         const QString name = payTypeOfRow(man < 0 ? QString() : rows.value(row, man).toString(),
@@ -325,9 +312,9 @@ QList<PayTotal> totalsByPayType(const DataSet &rows)
         if (i == totals.size())
             totals.append({name, 0, Decimal()});
         totals[i].count += 1;
-        // What the counter collects: the same sum as the lists' GetMoneyTotal.
-        totals[i].amount = totals[i].amount + amount(row, service) + amount(row, freight) -
-                           amount(row, transfer) - amount(row, pickUp);
+        // What the counter collects: the lists' GetMoneyTotal.
+        totals[i].amount += Consignment::moneyTotal(value(row, service), value(row, freight),
+                                                    value(row, transfer), value(row, pickUp));
     }
     return totals;
 }

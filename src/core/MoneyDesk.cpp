@@ -2,6 +2,7 @@
 
 #include "ReportParts.h"
 
+#include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "Sql.h"
@@ -117,13 +118,6 @@ QString orAll(const QString &text)
 
 } // namespace
 
-Decimal collected(const QVariant &serviceCharge, const QVariant &arriveFreight,
-                  const QVariant &transferCost, const QVariant &pickUpCost)
-{
-    return Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight) -
-           Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost);
-}
-
 QString cashierOf(const QString &getMoneyMan)
 {
     const qsizetype arrow = getMoneyMan.indexOf(QStringLiteral("->"));
@@ -137,10 +131,10 @@ void prepare(DataSet &list)
             list.addCalculatedField(name, QMetaType::QString);
     list.setCalcFieldsHandler([](DataRow &row) {
         const QString man = row.value(QStringLiteral("GetMoneyMan")).toString();
-        row.set(kGetMoneyTotal, collected(row.value(QStringLiteral("ServiceCharge")),
-                                          row.value(QStringLiteral("ArriveFreight")),
-                                          row.value(QStringLiteral("TransferCost")),
-                                          row.value(QStringLiteral("PickUpCost")))
+        row.set(kGetMoneyTotal, Consignment::moneyTotal(row.value(QStringLiteral("ServiceCharge")),
+                                                        row.value(QStringLiteral("ArriveFreight")),
+                                                        row.value(QStringLiteral("TransferCost")),
+                                                        row.value(QStringLiteral("PickUpCost")))
                                     .toFixed(kMoneyPlaces));
         row.set(kPayTypeText,
                 Money::payTypeOfRow(man, row.value(QStringLiteral("paytype")).toString()));

@@ -33,20 +33,12 @@ inline const QString kCashier = QStringLiteral("Cashier");         ///< who took
 inline const QString kHandInSheet = QStringLiteral("CdsMoneyAffirm");
 inline const QString kConfirmationSheet = QStringLiteral("CdsFinanceAffirm");
 
-/**
- * Returns what the counter collects for a consignment, ServiceCharge +
- * ArriveFreight − TransferCost − PickUpCost, exactly: the amount
- * Money::totalsByPayType() adds up. Null and unreadable values count as 0.
- */
-Decimal collected(const QVariant &serviceCharge, const QVariant &arriveFreight,
-                  const QVariant &transferCost, const QVariant &pickUpCost);
-
 /** Returns the cashier of a GetMoneyMan value ("王收银->现金" gives "王收银"). */
 QString cashierOf(const QString &getMoneyMan);
 
 /**
  * Declares the derived columns on \a list, a dataset about to be opened on
- * one of Money's list statements: GetMoneyTotal (collected(), as exact
+ * one of Money's list statements: GetMoneyTotal (Consignment::moneyTotal(), as exact
  * decimal text), PayTypeText (Money::payTypeOfRow()) and Cashier.
  */
 void prepare(DataSet &list);

@@ -1,5 +1,8 @@
 #include "MoneyTotals.h"
 
+#include "Consignment.h"
+
+#include "Public.h"
 #include "ReportParts.h"
 
 #include "Database.h"
@@ -97,15 +100,8 @@ Money::Query confirmed(const QString &addr, const QString &from, const QString &
             Lifecycle::sql(Lifecycle::State::Confirmed);
     q.params << addr;
     // The day part of the confirmation time: a range ends with its last day's last second.
-    const QString day = QStringLiteral(" and substring(ConfirmDate,1,10) ");
-    if (!from.trimmed().isEmpty()) {
-        q.sql += day + QStringLiteral(">= ?");
-        q.params << from.trimmed();
-    }
-    if (!to.trimmed().isEmpty()) {
-        q.sql += day + QStringLiteral("<= ?");
-        q.params << to.trimmed();
-    }
+    for (const QString &c : DayBounds(QStringLiteral("ConfirmDate"), from, to, q.params))
+        q.sql += QStringLiteral(" and ") + c;
     q.sql += QStringLiteral(" order by NumID");
     return q;
 }
@@ -154,8 +150,8 @@ QList<Line> totals(const DataSet &rows, GroupBy by)
         row.transferCost = amount(r, transfer);
         row.pickUpCost = amount(r, pickUp);
         // What the counter collected, by the one rule the money windows share.
-        row.getMoneyTotal = MoneyDesk::collected(value(r, service), value(r, arrive),
-                                                 value(r, transfer), value(r, pickUp));
+        row.getMoneyTotal = Consignment::moneyTotal(value(r, service), value(r, arrive),
+                                                    value(r, transfer), value(r, pickUp));
         row.gain = row.serviceCharge + amount(r, foreordain) - row.transferCost - row.pickUpCost;
         Line &g = groups[name];
         g.group = name;

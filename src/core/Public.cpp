@@ -228,6 +228,22 @@ QString DateRangeCondition(const QString &from, const QString &to, const QString
     return {};
 }
 
+QStringList DayBounds(const QString &column, const QString &from, const QString &to,
+                      QVariantList &params)
+{
+    const QString day = QStringLiteral("substring(") + column + QStringLiteral(",1,10)");
+    QStringList conditions;
+    if (!from.trimmed().isEmpty()) {
+        conditions << day + QStringLiteral(" >= ?");
+        params << from.trimmed().left(10);
+    }
+    if (!to.trimmed().isEmpty()) {
+        conditions << day + QStringLiteral(" <= ?");
+        params << to.trimmed().left(10);
+    }
+    return conditions;
+}
+
 QString RangeCondition(const QString &from, const QString &to, const QString &column)
 {
     if (!from.isEmpty() && !to.isEmpty())

@@ -82,6 +82,15 @@ QString ContainsCondition(const QString &value, const QString &column);
 QString DateRangeCondition(const QString &from, const QString &to, const QString &column);
 
 /**
+ * Returns the conditions bounding the date part of \a column from the day of
+ * \a from and up to the day of \a to, each with a placeholder whose value is
+ * appended to \a params; an empty bound bounds nothing (unlike
+ * DateRangeCondition(), one day given is not one day).
+ */
+QStringList DayBounds(const QString &column, const QString &from, const QString &to,
+                      QVariantList &params);
+
+/**
  * Returns the condition fragment comparing \a column with \a from and \a to
  * as quoted literals: a range when both are given, equality with the one
  * given, nothing when neither is. Numbers are passed as text.

@@ -45,17 +45,20 @@ QString distinct(const DataSet &rows, const std::function<QString(int row)> &val
 
 Decimal getMoneyTotal(const DataSet &rows, int row)
 {
-    return amount(rows, row, "ServiceCharge") + amount(rows, row, "ArriveFreight") -
-           amount(rows, row, "TransferCost") - amount(rows, row, "PickUpCost");
+    const auto v = [&](const char *field) {
+        const int f = rows.fieldIndex(QLatin1String(field));
+        return f < 0 ? QVariant() : rows.value(row, f);
+    };
+    return Consignment::moneyTotal(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"),
+                                   v("PickUpCost"));
 }
 
 void fillGetMoneyTotal(DataRow &row)
 {
-    const auto dec = [&row](const char *field) {
-        return Decimal::fromVariant(row.value(QLatin1String(field)));
-    };
+    const auto v = [&row](const char *field) { return row.value(QLatin1String(field)); };
     row.set(Consignment::kGetMoneyTotal,
-            (dec("ServiceCharge") + dec("ArriveFreight") - dec("TransferCost") - dec("PickUpCost"))
+            Consignment::moneyTotal(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"),
+                                    v("PickUpCost"))
                 .toString());
 }
 

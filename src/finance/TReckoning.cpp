@@ -45,8 +45,7 @@ TReckoning::TReckoning(MainHost *host, QWidget *parent) : TChildBasic0(host, par
     CbxConsign->setEditable(true);
     CbxConsign->setInsertPolicy(QComboBox::NoInsert);
     CbxConsign->setMinimumWidth(160);
-    if (LoginInfo)
-        CbxConsign->addItems(LoginInfo->ConsignList);
+    CbxConsign->addItems(CurrentUser::agents());
     CbxConsign->setCurrentIndex(-1);
     CbxConsign->clearEditText();
     DpInputFrom = new DatePicker(p);

@@ -82,7 +82,7 @@ TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic0
     EdtConsignee = leftForm.edit(QStringLiteral("EdtConsignee"), QStringLiteral("收 货 人"));
     EdtConsignee->setToolTip(QStringLiteral("收货人名称（收货人信息中第一个“/”之前的部分）"));
     CbxConsign = leftForm.combo(QStringLiteral("CbxConsign"), QStringLiteral("发货代理"),
-                                LoginInfo ? LoginInfo->ConsignList : QStringList());
+                                CurrentUser::agents());
     FormBuilder rightForm(search, right);
     DtpInputDateFrom =
         rightForm.date(QStringLiteral("DtpInputDateFrom"), QStringLiteral("录入日期"));
