@@ -9,11 +9,12 @@ set -euo pipefail
 # What the client needs at run time (the .deb of scripts/package.sh declares
 # the same, in packaging/CMakeLists.txt): Qt's libraries and database drivers,
 # Qt's Chinese translations, a CJK font, libsodium and the scanner library
-# with its backends (the tests' virtual scanner is one of them).
+# with its backends (the tests' virtual scanner is one of them), the chart
+# library and the barcode encoder.
 RUNTIME=(
   libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
-  libqt6serialport6 qt6-translations-l10n
-  libsodium23
+  libqt6serialport6 libqt6charts6 qt6-translations-l10n
+  libsodium23 libzint2.11
   libsane1
   fonts-noto-cjk
 )
@@ -22,16 +23,19 @@ RUNTIME=(
 BUILD=(
   build-essential cmake pkg-config file
   qt6-base-dev qt6-base-dev-tools
-  qt6-serialport-dev
+  qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
+  libzint-dev
   libsodium-dev libsane-dev libpq-dev
 )
 # Only for the tests: a throwaway PostgreSQL server, SANE's virtual scanner,
-# a virtual screen and the PDF text reader the report tests use.
+# a virtual screen, the PDF text reader the report tests use and the barcode
+# reader that checks the printed bars.
 TEST=(
   postgresql postgresql-contrib
   sane-utils
   xvfb xauth
   poppler-utils
+  zbar-tools
 )
 
 PACKAGES=("${RUNTIME[@]}" "${BUILD[@]}")
