@@ -1,5 +1,6 @@
 #include "Database.h"
 
+#include "DbError.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -26,6 +27,8 @@ namespace
 struct Opened {
     QHash<QString, const QSqlDriver *> byName;
     QSet<QString> dropped; ///< lost, and not yet reopened
+    QHash<const QSqlDriver *, QString> described; ///< file or server, every backend
+    QSet<const QSqlDriver *> damaged;
     QMutex mutex;
 };
 
@@ -152,6 +155,14 @@ QString noSchemaMessage(const QString &database)
         .arg(database);
 }
 
+QString readOnlyMessage(const QString &path)
+{
+    return QStringLiteral("本程序没有写入 %1 的权限（数据库文件或它所在的文件夹只读）。\n"
+                          "数据库本身没有损坏，不要从备份恢复；请让系统管理员为运行本程序的用户"
+                          "开放该文件夹及其中数据库文件的读写权限。")
+        .arg(path);
+}
+
 bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *error, Mode mode)
 {
     auto fail = [&](const QString &msg) {
@@ -177,6 +188,16 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         const QString path = s.sqliteFilePath();
         if (path != QLatin1String(":memory:")) {
             const QFileInfo fi(path);
+            // The file and its folder must be writable: the write-ahead log
+            // lives beside the file. A permission slip is told as one; it
+            // is neither a missing nor a damaged database.
+            if (fi.exists()) {
+                const QFileInfo folder(fi.absolutePath());
+                if (!fi.isWritable() || !folder.isWritable())
+                    return fail(readOnlyMessage(
+                        QDir::toNativeSeparators(fi.isWritable() ? folder.absoluteFilePath()
+                                                                 : fi.absoluteFilePath())));
+            }
             if (mode == Mode::Existing) {
                 // Opening a missing file would create it, and an empty file
                 // opens as an empty database: neither is the client's to make.
@@ -213,8 +234,16 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
                                             "keepalives_interval=5;keepalives_count=3;options='%1'")
                                  .arg(sessionOptions));
     }
+    const QString where = s.backend == Backend::Sqlite
+                              ? QDir::toNativeSeparators(s.sqliteFilePath())
+                              : s.hostName.trimmed() + QLatin1Char('/') + s.dataBase.trimmed();
     if (!db.open())
-        return fail(db.lastError().text().trimmed());
+        return fail(DbError::explain(db.lastError(), where));
+    {
+        QMutexLocker lock(&opened().mutex);
+        opened().described.insert(db.driver(), where);
+        opened().damaged.remove(db.driver());
+    }
     // Before anything is written to it (the journal mode is a write).
     if (mode == Mode::Existing && Schema::version(db, target) == 0) {
         db.close();
@@ -226,8 +255,15 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         if (checkIntegrity) {
             QSqlQuery check(db);
             QStringList problems;
-            if (!check.exec(QStringLiteral("pragma integrity_check")))
-                problems << check.lastError().text().trimmed();
+            if (!check.exec(QStringLiteral("pragma integrity_check"))) {
+                const QSqlError e = check.lastError();
+                if (DbError::kindOf(e) == DbError::Kind::ReadOnly) {
+                    db.close();
+                    return fail(readOnlyMessage(
+                        QDir::toNativeSeparators(QFileInfo(s.sqliteFilePath()).absolutePath())));
+                }
+                problems << e.text().trimmed();
+            }
             while (check.next() && problems.size() < 5)
                 problems << check.value(0).toString();
             check.finish();
@@ -261,6 +297,24 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     if (s.backend == Backend::Postgres)
         remember(db);
     return true;
+}
+
+QString describe(const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().described.value(driver);
+}
+
+void markDamaged(const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    opened().damaged.insert(driver);
+}
+
+bool isDamaged(const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().damaged.contains(driver);
 }
 
 bool reconnectIfLost(const QSqlDriver *driver)

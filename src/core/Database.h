@@ -59,6 +59,9 @@ QString sqlServerUnsupportedMessage(const QString &iniFile);
 /** Returns the message for a database that does not hold the client's schema. */
 QString noSchemaMessage(const QString &database);
 
+/** Returns the message for an embedded database at \a path this program cannot write. */
+QString readOnlyMessage(const QString &path);
+
 /**
  * After a statement failed on a connection that was open when it started:
  * when the server connection behind \a driver is
@@ -74,5 +77,22 @@ bool reconnectIfLost(const QSqlDriver *driver);
  * works again as soon as the server is back. Returns true when \a db is open.
  */
 bool reopenIfDropped(QSqlDatabase db);
+
+/**
+ * Returns what the connection behind \a driver is open on, for messages:
+ * the embedded file's path or the server's host and database; empty for a
+ * connection this module did not open.
+ */
+QString describe(const QSqlDriver *driver);
+
+/**
+ * Records that the embedded file behind \a driver answered as damaged. From
+ * then on the program writes nothing more to that file in this run: a
+ * damaged file written on can lose what is still readable in it.
+ */
+void markDamaged(const QSqlDriver *driver);
+
+/** Returns true when the file behind \a driver was found damaged in this run. */
+bool isDamaged(const QSqlDriver *driver);
 
 } // namespace Database

@@ -22,7 +22,7 @@ QSqlQuery exec(const QSqlDatabase &db, const QString &sql, const QVariantList &p
 {
     if (!Database::reopenIfDropped(db))
         throw DbError(db.lastError().isValid() && !db.lastError().text().trimmed().isEmpty()
-                          ? db.lastError().text()
+                          ? DbError::explain(db.lastError(), Database::describe(db.driver()))
                           : QStringLiteral("数据库未连接。"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
@@ -49,10 +49,23 @@ QVariant withoutNul(const QVariant &v)
     return clean;
 }
 
+// Statements that only read: everything else may write.
+bool readsOnly(const QString &sql)
+{
+    const QString head = sql.trimmed().left(8).toLower();
+    if (head.startsWith(QLatin1String("pragma")))
+        return !sql.contains(QLatin1Char('='));
+    return head.startsWith(QLatin1String("select")) || head.startsWith(QLatin1String("with")) ||
+           head.startsWith(QLatin1String("explain")) || head.startsWith(QLatin1String("show"));
+}
+
 } // namespace
 
 void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
 {
+    // Nothing more is written to a file that answered as damaged.
+    if (Database::isDamaged(q.driver()) && !readsOnly(sql))
+        throw DbError(DbError::damagedMessage(), DbError::Kind::Damaged);
     const bool wasOpen = q.driver() && q.driver()->isOpen();
     bool ok;
     if (params.isEmpty()) {
@@ -71,7 +84,9 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         // this one is reported, never run again behind the user's back.
         if (wasOpen)
             Database::reconnectIfLost(q.driver());
-        throw DbError(e);
+        if (DbError::kindOf(e) == DbError::Kind::Damaged)
+            Database::markDamaged(q.driver());
+        throw DbError(e, Database::describe(q.driver()));
     }
 }
 
@@ -104,7 +119,7 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
             const QSqlError e = m_db.lastError();
             if (wasOpen)
                 Database::reconnectIfLost(m_db.driver());
-            throw DbError(e);
+            throw DbError(e, Database::describe(m_db.driver()));
         }
         m_owner = true;
     }
@@ -127,6 +142,8 @@ void Transaction::commit()
         const QSqlError e = m_db.lastError();
         if (!Database::reconnectIfLost(m_db.driver()))
             m_db.rollback();
-        throw DbError(e);
+        if (DbError::kindOf(e) == DbError::Kind::Damaged)
+            Database::markDamaged(m_db.driver());
+        throw DbError(e, Database::describe(m_db.driver()));
     }
 }
