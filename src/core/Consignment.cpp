@@ -119,6 +119,24 @@ QString caption(const QString &field)
     return byName.value(field.toLower());
 }
 
+QString lengthProblem(const QString &field, const QString &value)
+{
+    static const QHash<QString, const FieldInfo *> byName = [] {
+        QHash<QString, const FieldInfo *> h;
+        for (const FieldInfo &f : goodsInfoFields())
+            h.insert(f.name.toLower(), &f);
+        return h;
+    }();
+    const FieldInfo *f = byName.value(field.toLower());
+    if (!f || f->type != QMetaType::QString || f->size <= 0 || value.size() <= f->size)
+        return {};
+    const QString name = f->caption.isEmpty() ? f->name : f->caption;
+    return QStringLiteral("“%1”最多 %2 个字，现在是 %3 个字，没有保存。请缩短后重试。")
+        .arg(name)
+        .arg(f->size)
+        .arg(value.size());
+}
+
 QList<DataField> reportFields()
 {
     auto t = [](const char *n, int size = 100) {

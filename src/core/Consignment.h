@@ -36,6 +36,13 @@ struct FieldInfo {
  */
 const QList<FieldInfo> &goodsInfoFields();
 
+/**
+ * Returns the message for \a value when it is longer than the GoodsInfo
+ * column \a field holds, naming the field by its heading; empty when it fits
+ * (or the column takes any length).
+ */
+QString lengthProblem(const QString &field, const QString &value);
+
 /** Returns the usual caption of a consignment field (names without regard to case), "" when it has
  * none. */
 QString caption(const QString &field);

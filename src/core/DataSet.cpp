@@ -1,5 +1,7 @@
 #include "DataSet.h"
 
+#include "Consignment.h"
+
 #include "Database.h"
 #include "DbError.h"
 #include "Decimal.h"
@@ -602,11 +604,14 @@ static void checkLength(const DataField &field, const QVariant &value)
     if (field.type != QMetaType::QString || field.size <= 0 || value.isNull())
         return;
     const qsizetype n = value.toString().toUcs4().size(); // the server counts characters
-    if (n > field.size)
+    if (n > field.size) {
+        // Consignment columns by their heading; other tables' by name.
+        const QString heading = Consignment::caption(field.name);
         throw DbError(QStringLiteral("“%1”最多可填 %2 个字符，现有 %3 个，没有保存。")
-                          .arg(field.name)
+                          .arg(heading.isEmpty() ? field.name : heading)
                           .arg(field.size)
-                          .arg(n));
+                          .arg(n), DbError::Kind::TooLong);
+    }
 }
 
 void DataSet::Private::writeEdit()

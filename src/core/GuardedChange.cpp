@@ -1,5 +1,7 @@
 #include "GuardedChange.h"
 
+#include "Consignment.h"
+
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
@@ -69,6 +71,8 @@ bool parseNumbers(const QStringList &entries, QList<qint64> &ids, QString *bad)
 
 Change &Change::set(const QString &column, const QVariant &value)
 {
+    if (tooLong.isEmpty() && value.metaType().id() == QMetaType::QString)
+        tooLong = Consignment::lengthProblem(column, value.toString());
     return setSql(column, QStringLiteral("?"), {value});
 }
 
@@ -82,6 +86,8 @@ Change &Change::setSql(const QString &column, const QString &expression, const Q
 
 Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
 {
+    if (!change.tooLong.isEmpty())
+        throw DbError(change.tooLong, DbError::Kind::TooLong);
     if (!db.isValid())
         db = Database::main();
     Outcome out;

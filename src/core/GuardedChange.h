@@ -64,6 +64,11 @@ struct Change {
     std::optional<QString> remark;
     /** True: when any existing row of the list is refused, nothing is changed. */
     bool allOrNothing = true;
+    /**
+     * Set by set() when a text is longer than its column holds: the message
+     * naming the field, and apply() refuses before anything is written.
+     */
+    QString tooLong;
 };
 
 struct Outcome {

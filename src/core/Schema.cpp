@@ -450,26 +450,33 @@ QStringList mainV2(Backend)
 
 // Version 3: the columns the program appends log lines to take any length,
 // so that an append is never refused, and login names are unique.
-// PostgreSQL fixes a view's column types when the view is made, so the views
-// over the consignments are made again around the change. SQLite never
-// enforces a declared length: there the type change has nothing to do.
-QStringList mainV3(Backend b)
+// Widens \a column of GoodsInfo and DeleteInfo to any length. PostgreSQL
+// fixes a view's column types when the view is made, so the views over the
+// consignments are made again around the change. SQLite never enforces a
+// declared length: there the type change has nothing to do.
+QStringList widenConsignmentColumn(Backend b, const QString &column)
 {
     const Dialect &d = Dialect::of(b);
     QStringList widen;
     for (const char *table : {"GoodsInfo", "DeleteInfo"})
-        widen << d.widenColumn(QLatin1String(table), QStringLiteral("Remark"), d.longTextType());
+        widen << d.widenColumn(QLatin1String(table), column, d.longTextType());
     QStringList s;
-    if (!widen.isEmpty()) {
-        s << QStringLiteral("drop view if exists SignatoryInfo")
-          << QStringLiteral("drop view if exists GoodsInfoView")
-          << QStringLiteral("drop view if exists GoodsInfoSubView");
-        s << widen;
-        s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
-        s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
-        s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
-                 .arg(signatoryInfoColumns().join(QLatin1String(", ")));
-    }
+    if (widen.isEmpty())
+        return s;
+    s << QStringLiteral("drop view if exists SignatoryInfo")
+      << QStringLiteral("drop view if exists GoodsInfoView")
+      << QStringLiteral("drop view if exists GoodsInfoSubView");
+    s << widen;
+    s << QStringLiteral("create view GoodsInfoSubView as select * from GoodsInfo");
+    s << QStringLiteral("create view GoodsInfoView as select * from GoodsInfo");
+    s << QStringLiteral("create view SignatoryInfo as select %1 from GoodsInfo")
+             .arg(signatoryInfoColumns().join(QLatin1String(", ")));
+    return s;
+}
+
+QStringList mainV3(Backend b)
+{
+    QStringList s = widenConsignmentColumn(b, QStringLiteral("Remark"));
     s << QStringLiteral(
         "create unique index if not exists ux_UserInfo_LoginName on UserInfo (LoginName)");
     return s;
@@ -521,9 +528,17 @@ QStringList mainV5(Backend)
                            "(Day varchar(8) primary key, LastNo integer not null)")};
 }
 
+// Version 6: each arrival with a direction puts it before the directions
+// already recorded ("C--B--A"), so the actual destination grows with every
+// arrival and undo; bounded, it would one day refuse the arrival itself.
+QStringList mainV6(Backend b)
+{
+    return widenConsignmentColumn(b, QStringLiteral("FactDirection"));
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5, mainV6};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

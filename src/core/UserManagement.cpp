@@ -15,6 +15,7 @@ namespace
 
 // The users a non-Super administrator may write: his branch, below Super.
 const QString kUserGuard = QStringLiteral("Addr = ? and coalesce(UserLevel, '') <> 'Super'");
+constexpr int kUserNameMax = 96;
 
 } // namespace
 
@@ -101,6 +102,10 @@ QString rowProblem(const DataSet &users, const Actor &actor, const QString &type
     for (const auto &t : texts)
         if (users.text(QLatin1String(t.field)).size() > 100)
             return QStringLiteral("%1最多100个字符！").arg(QString::fromUtf8(t.label));
+    // The name is written with the way of payment after it ("->现金") where
+    // a cashier takes money, in a column of 100.
+    if (users.text(QStringLiteral("UserName")).size() > kUserNameMax)
+        return QStringLiteral("姓名最多%1个字符（收银时姓名后还要记下收款方式）！").arg(kUserNameMax);
     const QString level = users.text(QStringLiteral("UserLevel"));
     if (!level.isEmpty() && !levels(actor).contains(level))
         return QStringLiteral("您不能设置这个用户级别！");

@@ -29,6 +29,8 @@ private slots:
     void apply();
     void logAndRemarkAppendToNull();
     void refusalInsideACallersTransactionUndoesOnlyTheChange();
+    void textLongerThanItsColumnIsRefusedNamingTheField_data();
+    void textLongerThanItsColumnIsRefusedNamingTheField();
     void reloadCurrentShowsTheStoredRow();
     void rowConfirmedByAnotherDeskWhileWaitingIsNotChanged();
 
@@ -177,6 +179,37 @@ void TestGuardedChangeDb::refusalInsideACallersTransactionUndoesOnlyTheChange()
     }
     QCOMPARE(column(m_ids.at(2), QStringLiteral("Remark")).toString(), QStringLiteral("own"));
     QVERIFY(column(m_ids.at(0), QStringLiteral("Motorman")).isNull());
+}
+
+void TestGuardedChangeDb::textLongerThanItsColumnIsRefusedNamingTheField_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("heading");
+    QTest::newRow("driver") << int(Lifecycle::Change::MatchCar) << "Motorman" << "司机";
+    QTest::newRow("sign-off name") << int(Lifecycle::Change::SignOff) << "Signatory" << "签收人";
+}
+
+void TestGuardedChangeDb::textLongerThanItsColumnIsRefusedNamingTheField()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, field);
+    QFETCH(QString, heading);
+    GuardedChange::Change fits(static_cast<Lifecycle::Change>(kind));
+    fits.set(field, QString(100, QChar(0x674E)));
+    QVERIFY(fits.tooLong.isEmpty());
+    GuardedChange::Change c(static_cast<Lifecycle::Change>(kind));
+    c.set(field, QString(101, QChar(0x674E)));
+    c.logLine = QStringLiteral("line");
+    try {
+        GuardedChange::apply({m_ids.at(0)}, c);
+        QFAIL("a text longer than its column was written");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), QStringLiteral("“%1”最多 100 个字，现在是 101 个字，没有保存。"
+                                             "请缩短后重试。")
+                                  .arg(heading));
+    }
+    QCOMPARE(column(m_ids.at(0), QStringLiteral("FlowNote")).toString(), QStringLiteral("<old>"));
 }
 
 void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()

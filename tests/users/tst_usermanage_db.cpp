@@ -292,6 +292,10 @@ void TestUserManage::incompleteOrBadUserIsRefused_data()
                                      << "登陆名称不能只有空格！";
     QTest::newRow("name too long") << "UserName" << QString(101, QChar(0x540D)) << "pw"
                                    << "姓名最多100个字符！";
+    // A cashier's name is stored with "->现金" after it in a column of 100.
+    QTest::newRow("name leaves no room for the way of payment")
+        << "UserName" << QString(97, QChar(0x540D)) << "pw"
+        << "姓名最多96个字符（收银时姓名后还要记下收款方式）！";
     QTest::newRow("level Super") << "UserLevel"
                                  << "Super"
                                  << "pw"

@@ -343,6 +343,18 @@ void TestArrivalDb::directionBuildsOnTheStoredValue()
     QCOMPARE(goods()->text(QStringLiteral("FactDirection")), QStringLiteral("C--B--A2"));
     QCOMPARE(logActions(id),
              (QStringList{QStringLiteral(" 货物点到"), QStringLiteral(" 货物点到")}));
+
+    // The directions build up without bound, on either database: a
+    // consignment checked in and out many times can still be checked in.
+    const QString before = text(id, QStringLiteral("FactDirection"));
+    for (int i = 0; i < 30; ++i) {
+        click(QStringLiteral("bsSkinSpbtnCancelSign"));
+        m_w->EdtFactDirection->setText(QStringLiteral("开发区"));
+        click(QStringLiteral("bsSkinSpbtnSignArrived"));
+    }
+    QCOMPARE(text(id, QStringLiteral("ArrivedState")), QStringLiteral("已到"));
+    QCOMPARE(text(id, QStringLiteral("FactDirection")).size(),
+             before.size() + 30 * QStringLiteral("开发区--").size());
 }
 
 void TestArrivalDb::undoKeepsTheDirection()
@@ -705,11 +717,25 @@ void TestArrivalDb::confirmedAtAnotherDesk()
 // error box; the rows before stay arrived, the rest are not touched.
 void TestArrivalDb::batchFailureIsShownAndStops()
 {
-    if (TestSupport::backend() != Backend::Postgres)
-        QSKIP("only PostgreSQL holds FactDirection to its 100 characters");
     const int first = addGoods();
-    const int full = addGoods({{QStringLiteral("FactDirection"), QString(98, QLatin1Char('x'))}});
+    const int failing = addGoods();
     const int last = addGoods();
+    // The database refuses the middle row's arrival, as a failing disk or a
+    // server cut off in the middle of the batch would.
+    if (TestSupport::backend() == Backend::Postgres) {
+        Sql::exec(db(), QStringLiteral("create function refuse_test_row() returns trigger as $$ "
+                                       "begin raise exception 'refused by the test'; end $$ "
+                                       "language plpgsql"));
+        Sql::exec(db(), QStringLiteral("create trigger refuse_test_row before update on GoodsInfo "
+                                       "for each row when (old.NumID = %1) "
+                                       "execute function refuse_test_row()")
+                            .arg(failing));
+    } else {
+        Sql::exec(db(), QStringLiteral("create trigger refuse_test_row before update on GoodsInfo "
+                                       "when old.NumID = %1 begin "
+                                       "select raise(abort, 'refused by the test'); end")
+                            .arg(failing));
+    }
     openGoods();
     QVERIFY(openWindow());
     m_w->EdtFactDirection->setText(QStringLiteral("B"));
@@ -717,10 +743,10 @@ void TestArrivalDb::batchFailureIsShownAndStops()
     QCOMPARE(m_fx->dialogs().messages().size(), 1);
     QCOMPARE(m_fx->dialogs().lastMessage().icon, DialogService::Icon::Critical);
     QCOMPARE(text(first, QStringLiteral("ArrivedState")), QStringLiteral("已到"));
-    QCOMPARE(text(full, QStringLiteral("ArrivedState")), QStringLiteral("未到"));
-    QVERIFY(column(full, QStringLiteral("FlowNote")).isNull());
+    QCOMPARE(text(failing, QStringLiteral("ArrivedState")), QStringLiteral("未到"));
+    QVERIFY(column(failing, QStringLiteral("FlowNote")).isNull());
     QCOMPARE(text(last, QStringLiteral("ArrivedState")), QStringLiteral("未到"));
-    QCOMPARE(goods()->value(QStringLiteral("NumID")).toInt(), full);
+    QCOMPARE(goods()->value(QStringLiteral("NumID")).toInt(), failing);
 }
 
 QTEST_MAIN(TestArrivalDb)
