@@ -11,6 +11,7 @@
 
 TestHost::TestHost() : m_area(new QMdiArea)
 {
+    prepareMdiArea(m_area);
     setCentralWidget(m_area);
     resize(1000, 700);
 }

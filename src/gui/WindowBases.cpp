@@ -124,6 +124,11 @@ QWidget *FormBase::frame() const
     return const_cast<FormBase *>(this);
 }
 
+void prepareMdiArea(QMdiArea *area)
+{
+    area->setOption(QMdiArea::DontMaximizeSubWindowOnActivation, true);
+}
+
 void FormBase::embedIn(QMdiArea *area)
 {
     if (!area || subWindow())

@@ -225,6 +225,13 @@ template <class T> WindowRef<T> &windowRef()
     return ref;
 }
 
+/**
+ * Prepares the main window's area for the working windows: each opens at its
+ * own size, also while another one is maximised (the delivery desk), unless
+ * it is one of those that open maximised.
+ */
+void prepareMdiArea(QMdiArea *area);
+
 /** Brings \a window (or its child frame) to the front and activates it. */
 void bringToFront(QWidget *window);
 /** Shows \a window modally and returns when it is closed, hidden or destroyed. */

@@ -294,6 +294,7 @@ TMain::TMain(QWidget *parent) : QMainWindow(parent), d(new Private)
     d->area = new QMdiArea(this);
     d->area->setObjectName(QStringLiteral("MdiArea"));
     d->area->setFrameShape(QFrame::NoFrame);
+    prepareMdiArea(d->area);
     setCentralWidget(d->area);
 
     d->hook = new EventHook(

@@ -20,6 +20,7 @@ public:
     FakeMain()
     {
         area = new QMdiArea;
+        prepareMdiArea(area);
         setCentralWidget(area);
         resize(1200, 800);
         metrics = {1000, 700, 20, 22, 32, 9};
@@ -80,6 +81,7 @@ private Q_SLOTS:
     void childIsPlacedInTheArea();
     void smallChildIsPlacedBelowTheDocks();
     void secondCommandBringsTheOpenWindowToTheFront();
+    void windowOpensAtItsSizeOverAMaximisedOne();
     void closingFromInsideFreesWindowAndFrame();
     void closingTheFrameFreesBoth();
     void refusedCloseKeepsBoth();
@@ -172,6 +174,21 @@ void TestWindowBases::secondCommandBringsTheOpenWindowToTheFront()
     QCOMPARE(openChild<WideWindow>(OpenMode::NonModal, m_main), wide);
     QCOMPARE(m_main->area->subWindowList().size(), 2);
     QCOMPARE(m_main->area->activeSubWindow(), wide->subWindow());
+}
+
+void TestWindowBases::windowOpensAtItsSizeOverAMaximisedOne()
+{
+    WideWindow *wide = openChild<WideWindow>(OpenMode::NonModal, m_main);
+    wide->subWindow()->showMaximized();
+    SmallWindow *small = openChild<SmallWindow>(OpenMode::NonModal, m_main);
+    QCOMPARE(m_main->area->activeSubWindow(), small->subWindow());
+    QVERIFY(!small->subWindow()->isMaximized());
+    QCOMPARE(small->frameGeometryRect().size(), QSize(250, 350));
+    // Back to the maximised one and again to the small one: each keeps its state.
+    bringToFront(wide);
+    QVERIFY(wide->subWindow()->isMaximized());
+    bringToFront(small);
+    QVERIFY(!small->subWindow()->isMaximized());
 }
 
 void TestWindowBases::closingFromInsideFreesWindowAndFrame()
