@@ -14,7 +14,7 @@ namespace Barcode
 /**
  * Returns the modules of the Code 128 symbol of \a text, left to right,
  * true for a bar module, without the quiet zones; empty when \a text is
- * empty or cannot be encoded (zint refuses it).
+ * empty, holds anything but printable ASCII, or zint refuses it.
  */
 QVector<bool> code128(const QString &text);
 
