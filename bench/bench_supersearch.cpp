@@ -92,8 +92,10 @@ int main(int argc, char **argv)
     LoginInfo->Addr = addr;
     const QSqlDatabase db = Database::main();
     const QString lastDay =
-        Sql::scalar(db, QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo where Addr = ?"),
-                    {addr})
+        Sql::scalar(
+            db,
+            QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo where Addr = ?"),
+            {addr})
             .toString();
     const QDate last = QDate::fromString(lastDay, QStringLiteral("yyyy-MM-dd"));
     const QString monthAgo = last.addDays(-30).toString(QStringLiteral("yyyy-MM-dd"));
@@ -103,9 +105,11 @@ int main(int argc, char **argv)
                                                      "group by Consign order by count(*) desc"),
                                       {addr})
                               .toString();
-    std::printf("branch %s, rows %d, last input day %s\n", qPrintable(addr),
-                Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where Addr = ?"), {addr}).toInt(),
-                qPrintable(lastDay));
+    std::printf(
+        "branch %s, rows %d, last input day %s\n", qPrintable(addr),
+        Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where Addr = ?"), {addr})
+            .toInt(),
+        qPrintable(lastDay));
 
     struct Case {
         const char *name;

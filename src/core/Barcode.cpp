@@ -17,14 +17,13 @@ QVector<bool> code128(const QString &text)
         if (c.unicode() < 0x20 || c.unicode() > 0x7e)
             return {};
     std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> symbol(ZBarcode_Create(),
-                                                                  &ZBarcode_Delete);
+                                                                 &ZBarcode_Delete);
     if (!symbol)
         return {};
     symbol->symbology = BARCODE_CODE128;
     const QByteArray data = text.toLatin1();
-    const int error = ZBarcode_Encode(symbol.get(),
-                                      reinterpret_cast<const unsigned char *>(data.constData()),
-                                      int(data.size()));
+    const int error = ZBarcode_Encode(
+        symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
     if (error >= ZINT_ERROR || symbol->rows < 1)
         return {};
     // The encoded row is packed eight modules to a byte, the first module in

@@ -48,23 +48,28 @@ bool isLost(int earlier, int recent, int sharePercent, int idleDays, int stopped
 QList<Row> find(const QSqlDatabase &db, const QString &branch, By by, const Settings &s)
 {
     const Periods p = periods(s);
-    const QString key = by == By::Agent ? QStringLiteral("Consign") : QStringLiteral("ConsigneeInfo");
+    const QString key =
+        by == By::Agent ? QStringLiteral("Consign") : QStringLiteral("ConsigneeInfo");
     const QString day = QStringLiteral("substring(InputDate,1,10)");
     const QString inRecent = day + QStringLiteral(" >= ?");
     // One pass over the branch's two periods: the input-day index bounds it.
-    const QString sql =
-        QStringLiteral("select %1, "
-                       "sum(case when %3 then 1 else 0 end), "
-                       "sum(case when %3 then GoodsWeight else 0 end), "
-                       "sum(case when %3 then 0 else 1 end), "
-                       "sum(case when %3 then 0 else GoodsWeight end), "
-                       "max(%2) "
-                       "from GoodsInfo where Addr = ? and %2 >= ? and %2 <= ? "
-                       "and %1 is not null and %1 <> '' group by %1")
-            .arg(key, day, inRecent);
+    const QString sql = QStringLiteral("select %1, "
+                                       "sum(case when %3 then 1 else 0 end), "
+                                       "sum(case when %3 then GoodsWeight else 0 end), "
+                                       "sum(case when %3 then 0 else 1 end), "
+                                       "sum(case when %3 then 0 else GoodsWeight end), "
+                                       "max(%2) "
+                                       "from GoodsInfo where Addr = ? and %2 >= ? and %2 <= ? "
+                                       "and %1 is not null and %1 <> '' group by %1")
+                            .arg(key, day, inRecent);
     const QString recentFrom = p.recentFrom.toString(kDay);
-    const QVariantList params = {recentFrom, recentFrom, recentFrom, recentFrom, branch,
-                                 p.earlierFrom.toString(kDay), p.recentTo.toString(kDay)};
+    const QVariantList params = {recentFrom,
+                                 recentFrom,
+                                 recentFrom,
+                                 recentFrom,
+                                 branch,
+                                 p.earlierFrom.toString(kDay),
+                                 p.recentTo.toString(kDay)};
     QSqlQuery q = Sql::exec(db, sql, params);
 
     // Consignees are told apart by name: "张三/138" and "张三/139" are one.

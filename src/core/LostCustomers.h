@@ -27,10 +27,10 @@ enum class By {
 
 /** The settings of a search. */
 struct Settings {
-    QDate end;              ///< the last day of the recent period
-    int periodDays = 30;    ///< length of each period, days
-    int sharePercent = 50;  ///< lost below this share of the earlier count, percent
-    int stoppedDays = 15;   ///< lost after this many days without a consignment (0: not asked)
+    QDate end;             ///< the last day of the recent period
+    int periodDays = 30;   ///< length of each period, days
+    int sharePercent = 50; ///< lost below this share of the earlier count, percent
+    int stoppedDays = 15;  ///< lost after this many days without a consignment (0: not asked)
 };
 
 /** The two periods, each a range of whole days. */
@@ -41,7 +41,8 @@ struct Periods {
     QDate recentTo;
 };
 
-/** Returns the periods of \a s: the recent one ends on s.end, the earlier one the day before it starts. */
+/** Returns the periods of \a s: the recent one ends on s.end, the earlier one the day before it
+ * starts. */
 Periods periods(const Settings &s);
 
 /** One customer of the list. */

@@ -256,8 +256,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
                              font(9)));
 
     // The number as a barcode, for scanning the note when it comes back.
-    b.add(ReportItem::barcodeOf(QRectF(tx, 105.5, 60, 12), QStringLiteral("[NumID]")));
-    b.add(ReportItem::textAt(QRectF(tx + 62, 109, 40, 6), QStringLiteral("[NumID]"), font(9)));
+    b.add(ReportItem::barcodeOf(QRectF(tx, 105.5, 40, 12), QStringLiteral("[NumID]")));
+    b.add(ReportItem::textAt(QRectF(tx + 42, 109, 40, 6), QStringLiteral("[NumID]"), font(9)));
 
     // Which copy is which, along the right edge.
     const struct {

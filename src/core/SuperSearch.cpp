@@ -87,11 +87,16 @@ struct OpInfo {
 };
 
 const OpInfo kOps[] = {
-    {Op::Equal, "=", "eq"},          {Op::NotEqual, "≠", "ne"},
-    {Op::Less, "<", "lt"},           {Op::LessEqual, "≤", "le"},
-    {Op::Greater, ">", "gt"},        {Op::GreaterEqual, "≥", "ge"},
-    {Op::Contains, "包含", "contains"}, {Op::StartsWith, "开头是", "starts"},
-    {Op::Empty, "为空", "empty"},    {Op::NotEmpty, "不为空", "notempty"},
+    {Op::Equal, "=", "eq"},
+    {Op::NotEqual, "≠", "ne"},
+    {Op::Less, "<", "lt"},
+    {Op::LessEqual, "≤", "le"},
+    {Op::Greater, ">", "gt"},
+    {Op::GreaterEqual, "≥", "ge"},
+    {Op::Contains, "包含", "contains"},
+    {Op::StartsWith, "开头是", "starts"},
+    {Op::Empty, "为空", "empty"},
+    {Op::NotEmpty, "不为空", "notempty"},
     {Op::Between, "介于", "between"},
 };
 
@@ -128,8 +133,9 @@ QVariant boundValue(const Column &c, const QString &typed, int row)
     case Kind::Date: {
         const QDate day = QDate::fromString(t, kDayFormat);
         if (!day.isValid())
-            throw InputError(row, rowText(row) +
-                                      QStringLiteral("%1必须填写日期（如 2024-05-01）！").arg(c.title));
+            throw InputError(row,
+                             rowText(row) +
+                                 QStringLiteral("%1必须填写日期（如 2024-05-01）！").arg(c.title));
         return day.toString(kDayFormat);
     }
     }
@@ -163,8 +169,9 @@ QString conditionSql(const Condition &cond, int row, const Dialect &dialect, QVa
     if (!c)
         throw InputError(row, rowText(row) + QStringLiteral("请选择查询项目！"));
     if (!operatorsFor(c->kind).contains(cond.op))
-        throw InputError(row, rowText(row) + QStringLiteral("%1不能用“%2”查询！")
-                                                 .arg(c->title, opCaption(cond.op)));
+        throw InputError(
+            row,
+            rowText(row) + QStringLiteral("%1不能用“%2”查询！").arg(c->title, opCaption(cond.op)));
     const QString lhs = compared(*c);
     const QString ph = placeholder(*c);
     auto bind = [&](const QString &v) { params << boundValue(*c, v, row); };
@@ -261,8 +268,8 @@ QList<Op> operatorsFor(Kind kind)
 {
     if (kind == Kind::Text)
         return {Op::Equal, Op::NotEqual, Op::Contains, Op::StartsWith, Op::Empty, Op::NotEmpty};
-    return {Op::Equal,        Op::NotEqual, Op::Less,     Op::LessEqual, Op::Greater,
-            Op::GreaterEqual, Op::Between,  Op::Empty,    Op::NotEmpty};
+    return {Op::Equal,        Op::NotEqual, Op::Less,  Op::LessEqual, Op::Greater,
+            Op::GreaterEqual, Op::Between,  Op::Empty, Op::NotEmpty};
 }
 
 int valueCount(Op op)
@@ -397,8 +404,9 @@ bool decode(const QString &text, Saved *out)
 
 QStringList savedNames(const QSqlDatabase &db, int userId)
 {
-    QSqlQuery q = Sql::exec(
-        db, QStringLiteral("select Name from SavedSearch where UserID = ? order by Name"), {userId});
+    QSqlQuery q =
+        Sql::exec(db, QStringLiteral("select Name from SavedSearch where UserID = ? order by Name"),
+                  {userId});
     QStringList out;
     while (q.next())
         out << q.value(0).toString();
@@ -422,9 +430,9 @@ void save(const QSqlDatabase &db, int userId, const QString &name, const Saved &
 
 bool load(const QSqlDatabase &db, int userId, const QString &name, Saved *out)
 {
-    const QVariant body =
-        Sql::scalar(db, QStringLiteral("select Body from SavedSearch where UserID = ? and Name = ?"),
-                    {userId, name.trimmed()});
+    const QVariant body = Sql::scalar(
+        db, QStringLiteral("select Body from SavedSearch where UserID = ? and Name = ?"),
+        {userId, name.trimmed()});
     if (!body.isValid())
         return false;
     return decode(body.toString(), out);

@@ -61,7 +61,8 @@ enum class Op {
     Between,
 };
 
-/** Returns the caption of \a op: "=", "≠", "<", "≤", ">", "≥", "包含", "开头是", "为空", "不为空", "介于". */
+/** Returns the caption of \a op: "=", "≠", "<", "≤", ">", "≥", "包含", "开头是", "为空", "不为空",
+ * "介于". */
 QString opCaption(Op op);
 /** Returns the stable name \a op is saved under ("eq", "ne", ...). */
 QString opName(Op op);
@@ -81,7 +82,7 @@ struct Condition {
     QString field;
     Op op = Op::Equal;
     QString value;
-    QString value2;  ///< the upper bound of "between"
+    QString value2;              ///< the upper bound of "between"
     bool orWithPrevious = false; ///< joined to the rows before by "or" instead of "and"
     bool operator==(const Condition &) const = default;
 };

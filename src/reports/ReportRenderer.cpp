@@ -152,16 +152,19 @@ void drawVerticalText(QPainter &p, const QRectF &r, const QString &text, const Q
     }
 }
 
-// The bars of a Code 128 symbol across \a r, quiet zones included. Each bar
-// is snapped to whole device pixels so its edges stay sharp, which scanners
-// need more than the exact width of one module.
-void drawBarcode(QPainter &p, const QRectF &r, const QString &text)
+// The bars of a Code 128 symbol centred in \a r, quiet zones included: a
+// module is 0.33 mm, narrower where the symbol would not fit otherwise. Each
+// bar is snapped to whole device pixels so its edges stay sharp, which
+// scanners need more than the exact width of one module.
+void drawBarcode(QPainter &p, const QRectF &r, const QString &text, double pxPerMm)
 {
     const QVector<bool> modules = Barcode::code128(text);
     if (modules.isEmpty())
         return;
     const int total = int(modules.size()) + 2 * Barcode::kQuietModules;
-    const double module = r.width() / total;
+    constexpr double kModuleMm = 0.33;
+    const double module = std::min(r.width() / total, kModuleMm * pxPerMm);
+    const double left = r.left() + (r.width() - module * total) / 2;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     p.fillRect(r, Qt::white);
@@ -176,8 +179,8 @@ void drawBarcode(QPainter &p, const QRectF &r, const QString &text)
         int j = i;
         while (j < modules.size() && modules.at(j))
             ++j;
-        const double x0 = std::round(r.left() + (Barcode::kQuietModules + i) * module);
-        const double x1 = std::round(r.left() + (Barcode::kQuietModules + j) * module);
+        const double x0 = std::round(left + (Barcode::kQuietModules + i) * module);
+        const double x1 = std::round(left + (Barcode::kQuietModules + j) * module);
         p.fillRect(QRectF(x0, top, x1 - x0, height), Qt::black);
         i = j;
     }
@@ -381,7 +384,7 @@ void drawPage(QPainter &p, const ReportPage &page, double pxPerMm, const QPointF
                         r.adjusted(ReportItem::kPaddingX * pxPerMm, 2 * ReportItem::kPaddingY * pxPerMm,
                                    -ReportItem::kPaddingX * pxPerMm,
                                    -2 * ReportItem::kPaddingY * pxPerMm),
-                        item.barcode);
+                        item.barcode, pxPerMm);
             if (item.frame != FrameNone)
                 drawFrame(p, r, item.frame, std::max(1.0, item.frameWidth * pxPerMm));
             break;

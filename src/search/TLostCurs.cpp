@@ -21,8 +21,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
+
+constexpr int kWidth = 920;
 
 ProjectGrid *lostGrid(QWidget *parent, const char *name, const QString &nameTitle, DataSet *ds)
 {
@@ -45,7 +49,8 @@ ProjectGrid *lostGrid(QWidget *parent, const char *name, const QString &nameTitl
     return g;
 }
 
-QSpinBox *spin(QWidget *parent, const char *name, int min, int max, int value, const QString &suffix)
+QSpinBox *spin(QWidget *parent, const char *name, int min, int max, int value,
+               const QString &suffix)
 {
     auto *s = new QSpinBox(parent);
     s->setObjectName(QLatin1String(name));
@@ -61,7 +66,6 @@ TLostCurs::TLostCurs(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
 {
     setObjectName(QStringLiteral("lostcurs"));
     setWindowTitle(QStringLiteral("流失客户"));
-    resize(820, 480);
     m_agents = new DataSet(QStringLiteral("LostAgents"), this);
     m_consignees = new DataSet(QStringLiteral("LostConsignees"), this);
     LostCustomers::fill(*m_agents, {});
@@ -75,7 +79,7 @@ TLostCurs::TLostCurs(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     row->addWidget(makeLabel(panel(), QStringLiteral("LaDays"), QStringLiteral("比较周期")));
     SpnDays = spin(panel(), "SpnDays", 1, 366, 30, QStringLiteral(" 天"));
     row->addWidget(SpnDays);
-    row->addWidget(makeLabel(panel(), QStringLiteral("LaShare"), QStringLiteral("低于前期的")));
+    row->addWidget(makeLabel(panel(), QStringLiteral("LaShare"), QStringLiteral("近期低于前期")));
     SpnShare = spin(panel(), "SpnShare", 1, 100, 50, QStringLiteral(" %"));
     row->addWidget(SpnShare);
     row->addWidget(makeLabel(panel(), QStringLiteral("LaStopped"), QStringLiteral("或停发")));
@@ -99,14 +103,25 @@ TLostCurs::TLostCurs(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     PcLost->addTab(DbgEhConsignees, QStringLiteral("收货人"));
     outer->addWidget(PcLost, 1);
 
-    connect(SpbtnFind, &QPushButton::clicked, this, Guard::slot(this, [this] { SpbtnFindClick(); }));
+    connect(SpbtnFind, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { SpbtnFindClick(); }));
     connect(SpbtnExport, &QPushButton::clicked, this,
             Guard::slot(this, [this] { SpbtnExportClick(); }));
     connect(SpbtnClose, &QPushButton::clicked, this, &QWidget::close);
 
+    // Wider than the usual child window: the settings and the eight columns
+    // fit side by side.
+    const MainMetrics m = metrics();
+    QRect place = childBasic0Geometry(m);
+    const int width = std::min(kWidth, std::max(place.width(), m.clientWidth));
+    place.setLeft((m.clientWidth - width) / 2);
+    place.setWidth(width);
+    setFrameGeometry(place);
+
     // The periods count by the server's days.
     Guard::run(this, [this] {
-        const QDate today = QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate today =
+            QDate::fromString(ServerTimeText().left(10), QStringLiteral("yyyy-MM-dd"));
         DtpEnd->setPickerDate(today);
         DtpEnd->setText(DatePicker::textFor(today, DatePicker::Form::Day));
     });
@@ -137,6 +152,9 @@ void TLostCurs::SpbtnFindClick()
     LostCustomers::fill(*m_agents, LostCustomers::find(db, branch, LostCustomers::By::Agent, s));
     LostCustomers::fill(*m_consignees,
                         LostCustomers::find(db, branch, LostCustomers::By::Consignee, s));
+    if (m_agents->isEmpty() && m_consignees->isEmpty())
+        DialogService::instance()->information(QStringLiteral("没有符合条件的流失客户！"),
+                                               DialogService::applicationTitle(), this);
 }
 
 void TLostCurs::SpbtnExportClick()

@@ -23,10 +23,10 @@ class TLostCurs : public TChildBasic0
 public:
     explicit TLostCurs(MainHost *host, QWidget *parent = nullptr);
 
-    DatePicker *DtpEnd = nullptr;     ///< the last day of the recent period
-    QSpinBox *SpnDays = nullptr;      ///< length of each period
-    QSpinBox *SpnShare = nullptr;     ///< the share, percent
-    QSpinBox *SpnStopped = nullptr;   ///< days without a consignment
+    DatePicker *DtpEnd = nullptr;   ///< the last day of the recent period
+    QSpinBox *SpnDays = nullptr;    ///< length of each period
+    QSpinBox *SpnShare = nullptr;   ///< the share, percent
+    QSpinBox *SpnStopped = nullptr; ///< days without a consignment
     QPushButton *SpbtnFind = nullptr;
     QPushButton *SpbtnExport = nullptr;
     QPushButton *SpbtnClose = nullptr;

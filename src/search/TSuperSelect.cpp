@@ -44,7 +44,6 @@ TSuperSelect::TSuperSelect(MainHost *host, QWidget *parent) : TChildBasic0(host,
 {
     setObjectName(QStringLiteral("SuperSelect"));
     setWindowTitle(QStringLiteral("超级查询"));
-    resize(760, 460);
 
     auto *outer = new QVBoxLayout(panel());
 
@@ -94,9 +93,12 @@ TSuperSelect::TSuperSelect(MainHost *host, QWidget *parent) : TChildBasic0(host,
     outer->addLayout(buttons);
 
     connect(SpbtnAdd, &QPushButton::clicked, this, [this] { addRow(); });
-    connect(SpbtnFind, &QPushButton::clicked, this, Guard::slot(this, [this] { SpbtnFindClick(); }));
-    connect(SpbtnSave, &QPushButton::clicked, this, Guard::slot(this, [this] { SpbtnSaveClick(); }));
-    connect(SpbtnLoad, &QPushButton::clicked, this, Guard::slot(this, [this] { SpbtnLoadClick(); }));
+    connect(SpbtnFind, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { SpbtnFindClick(); }));
+    connect(SpbtnSave, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { SpbtnSaveClick(); }));
+    connect(SpbtnLoad, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { SpbtnLoadClick(); }));
     connect(SpbtnDelete, &QPushButton::clicked, this,
             Guard::slot(this, [this] { SpbtnDeleteClick(); }));
     connect(SpbtnClear, &QPushButton::clicked, this, [this] { SpbtnClearClick(); });
@@ -149,9 +151,8 @@ QString TSuperSelect::branchChoice() const
 int TSuperSelect::addRow()
 {
     if (m_rows.size() >= kMaxRows) {
-        DialogService::instance()->information(
-            QStringLiteral("查询条件最多%1行！").arg(kMaxRows), DialogService::applicationTitle(),
-            this);
+        DialogService::instance()->information(QStringLiteral("查询条件最多%1行！").arg(kMaxRows),
+                                               DialogService::applicationTitle(), this);
         return -1;
     }
     RowWidgets r;
@@ -186,10 +187,12 @@ int TSuperSelect::addRow()
     l->addWidget(r.toLabel);
     l->addWidget(r.value2, 1);
     l->addWidget(r.remove);
-    // The first row has nothing before it to be joined with.
+    // The first row has nothing before it to be joined with; its place stays
+    // so that the columns of all rows line up.
+    QSizePolicy keep = r.join->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    r.join->setSizePolicy(keep);
     r.join->setVisible(index > 0);
-    if (index == 0)
-        r.join->setFixedWidth(0);
     m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, r.box);
     m_rows.append(r);
 
@@ -200,12 +203,10 @@ int TSuperSelect::addRow()
                 return i;
         return -1;
     };
-    connect(r.column, &QComboBox::currentIndexChanged, this, [this, indexOf] {
-        fillOperators(indexOf());
-    });
-    connect(r.op, &QComboBox::currentIndexChanged, this, [this, indexOf] {
-        updateValues(indexOf());
-    });
+    connect(r.column, &QComboBox::currentIndexChanged, this,
+            [this, indexOf] { fillOperators(indexOf()); });
+    connect(r.op, &QComboBox::currentIndexChanged, this,
+            [this, indexOf] { updateValues(indexOf()); });
     connect(r.remove, &QPushButton::clicked, this, [this, indexOf] { removeRow(indexOf()); });
     auto *entry = new FieldEntry(r.box);
     entry->install({r.value, r.value2});
@@ -236,17 +237,20 @@ void TSuperSelect::fillOperators(int index)
     const RowWidgets &r = m_rows.at(index);
     const SuperSearch::Column *c = SuperSearch::column(r.column->currentData().toString());
     const QVariant before = r.op->currentData();
+    const QVariant beforeKind = r.op->property("kind");
     r.op->clear();
     if (!c)
         return;
     for (Op op : SuperSearch::operatorsFor(c->kind))
         r.op->addItem(SuperSearch::opCaption(op), int(op));
-    // Texts are usually looked for inside; numbers and dates by equality.
-    const int keep = r.op->findData(before);
+    r.op->setProperty("kind", int(c->kind));
+    // The operator stays while the column's kind does; otherwise texts start
+    // with "包含", numbers and dates with "=".
+    const int keep = beforeKind == QVariant(int(c->kind)) ? r.op->findData(before) : -1;
     const int start = c->kind == SuperSearch::Kind::Text ? r.op->findData(int(Op::Contains)) : 0;
     r.op->setCurrentIndex(keep >= 0 ? keep : start);
     r.value->setPlaceholderText(c->kind == SuperSearch::Kind::Date ? QStringLiteral("yyyy-mm-dd")
-                                                                    : QString());
+                                                                   : QString());
     r.value2->setPlaceholderText(r.value->placeholderText());
     updateValues(index);
 }
@@ -387,8 +391,7 @@ void TSuperSelect::SpbtnDeleteClick()
 void TSuperSelect::SpbtnClearClick()
 {
     showSearch({});
-    m_rows.at(0).value->clear();
-    m_rows.at(0).value2->clear();
+    removeRow(0); // the last row left is emptied
 }
 
 TSuperSelect *openSuperSelect(MainHost *host)

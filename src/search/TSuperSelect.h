@@ -32,7 +32,7 @@ public:
         QComboBox *column = nullptr; ///< the query window's titles
         QComboBox *op = nullptr;     ///< the operators of the column's kind
         QLineEdit *value = nullptr;
-        QLabel *toLabel = nullptr;   ///< "至", shown for "介于"
+        QLabel *toLabel = nullptr; ///< "至", shown for "介于"
         QLineEdit *value2 = nullptr;
         QPushButton *remove = nullptr;
     };
@@ -40,8 +40,8 @@ public:
     /** The most condition rows the window holds. */
     static constexpr int kMaxRows = 12;
 
-    QComboBox *CbxAddr = nullptr;   ///< the branch: the user's own, others or all (Super only)
-    QComboBox *CbxSaved = nullptr;  ///< the kept searches; a new name is typed here
+    QComboBox *CbxAddr = nullptr;  ///< the branch: the user's own, others or all (Super only)
+    QComboBox *CbxSaved = nullptr; ///< the kept searches; a new name is typed here
     QPushButton *SpbtnLoad = nullptr;
     QPushButton *SpbtnSave = nullptr;
     QPushButton *SpbtnDelete = nullptr;

@@ -29,7 +29,8 @@ QStringList decoded(const QImage &image, const QString &dir, const QString &name
                                         QStringLiteral("-Scode128.enable"), path});
     if (!p.waitForFinished(30000))
         return {QStringLiteral("<zbarimg hangs>")};
-    QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     std::sort(lines.begin(), lines.end());
     return lines;
 }
@@ -90,8 +91,8 @@ void TestBarcode::symbol()
     // Start, two double-digit symbols, check and stop: 11 modules each, the stop 13.
     const QVector<bool> m = Barcode::code128(QStringLiteral("1234"));
     QCOMPARE(m.size(), 11 * 4 + 13);
-    QVERIFY(m.first());   // a symbol begins with a bar
-    QVERIFY(m.last());    // and ends with the stop's bar
+    QVERIFY(m.first()); // a symbol begins with a bar
+    QVERIFY(m.last());  // and ends with the stop's bar
     QVERIFY(Barcode::code128(QString()).isEmpty());
     // Text Code 128 cannot carry gives no symbol, not a wrong one.
     QVERIFY(Barcode::code128(QStringLiteral("张三")).isEmpty());
@@ -171,7 +172,8 @@ void TestBarcode::printedSheetsScanBack()
     const ReportDocument doc = ReportRenderer::layout(build(&owner));
     QCOMPARE(doc.pageCount(), 1);
     const QImage page = ReportRenderer::pageImage(doc.pages.first(), dpi);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const QString name =
+        QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
     QCOMPARE(decoded(page, m_dir.path(), name), sortedNumbers(numbers));
 }
 

@@ -27,12 +27,13 @@ const QDate kEnd(2024, 6, 30); // recent: 06-01 .. 06-30; earlier: 05-02 .. 05-3
 void add(const QString &consign, const QDate &day, double weight = 1,
          const QString &consignee = QStringLiteral("收货人/1"), const QString &addr = kAddr)
 {
-    Fixtures::addConsignment({{QStringLiteral("Addr"), addr},
-                              {QStringLiteral("Consign"), consign},
-                              {QStringLiteral("ConsigneeInfo"), consignee},
-                              {QStringLiteral("GoodsWeight"), QString::number(weight)},
-                              {QStringLiteral("InputDate"),
-                               day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}});
+    Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), addr},
+         {QStringLiteral("Consign"), consign},
+         {QStringLiteral("ConsigneeInfo"), consignee},
+         {QStringLiteral("GoodsWeight"), QString::number(weight)},
+         {QStringLiteral("InputDate"),
+          day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(" 23:59:59")}});
 }
 
 LostCustomers::Settings settings(int share, int stopped)
@@ -147,7 +148,8 @@ void TestLostCustomersDb::stoppedEdge()
     // As many as before: the share alone would not list it.
     add(QStringLiteral("快达"), QDate(2024, 5, 20));
     add(QStringLiteral("快达"), kEnd.addDays(-idle));
-    const auto rows = LostCustomers::find(Database::main(), kAddr, By::Agent, settings(50, stopped));
+    const auto rows =
+        LostCustomers::find(Database::main(), kAddr, By::Agent, settings(50, stopped));
     QCOMPARE(rows.size(), lost ? 1 : 0);
     if (lost)
         QCOMPARE(rows.first().lastDate, kEnd.addDays(-idle).toString(QStringLiteral("yyyy-MM-dd")));
@@ -160,7 +162,8 @@ void TestLostCustomersDb::periodEdgesAndBranch()
     add(QStringLiteral("顺达"), QDate(2024, 5, 31), 2);  // its last day
     add(QStringLiteral("顺达"), QDate(2024, 6, 1), 4);   // the recent period's first day
     add(QStringLiteral("顺达"), QDate(2024, 7, 1), 100); // after the end
-    add(QStringLiteral("顺达"), QDate(2024, 5, 10), 100, QStringLiteral("x/1"), QStringLiteral("上海"));
+    add(QStringLiteral("顺达"), QDate(2024, 5, 10), 100, QStringLiteral("x/1"),
+        QStringLiteral("上海"));
     const auto rows = LostCustomers::find(Database::main(), kAddr, By::Agent, settings(100, 0));
     QCOMPARE(rows.size(), 1);
     const LostCustomers::Row &r = rows.first();
@@ -204,7 +207,8 @@ void TestLostCustomersDb::window()
     QVERIFY(w);
     QVERIFY(w->DtpEnd->date().isValid()); // opens on the server's day
     QTest::mouseClick(w->SpbtnExport, Qt::LeftButton);
-    QCOMPARE(m_fx->dialogs().texts(), QStringList{QStringLiteral("没有可以导出的数据，请先查询！")});
+    QCOMPARE(m_fx->dialogs().texts(),
+             QStringList{QStringLiteral("没有可以导出的数据，请先查询！")});
     w->DtpEnd->setText(QStringLiteral("2024-06-30"));
     QTest::mouseClick(w->SpbtnFind, Qt::LeftButton);
     QCOMPARE(w->list(0)->rowCount(), 1);

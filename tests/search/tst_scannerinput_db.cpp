@@ -36,10 +36,11 @@ void scan(QWidget *anyChild, const QString &keys, bool keypad)
 
 int addGoods(const QString &consignee)
 {
-    return Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")},
-                                     {QStringLiteral("ConsigneeInfo"), consignee},
-                                     {QStringLiteral("DeliverRequest"), QStringLiteral("送货上门")},
-                                     {QStringLiteral("InputDate"), QStringLiteral("2024-05-01 09:00:00")}});
+    return Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), QStringLiteral("北京")},
+         {QStringLiteral("ConsigneeInfo"), consignee},
+         {QStringLiteral("DeliverRequest"), QStringLiteral("送货上门")},
+         {QStringLiteral("InputDate"), QStringLiteral("2024-05-01 09:00:00")}});
 }
 
 } // namespace

@@ -33,12 +33,12 @@ const QString kOther = QStringLiteral("上海");
 // The consignments every case searches: consignee texts full of the
 // characters SQL and LIKE give a meaning to.
 const QStringList kConsignees = {
-    QStringLiteral("O'Brien/139"),       // a quote
-    QStringLiteral("C:\\货\\仓/138"),    // backslashes
-    QStringLiteral("满100%包邮/137"),    // percent
-    QStringLiteral("a_b 收货/136"),      // underscore
+    QStringLiteral("O'Brien/139"),      // a quote
+    QStringLiteral("C:\\货\\仓/138"),   // backslashes
+    QStringLiteral("满100%包邮/137"),   // percent
+    QStringLiteral("a_b 收货/136"),     // underscore
     QStringLiteral("x' or '1'='1/135"), // an injection as a name
-    QStringLiteral("axb 收货/134"),      // what "a_b" and "%" would match as patterns
+    QStringLiteral("axb 收货/134"),     // what "a_b" and "%" would match as patterns
     QStringLiteral("张三/133"),
 };
 
@@ -87,22 +87,24 @@ void TestSuperSearchDb::init()
     m_ids.clear();
     int day = 1;
     for (const QString &c : kConsignees) {
-        m_ids.insert(c, Fixtures::addConsignment(
-                            {{QStringLiteral("Addr"), kAddr},
-                             {QStringLiteral("Consign"), QStringLiteral("顺达")},
-                             {QStringLiteral("ConsigneeInfo"), c},
-                             {QStringLiteral("GoodsCount"), day},
-                             {QStringLiteral("GoodsWeight"), 10.5 * day},
-                             {QStringLiteral("ServiceCharge"), QString::number(day / 10.0)},
-                             {QStringLiteral("InputDate"),
-                              QStringLiteral("2024-05-%1 09:30:00").arg(day, 2, 10, QLatin1Char('0'))}}));
+        m_ids.insert(
+            c, Fixtures::addConsignment(
+                   {{QStringLiteral("Addr"), kAddr},
+                    {QStringLiteral("Consign"), QStringLiteral("顺达")},
+                    {QStringLiteral("ConsigneeInfo"), c},
+                    {QStringLiteral("GoodsCount"), day},
+                    {QStringLiteral("GoodsWeight"), 10.5 * day},
+                    {QStringLiteral("ServiceCharge"), QString::number(day / 10.0)},
+                    {QStringLiteral("InputDate"),
+                     QStringLiteral("2024-05-%1 09:30:00").arg(day, 2, 10, QLatin1Char('0'))}}));
         ++day;
     }
     // Another branch's consignment with a name found in this branch too.
-    Fixtures::addConsignment({{QStringLiteral("Addr"), kOther},
-                              {QStringLiteral("ConsigneeInfo"), QStringLiteral("张三/133")},
-                              {QStringLiteral("GoodsCount"), 1},
-                              {QStringLiteral("InputDate"), QStringLiteral("2024-05-01 09:00:00")}});
+    Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), kOther},
+         {QStringLiteral("ConsigneeInfo"), QStringLiteral("张三/133")},
+         {QStringLiteral("GoodsCount"), 1},
+         {QStringLiteral("InputDate"), QStringLiteral("2024-05-01 09:00:00")}});
 }
 
 void TestSuperSearchDb::cleanup()
@@ -127,7 +129,8 @@ void TestSuperSearchDb::hostileValuesAreValues_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QStringList>("expected");
     const auto eq = int(Op::Equal), has = int(Op::Contains), starts = int(Op::StartsWith);
-    QTest::newRow("quote") << has << QStringLiteral("'") << QStringList{kConsignees[0], kConsignees[4]};
+    QTest::newRow("quote") << has << QStringLiteral("'")
+                           << QStringList{kConsignees[0], kConsignees[4]};
     QTest::newRow("quote equal") << eq << kConsignees[0] << QStringList{kConsignees[0]};
     QTest::newRow("backslash") << has << QStringLiteral("\\货\\") << QStringList{kConsignees[1]};
     QTest::newRow("percent") << has << QStringLiteral("%") << QStringList{kConsignees[2]};
@@ -136,10 +139,11 @@ void TestSuperSearchDb::hostileValuesAreValues_data()
     QTest::newRow("underscore starts") << starts << QStringLiteral("_") << QStringList{};
     QTest::newRow("injection equal")
         << eq << QStringLiteral("x' or '1'='1/135") << QStringList{kConsignees[4]};
-    QTest::newRow("injection contains") << has << QStringLiteral("' or '1'='1") << QStringList{kConsignees[4]};
+    QTest::newRow("injection contains")
+        << has << QStringLiteral("' or '1'='1") << QStringList{kConsignees[4]};
     QTest::newRow("injection no match") << eq << QStringLiteral("' or 1=1 --") << QStringList{};
-    QTest::newRow("statement end") << has << QStringLiteral("'); delete from GoodsInfo; --")
-                                   << QStringList{};
+    QTest::newRow("statement end")
+        << has << QStringLiteral("'); delete from GoodsInfo; --") << QStringList{};
     QTest::newRow("starts with") << starts << QStringLiteral("张") << QStringList{kConsignees[6]};
 }
 
@@ -151,8 +155,9 @@ void TestSuperSearchDb::hostileValuesAreValues()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(found({cond("ConsigneeInfo", Op(op), value)}), expected);
     // Nothing was written or dropped on the way.
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(),
-             int(kConsignees.size()) + 1);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(),
+        int(kConsignees.size()) + 1);
 }
 
 void TestSuperSearchDb::operators_data()
@@ -161,22 +166,30 @@ void TestSuperSearchDb::operators_data()
     QTest::addColumn<QList<int>>("days"); // the fixture rows by their day (1-7)
     QTest::newRow("count =") << QList<Condition>{cond("GoodsCount", Op::Equal, QStringLiteral("3"))}
                              << QList<int>{3};
-    QTest::newRow("count ≠") << QList<Condition>{cond("GoodsCount", Op::NotEqual, QStringLiteral("3"))}
+    QTest::newRow("count ≠") << QList<Condition>{cond("GoodsCount", Op::NotEqual,
+                                                      QStringLiteral("3"))}
                              << QList<int>{1, 2, 4, 5, 6, 7};
     QTest::newRow("count between")
-        << QList<Condition>{cond("GoodsCount", Op::Between, QStringLiteral("2"), QStringLiteral("4"))}
+        << QList<Condition>{cond("GoodsCount", Op::Between, QStringLiteral("2"),
+                                 QStringLiteral("4"))}
         << QList<int>{2, 3, 4};
-    QTest::newRow("weight >") << QList<Condition>{cond("GoodsWeight", Op::Greater, QStringLiteral("63"))}
+    QTest::newRow("weight >") << QList<Condition>{cond("GoodsWeight", Op::Greater,
+                                                       QStringLiteral("63"))}
                               << QList<int>{7};
     QTest::newRow("weight ≥ exact")
-        << QList<Condition>{cond("GoodsWeight", Op::GreaterEqual, QStringLiteral("63"))} << QList<int>{6, 7};
+        << QList<Condition>{cond("GoodsWeight", Op::GreaterEqual, QStringLiteral("63"))}
+        << QList<int>{6, 7};
     QTest::newRow("decimal = 0.3")
-        << QList<Condition>{cond("ServiceCharge", Op::Equal, QStringLiteral("0.3"))} << QList<int>{3};
-    QTest::newRow("date by day")
-        << QList<Condition>{cond("InputDate", Op::Equal, QStringLiteral("2024-05-02"))} << QList<int>{2};
-    QTest::newRow("date ≤") << QList<Condition>{cond("InputDate", Op::LessEqual, QStringLiteral("2024-05-02"))}
+        << QList<Condition>{cond("ServiceCharge", Op::Equal, QStringLiteral("0.3"))}
+        << QList<int>{3};
+    QTest::newRow("date by day") << QList<Condition>{cond("InputDate", Op::Equal,
+                                                          QStringLiteral("2024-05-02"))}
+                                 << QList<int>{2};
+    QTest::newRow("date ≤") << QList<Condition>{cond("InputDate", Op::LessEqual,
+                                                     QStringLiteral("2024-05-02"))}
                             << QList<int>{1, 2};
-    QTest::newRow("empty") << QList<Condition>{cond("Motorman", Op::Empty)} << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("empty") << QList<Condition>{cond("Motorman", Op::Empty)}
+                           << QList<int>{1, 2, 3, 4, 5, 6, 7};
     QTest::newRow("not empty") << QList<Condition>{cond("Motorman", Op::NotEmpty)} << QList<int>{};
     // a and b or c reads (a and b) or c.
     QTest::newRow("and before or")
@@ -202,15 +215,19 @@ void TestSuperSearchDb::unusableInputIsRefused_data()
     QTest::addColumn<QList<Condition>>("rows");
     QTest::addColumn<int>("row");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no rows") << QList<Condition>{} << -1 << QStringLiteral("请至少填写一个查询条件！");
+    QTest::newRow("no rows") << QList<Condition>{} << -1
+                             << QStringLiteral("请至少填写一个查询条件！");
     QTest::newRow("count not a number")
         << QList<Condition>{cond("GoodsCount", Op::Equal, QStringLiteral("1 or 1=1"))} << 0
         << QStringLiteral("第1行：件数必须填写整数！");
     QTest::newRow("weight not a number")
-        << QList<Condition>{cond("Motorman", Op::Empty), cond("GoodsWeight", Op::Less, QStringLiteral("abc"))}
+        << QList<Condition>{cond("Motorman", Op::Empty),
+                            cond("GoodsWeight", Op::Less, QStringLiteral("abc"))}
         << 1 << QStringLiteral("第2行：重量必须填写数字！");
-    QTest::newRow("bad date") << QList<Condition>{cond("InputDate", Op::Equal, QStringLiteral("2024-13-01"))}
-                              << 0 << QStringLiteral("第1行：录入日期必须填写日期（如 2024-05-01）！");
+    QTest::newRow("bad date") << QList<Condition>{cond("InputDate", Op::Equal,
+                                                       QStringLiteral("2024-13-01"))}
+                              << 0
+                              << QStringLiteral("第1行：录入日期必须填写日期（如 2024-05-01）！");
     QTest::newRow("between without upper")
         << QList<Condition>{cond("GoodsCount", Op::Between, QStringLiteral("1"))} << 0
         << QStringLiteral("第1行：件数必须填写整数！");
@@ -252,8 +269,8 @@ void TestSuperSearchDb::branchChoice_data()
     QTest::newRow("user, own by name") << QStringLiteral("Users") << kAddr << 1;
     QTest::newRow("user, other") << QStringLiteral("Users") << kOther << -1;
     QTest::newRow("user, all") << QStringLiteral("Users") << SuperSearch::kAllBranches << -1;
-    QTest::newRow("administrator, all") << QStringLiteral("Administrators")
-                                        << SuperSearch::kAllBranches << -1;
+    QTest::newRow("administrator, all")
+        << QStringLiteral("Administrators") << SuperSearch::kAllBranches << -1;
     QTest::newRow("super, own") << QStringLiteral("Super") << QString() << 1;
     QTest::newRow("super, other") << QStringLiteral("Super") << kOther << 1;
     QTest::newRow("super, all") << QStringLiteral("Super") << SuperSearch::kAllBranches << 2;
@@ -303,12 +320,15 @@ void TestSuperSearchDb::savedSearches()
     QVERIFY(SuperSearch::savedNames(db, 1).isEmpty());
     QCOMPARE(SuperSearch::savedNames(db, 2).size(), 1);
     // Names that cannot be kept.
-    QVERIFY_THROWS_EXCEPTION(SuperSearch::InputError, SuperSearch::save(db, 1, QStringLiteral("  "), first));
     QVERIFY_THROWS_EXCEPTION(SuperSearch::InputError,
-                             SuperSearch::save(db, 1, QString(SuperSearch::kNameMax + 1, QLatin1Char('n')), first));
+                             SuperSearch::save(db, 1, QStringLiteral("  "), first));
+    QVERIFY_THROWS_EXCEPTION(
+        SuperSearch::InputError,
+        SuperSearch::save(db, 1, QString(SuperSearch::kNameMax + 1, QLatin1Char('n')), first));
     // A kept search naming a column this program does not know is not run.
-    Sql::exec(db, QStringLiteral("insert into SavedSearch (UserID, Name, Body) values (1, 'old', ?)"),
-              {QStringLiteral("{\"rows\":[{\"field\":\"Addr or 1=1\",\"op\":\"eq\",\"value\":\"x\"}]}")});
+    Sql::exec(
+        db, QStringLiteral("insert into SavedSearch (UserID, Name, Body) values (1, 'old', ?)"),
+        {QStringLiteral("{\"rows\":[{\"field\":\"Addr or 1=1\",\"op\":\"eq\",\"value\":\"x\"}]}")});
     QVERIFY(!SuperSearch::load(db, 1, QStringLiteral("old"), &back));
 }
 
