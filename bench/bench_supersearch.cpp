@@ -1,7 +1,10 @@
-// The super search over one branch of the big database: each search run
+// The super search and the lost customers over one branch of the big
+// database. The super search: each search run
 // into the result dataset with its totals line, against iterating the same
 // statement with the same bound values through a bare forward-only
-// QSqlQuery in the same run. The database is opened read-only: the program's
+// QSqlQuery in the same run. The lost customers: the list (its statement,
+// the merge by name, the test and the sort) against the bare statement. The
+// database is opened read-only: the program's
 // own opening would bring its schema up to date, which writes.
 //
 //   bench_supersearch <file.db> [repeats=5]
@@ -10,6 +13,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "LoginInfo.h"
+#include "LostCustomers.h"
 #include "SuperSearch.h"
 
 #include <QCoreApplication>
@@ -142,6 +146,21 @@ int main(int argc, char **argv)
         const double plain = timed([&] { bare(s.sql, s.params); }, repeats);
         std::printf("super search: %-46s rows %6d  search %8.1f ms  bare %8.1f ms  ratio %.2f\n",
                     c.name, rows, search, plain, plain > 0 ? search / plain : 0.0);
+    }
+    for (const auto &[name, by] : {std::pair{"agents", LostCustomers::By::Agent},
+                                   std::pair{"consignees by name", LostCustomers::By::Consignee}}) {
+        LostCustomers::Settings st;
+        st.end = last;
+        st.periodDays = 30;
+        st.sharePercent = 50;
+        st.stoppedDays = 15;
+        int rows = 0;
+        const double list =
+            timed([&] { rows = int(LostCustomers::find(db, addr, by, st).size()); }, repeats);
+        const LostCustomers::Statement s = LostCustomers::statement(addr, by, st);
+        const double plain = timed([&] { bare(s.sql, s.params); }, repeats);
+        std::printf("lost customers: %-44s lost %6d  list   %8.1f ms  bare %8.1f ms  ratio %.2f\n",
+                    name, rows, list, plain, plain > 0 ? list / plain : 0.0);
     }
     return 0;
 }

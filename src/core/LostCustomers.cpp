@@ -45,7 +45,7 @@ bool isLost(int earlier, int recent, int sharePercent, int idleDays, int stopped
     return stoppedDays > 0 && idleDays >= stoppedDays;
 }
 
-QList<Row> find(const QSqlDatabase &db, const QString &branch, By by, const Settings &s)
+Statement statement(const QString &branch, By by, const Settings &s)
 {
     const Periods p = periods(s);
     const QString key =
@@ -53,24 +53,31 @@ QList<Row> find(const QSqlDatabase &db, const QString &branch, By by, const Sett
     const QString day = QStringLiteral("substring(InputDate,1,10)");
     const QString inRecent = day + QStringLiteral(" >= ?");
     // One pass over the branch's two periods: the input-day index bounds it.
-    const QString sql = QStringLiteral("select %1, "
-                                       "sum(case when %3 then 1 else 0 end), "
-                                       "sum(case when %3 then GoodsWeight else 0 end), "
-                                       "sum(case when %3 then 0 else 1 end), "
-                                       "sum(case when %3 then 0 else GoodsWeight end), "
-                                       "max(%2) "
-                                       "from GoodsInfo where Addr = ? and %2 >= ? and %2 <= ? "
-                                       "and %1 is not null and %1 <> '' group by %1")
-                            .arg(key, day, inRecent);
+    Statement st;
+    st.sql = QStringLiteral("select %1, "
+                            "sum(case when %3 then 1 else 0 end), "
+                            "sum(case when %3 then GoodsWeight else 0 end), "
+                            "sum(case when %3 then 0 else 1 end), "
+                            "sum(case when %3 then 0 else GoodsWeight end), "
+                            "max(%2) "
+                            "from GoodsInfo where Addr = ? and %2 >= ? and %2 <= ? "
+                            "and %1 is not null and %1 <> '' group by %1")
+                 .arg(key, day, inRecent);
     const QString recentFrom = p.recentFrom.toString(kDay);
-    const QVariantList params = {recentFrom,
-                                 recentFrom,
-                                 recentFrom,
-                                 recentFrom,
-                                 branch,
-                                 p.earlierFrom.toString(kDay),
-                                 p.recentTo.toString(kDay)};
-    QSqlQuery q = Sql::exec(db, sql, params);
+    st.params = {recentFrom,
+                 recentFrom,
+                 recentFrom,
+                 recentFrom,
+                 branch,
+                 p.earlierFrom.toString(kDay),
+                 p.recentTo.toString(kDay)};
+    return st;
+}
+
+QList<Row> find(const QSqlDatabase &db, const QString &branch, By by, const Settings &s)
+{
+    const Statement st = statement(branch, by, s);
+    QSqlQuery q = Sql::exec(db, st.sql, st.params);
 
     // Consignees are told apart by name: "张三/138" and "张三/139" are one.
     QHash<QString, Row> byName;

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 
 class DataSet;
 
@@ -65,6 +66,18 @@ struct Row {
  * days since the last consignment, reached \a stoppedDays (above 0).
  */
 bool isLost(int earlier, int recent, int sharePercent, int idleDays, int stoppedDays);
+
+/** A statement with its bound values in placeholder order. */
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+/**
+ * Returns the one statement find() reads: per agent (or per ConsigneeInfo)
+ * of \a branch, the count and weight of each period and the last input day.
+ */
+Statement statement(const QString &branch, By by, const Settings &s);
 
 /**
  * Returns the lost customers of \a branch by \a by, sorted by the drop,
