@@ -98,7 +98,7 @@ QString filterOf(const QString &condition, int delayDays)
 // totals QueryTotals would compute for the same filter, without running the
 // filter a second time, and they always describe the very rows on the screen
 // even when another desk changes consignments between two statements.
-void sumLoadedRows(DataSet &goods, double t[8])
+void sumLoadedRows(const DataSet &goods, double t[8])
 {
     static const char *const columns[7] = {"GoodsCount",    "GoodsWeight",       "ServiceCharge",
                                            "ArriveFreight", "ForeordainFreight", "TransferCost",
@@ -376,6 +376,13 @@ TotalsLine rowTotals(const DataSet &goods)
                          v("ForeordainFreight"),
                          v("TransferCost"),
                          v("PickUpCost")};
+    return totalsLine(t);
+}
+
+TotalsLine loadedTotals(const DataSet &goods)
+{
+    double t[8];
+    sumLoadedRows(goods, t);
     return totalsLine(t);
 }
 

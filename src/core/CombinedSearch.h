@@ -227,6 +227,12 @@ TotalsLine totalsLine(const double totals[8]);
  */
 TotalsLine rowTotals(const DataSet &goods);
 
+/**
+ * Returns the totals line of the rows \a goods holds, summed exactly in
+ * memory: the totals of the very rows on the screen.
+ */
+TotalsLine loadedTotals(const DataSet &goods);
+
 /** What a consignment search left behind. */
 struct Outcome {
     /** True when the list holds rows. */

@@ -50,6 +50,15 @@ ReportItem ReportItem::pictureOf(const QRectF &rect, const QString &field)
     return item;
 }
 
+ReportItem ReportItem::barcodeOf(const QRectF &rect, const QString &text)
+{
+    ReportItem item;
+    item.kind = Barcode;
+    item.rect = rect;
+    item.text = text;
+    return item;
+}
+
 ReportItem ReportItem::namedPicture(const QRectF &rect, const QString &name)
 {
     ReportItem item;
@@ -559,6 +568,8 @@ Layouter::Prepared Layouter::prepare(const ReportBand &band, BandKind kind, cons
         out.fill = item.fill;
         if (item.kind == ReportItem::Text) {
             out.text = evaluate(item.text, scope, item.decimals);
+        } else if (item.kind == ReportItem::Barcode) {
+            out.barcode = evaluate(item.text, scope, -1);
         } else if (item.kind == ReportItem::Picture) {
             out.pictureName = item.pictureName;
             if (!item.picture.isEmpty()) {

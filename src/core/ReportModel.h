@@ -65,7 +65,8 @@ struct ReportItem {
     enum Kind {
         Text,   ///< a text, optionally framed; a framed empty text is a box
         Line,   ///< a straight line from the rect's top-left to its bottom-right
-        Picture ///< an image scaled into the rect, keeping its proportions
+        Picture, ///< an image scaled into the rect, keeping its proportions
+        Barcode  ///< the Code 128 symbol of the text, its bars filling the rect
     };
 
     /** Space between a frame and its text, millimetres. */
@@ -105,6 +106,11 @@ struct ReportItem {
     static ReportItem line(const QPointF &from, const QPointF &to, double width = kThin);
     /** Returns a picture item showing the image bytes held in \a field of the row. */
     static ReportItem pictureOf(const QRectF &rect, const QString &field);
+    /**
+     * Returns a barcode item: the Code 128 symbol of \a text (a template such
+     * as "[NumID]"), its quiet zones inside \a rect.
+     */
+    static ReportItem barcodeOf(const QRectF &rect, const QString &text);
     /** Returns a picture item showing the renderer's picture called \a name. */
     static ReportItem namedPicture(const QRectF &rect, const QString &name);
 
@@ -249,6 +255,8 @@ struct PageItem {
     std::optional<quint32> fill;
     QByteArray picture;
     QString pictureName;
+    /** The text a barcode item encodes (kept apart from the page's texts). */
+    QString barcode;
 };
 
 /** One laid-out page. */

@@ -9,6 +9,8 @@
 
 #include <QSqlQuery>
 
+#include <cmath>
+
 namespace ReportTemplates
 {
 
@@ -46,6 +48,25 @@ ReportBand sheetTitle(const QString &caption, double width, bool withPrintTime)
                                      font(10)));
     }
     return title;
+}
+
+// A barcode of the consignment number \a value in the detail cell of the
+// column starting at \a x, \a width wide: the column's empty cell, when it
+// has one, becomes the barcode with the cell's frame.
+void addBarcodeCell(ReportBand &detail, double x, double width, const QString &value)
+{
+    ReportItem code = ReportItem::barcodeOf(QRectF(x, 0, width, detail.height), value);
+    for (ReportItem &item : detail.items) {
+        if (item.kind == ReportItem::Text && item.text.isEmpty() &&
+            std::abs(item.rect.left() - x) < 0.01) {
+            code.frame = item.frame;
+            code.frameWidth = item.frameWidth;
+            code.stretch = item.stretch;
+            item = code;
+            return;
+        }
+    }
+    detail.add(code);
 }
 
 QString numberList(const QList<int> &numbers)
@@ -119,7 +140,7 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     });
 
     ReportBand b;
-    b.height = 105;
+    b.height = 119;
 
     // Heading: emblem, the branch's heading, the note's name with its print count, the number.
     b.add(ReportItem::namedPicture(QRectF(0, 0, 22, 15), QStringLiteral("logo")));
@@ -234,6 +255,10 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
     b.add(ReportItem::textAt(QRectF(tx + 96, 98.5, tw - 96, 6), QStringLiteral("[DATE] [TIME]"),
                              font(9)));
 
+    // The number as a barcode, for scanning the note when it comes back.
+    b.add(ReportItem::barcodeOf(QRectF(tx, 105.5, 40, 12), QStringLiteral("[NumID]")));
+    b.add(ReportItem::textAt(QRectF(tx + 42, 109, 40, 6), QStringLiteral("[NumID]"), font(9)));
+
     // Which copy is which, along the right edge.
     const struct {
         const char *text;
@@ -295,19 +320,21 @@ Report matchCarList(const DataSet &matchCar, const QDateTime &printTime)
     detail.height = 6;
     addColumns(header, detail,
                {{QStringLiteral("编号"), QStringLiteral("[NumID]"), 14},
-                {QStringLiteral("司机"), QStringLiteral("[Motorman]"), 18},
-                {QStringLiteral("收货人信息"), QStringLiteral("[ConsigneeInfo]"), 52, kLeft},
-                {QStringLiteral("实际去向"), QStringLiteral("[FactDirection]"), 20},
-                {QStringLiteral("分单号"), ref(kBillAndConsign), 32, kLeft},
-                {QStringLiteral("件数"), QStringLiteral("[GoodsCount]"), 12, kRight, 0},
-                {QStringLiteral("重量"), QStringLiteral("[GoodsWeight]"), 15, kRight, 1},
-                {QStringLiteral("提送货费"), QStringLiteral("[ServiceCharge]"), 16, kRight, 1},
-                {QStringLiteral("到付运费"), QStringLiteral("[ArriveFreight]"), 16, kRight, 1},
-                {QStringLiteral("预付费"), QStringLiteral("[ForeordainFreight]"), 15, kRight, 1},
-                {QStringLiteral("中转成本"), QStringLiteral("[TransferCost]"), 16, kRight, 1},
+                {QStringLiteral("条码"), QString(), 30},
+                {QStringLiteral("司机"), QStringLiteral("[Motorman]"), 16},
+                {QStringLiteral("收货人信息"), QStringLiteral("[ConsigneeInfo]"), 42, kLeft},
+                {QStringLiteral("实际去向"), QStringLiteral("[FactDirection]"), 16},
+                {QStringLiteral("分单号"), ref(kBillAndConsign), 28, kLeft},
+                {QStringLiteral("件数"), QStringLiteral("[GoodsCount]"), 11, kRight, 0},
+                {QStringLiteral("重量"), QStringLiteral("[GoodsWeight]"), 14, kRight, 1},
+                {QStringLiteral("提送货费"), QStringLiteral("[ServiceCharge]"), 15, kRight, 1},
+                {QStringLiteral("到付运费"), QStringLiteral("[ArriveFreight]"), 15, kRight, 1},
+                {QStringLiteral("预付费"), QStringLiteral("[ForeordainFreight]"), 14, kRight, 1},
+                {QStringLiteral("中转成本"), QStringLiteral("[TransferCost]"), 15, kRight, 1},
                 {QStringLiteral("收银合计"), ref(kRowMoneyTotal), 17, kRight, 1},
-                {QStringLiteral("送货日期"), QStringLiteral("[DeliverDate]"), 34}},
+                {QStringLiteral("送货日期"), QStringLiteral("[DeliverDate]"), 30}},
                0, 8.5);
+    addBarcodeCell(detail, 14, 30, QStringLiteral("[NumID]"));
     r.columnHeader = header;
     r.detail = detail;
 
@@ -380,7 +407,8 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
     r.printTime = printTime;
     r.variables.insert(QStringLiteral("man"), man);
     r.data = ReportData::fromDataSet(goodsList,
-                                     {QStringLiteral("waybill"), QStringLiteral("consign"),
+                                     {QStringLiteral("numid"), QStringLiteral("waybill"),
+                                      QStringLiteral("consign"),
                                       QStringLiteral("ScheduledFlight"), QStringLiteral("BillID"),
                                       QStringLiteral("GoodsCount"), QStringLiteral("GoodsWeight")});
     const double width = r.page.contentWidth();
@@ -398,26 +426,29 @@ Report goodsList(const DataSet &goodsList, const QString &man, const QDateTime &
         int decimals;
     };
     const Col cols[] = {
-        {"发货代理", "consign", 0, 50, kLeft, -1},
-        {"航班号", "ScheduledFlight", 50, 36, kCenter, -1},
-        {"分单号", "BillID", 86, 40, kCenter, -1},
-        {"件数", "GoodsCount", 126, 25, kCenter, 0},
-        {"重量", "GoodsWeight", 151, 35, kCenter, 1},
+        {"发货代理", "consign", 0, 40, kLeft, -1},
+        {"航班号", "ScheduledFlight", 40, 32, kCenter, -1},
+        {"分单号", "BillID", 72, 34, kCenter, -1},
+        {"件数", "GoodsCount", 106, 20, kCenter, 0},
+        {"重量", "GoodsWeight", 126, 30, kCenter, 1},
+        {"条码", "", 156, 30, kCenter, -1},
     };
     ReportBand header;
     header.height = 8;
     ReportBand detail;
-    detail.height = 6;
+    detail.height = 8;
     for (const Col &c : cols) {
         header
             .add(ReportItem::textAt(QRectF(c.x, 1, c.w, 6), QString::fromUtf8(c.caption),
                                     font(10, true), kCenter))
             .framed(FrameTop | FrameBottom);
-        detail
-            .add(ReportItem::textAt(QRectF(c.x, 0, c.w, 6), ref(QLatin1String(c.field)), font(10),
-                                    c.align))
-            .withDecimals(c.decimals);
+        if (*c.field)
+            detail
+                .add(ReportItem::textAt(QRectF(c.x, 0, c.w, detail.height),
+                                        ref(QLatin1String(c.field)), font(10), c.align))
+                .withDecimals(c.decimals);
     }
+    addBarcodeCell(detail, 156, 30, QStringLiteral("[numid]"));
     r.columnHeader = header;
     r.detail = detail;
 
@@ -481,14 +512,16 @@ Report handOverSheet(const DataSet &list, const QDateTime &printTime)
     ReportBand header;
     header.height = 8;
     ReportBand detail;
-    detail.height = 7;
+    detail.height = 9;
     addColumns(header, detail,
-               {{QStringLiteral("序号"), QStringLiteral("[LINE#]"), 16},
-                {QStringLiteral("传真编号"), QStringLiteral("[faxno]"), 34},
-                {QStringLiteral("送货要求"), QStringLiteral("[gotype]"), 30},
-                {QStringLiteral("单据交接人"), QStringLiteral("[giveman]"), 40},
-                {QStringLiteral("交接时间"), QStringLiteral("[givetime]"), width - 120}},
+               {{QStringLiteral("序号"), QStringLiteral("[LINE#]"), 14},
+                {QStringLiteral("传真编号"), QStringLiteral("[faxno]"), 26},
+                {QStringLiteral("条码"), QString(), 34},
+                {QStringLiteral("送货要求"), QStringLiteral("[gotype]"), 26},
+                {QStringLiteral("单据交接人"), QStringLiteral("[giveman]"), 32},
+                {QStringLiteral("交接时间"), QStringLiteral("[givetime]"), width - 132}},
                0, 10);
+    addBarcodeCell(detail, 40, 34, QStringLiteral("[faxno]"));
     r.columnHeader = header;
     r.detail = detail;
 
@@ -596,8 +629,8 @@ QString goodsListSql(const QList<int> &numbers)
     const QString where = numbers.isEmpty()
                               ? QStringLiteral("1 = 0")
                               : QStringLiteral("numid in (%1)").arg(numberList(numbers));
-    return QStringLiteral("select waybill,consign,scheduledflight,billid,goodscount,goodsweight "
-                          "from goodsinfo where ") +
+    return QStringLiteral("select numid,waybill,consign,scheduledflight,billid,goodscount,"
+                          "goodsweight from goodsinfo where ") +
            where;
 }
 

@@ -55,6 +55,12 @@ struct BranchTexts {
  */
 BranchTexts branchTexts(const DataSet *arrivedInfo, const QString &addr, const QSqlDatabase &db);
 
+/*
+ * The delivery note, the dispatch list, the pick-up list and the hand-over
+ * sheet carry each consignment's number as a Code 128 barcode, so that a
+ * returned sheet is entered into a number list with a scanner.
+ */
+
 /**
  * Returns the delivery note ("提货单") of the current row of \a goods, a
  * consignment dataset: heading, print count and number, the header fields,
@@ -112,7 +118,7 @@ Report imageReport(const QList<QByteArray> &images);
 QString matchCarListSql(const QList<int> &numbers);
 
 /**
- * Returns the statement of the pick-up list's rows: waybill, consign,
+ * Returns the statement of the pick-up list's rows: numid, waybill, consign,
  * scheduledflight, billid, goodscount, goodsweight of the consignments
  * numbered \a numbers, in the database's order. A number listed twice gives
  * its row once; an empty list gives no rows.

@@ -536,9 +536,18 @@ QStringList mainV6(Backend b)
     return widenConsignmentColumn(b, QStringLiteral("FactDirection"));
 }
 
+// Version 7: the searches each user keeps by name in the super search.
+QStringList mainV7(Backend b)
+{
+    return {QStringLiteral("create table if not exists SavedSearch (UserID integer not null, "
+                           "Name varchar(50) not null, Body %1 not null, "
+                           "primary key (UserID, Name))")
+                .arg(Dialect::of(b).longTextType())};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5, mainV6};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5, mainV6, mainV7};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

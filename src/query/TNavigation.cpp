@@ -1,5 +1,7 @@
 #include "TNavigation.h"
 
+#include "Guard.h"
+
 #include "NumberFilter.h"
 #include "QueryDeletion.h"
 
@@ -421,6 +423,14 @@ void TNavigation::buildLocatePanel()
     setTabOrder(EdtId, EdtInfo);
     setTabOrder(EdtInfo, MemDelete);
     m_entry->install({EdtId, EdtInfo, MemDelete});
+    // A scanned number arrives as digits and Enter: with a number typed,
+    // Enter locates at once; an empty number field still moves on.
+    m_entry->setEnterAction(EdtId, [this] {
+        if (EdtId->text().isEmpty())
+            EdtInfo->setFocus();
+        else
+            Guard::run(this, [this] { SpbtnOkClick(); });
+    });
     connect(SpbtnOk, &QPushButton::clicked, this, [this] { SpbtnOkClick(); });
     connect(SpbtnCancel, &QPushButton::clicked, this, [this] { SpbtnCancelClick(); });
 }

@@ -1,5 +1,7 @@
 #include "ReportRenderer.h"
 
+#include "Barcode.h"
+
 #include "Database.h"
 #include "DbError.h"
 #include "LoginInfo.h"
@@ -148,6 +150,41 @@ void drawVerticalText(QPainter &p, const QRectF &r, const QString &text, const Q
                    QString(ch));
         y += step;
     }
+}
+
+// The bars of a Code 128 symbol centred in \a r, quiet zones included: a
+// module is 0.33 mm, narrower where the symbol would not fit otherwise. Each
+// bar is snapped to whole device pixels so its edges stay sharp, which
+// scanners need more than the exact width of one module.
+void drawBarcode(QPainter &p, const QRectF &r, const QString &text, double pxPerMm)
+{
+    const QVector<bool> modules = Barcode::code128(text);
+    if (modules.isEmpty())
+        return;
+    const int total = int(modules.size()) + 2 * Barcode::kQuietModules;
+    constexpr double kModuleMm = 0.33;
+    const double module = std::min(r.width() / total, kModuleMm * pxPerMm);
+    const double left = r.left() + (r.width() - module * total) / 2;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(r, Qt::white);
+    const double top = std::round(r.top());
+    const double height = std::round(r.bottom()) - top;
+    int i = 0;
+    while (i < modules.size()) {
+        if (!modules.at(i)) {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < modules.size() && modules.at(j))
+            ++j;
+        const double x0 = std::round(left + (Barcode::kQuietModules + i) * module);
+        const double x1 = std::round(left + (Barcode::kQuietModules + j) * module);
+        p.fillRect(QRectF(x0, top, x1 - x0, height), Qt::black);
+        i = j;
+    }
+    p.restore();
 }
 
 void drawPicture(QPainter &p, const QRectF &r, const QImage &image)
@@ -340,6 +377,16 @@ void drawPage(QPainter &p, const ReportPage &page, double pxPerMm, const QPointF
             p.setPen(QPen(Qt::black, std::max(1.0, item.frameWidth * pxPerMm), Qt::SolidLine,
                           Qt::SquareCap));
             p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        case ReportItem::Barcode:
+            // The bars keep clear of the cell's frame.
+            drawBarcode(p,
+                        r.adjusted(ReportItem::kPaddingX * pxPerMm, 2 * ReportItem::kPaddingY * pxPerMm,
+                                   -ReportItem::kPaddingX * pxPerMm,
+                                   -2 * ReportItem::kPaddingY * pxPerMm),
+                        item.barcode, pxPerMm);
+            if (item.frame != FrameNone)
+                drawFrame(p, r, item.frame, std::max(1.0, item.frameWidth * pxPerMm));
             break;
         case ReportItem::Picture: {
             QImage image;

@@ -133,6 +133,8 @@ QList<QStringList> detailLines(const ReportPage &page)
     QList<QStringList> lines;
     double top = -1;
     for (const PageItem &item : page.itemsOf(BandKind::Detail)) {
+        if (item.kind == ReportItem::Barcode)
+            continue;
         if (std::abs(item.rect.top() - top) > 0.01) {
             lines.append(QStringList());
             top = item.rect.top();
@@ -319,13 +321,13 @@ void TestReportsDb::matchCarLines()
     const ReportPage &page = doc.pages.first();
     QVERIFY(page.contains(QStringLiteral("配车报表")));
     QVERIFY(page.contains(QStringLiteral("司机：赵六")));
-    QCOMPARE(page.itemsOf(BandKind::ColumnHeader).size(), 13);
+    QCOMPARE(page.itemsOf(BandKind::ColumnHeader).size(), 14);
     QStringList captions;
     for (const PageItem &item : page.itemsOf(BandKind::ColumnHeader))
         captions << item.text;
     QCOMPARE(
         captions,
-        (QStringList{QStringLiteral("编号"), QStringLiteral("司机"), QStringLiteral("收货人信息"),
+        (QStringList{QStringLiteral("编号"), QStringLiteral("条码"), QStringLiteral("司机"), QStringLiteral("收货人信息"),
                      QStringLiteral("实际去向"), QStringLiteral("分单号"), QStringLiteral("件数"),
                      QStringLiteral("重量"), QStringLiteral("提送货费"), QStringLiteral("到付运费"),
                      QStringLiteral("预付费"), QStringLiteral("中转成本"),
@@ -461,8 +463,8 @@ void TestReportsDb::goodsListGroupsInDatabaseOrder()
                 .match(page.textBeside(QStringLiteral("打印时间:")))
                 .hasMatch());
     for (const QString &caption : {QStringLiteral("发货代理"), QStringLiteral("航班号"),
-                                   QStringLiteral("分单号"), pieces, weight})
-        QVERIFY2(page.itemsOf(BandKind::ColumnHeader).size() == 5 && page.contains(caption),
+                                   QStringLiteral("分单号"), pieces, weight, QStringLiteral("条码")})
+        QVERIFY2(page.itemsOf(BandKind::ColumnHeader).size() == 6 && page.contains(caption),
                  qPrintable(caption));
 }
 
@@ -616,7 +618,7 @@ void TestReportsDb::handOverSheet()
     for (const PageItem &item : page.itemsOf(BandKind::ColumnHeader))
         captions << item.text;
     QCOMPARE(captions, (QStringList{QStringLiteral("序号"), QStringLiteral("传真编号"),
-                                    QStringLiteral("送货要求"), QStringLiteral("单据交接人"),
+                                    QStringLiteral("条码"), QStringLiteral("送货要求"), QStringLiteral("单据交接人"),
                                     QStringLiteral("交接时间")}));
     const QList<QStringList> lines = detailLines(page);
     QCOMPARE(lines.size(), 3);
