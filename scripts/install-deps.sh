@@ -36,6 +36,7 @@ TEST=(
   xvfb xauth
   poppler-utils
   zbar-tools
+  sqlite3
 )
 
 PACKAGES=("${RUNTIME[@]}" "${BUILD[@]}")
