@@ -15,6 +15,7 @@
 #include "LoginInfo.h"
 #include "MessagingCommands.h"
 #include "QuavikApplication.h"
+#include "SysAdminCommands.h"
 #include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
@@ -62,6 +63,11 @@ void registerCommands()
     registerDispatchCommands();
     registerDeliveryCommands();
     registerFinanceCommands();
+    registerSysAdminCommands();
+    Commands::add(QStringLiteral("MiSysSynopsis"), [](MainHost *host) {
+        openChild<TSysSynopsis>(OpenMode::NonModal, readClientSettings(programFolder()).synopsisText,
+                                mainWindowSize(dynamic_cast<QWidget *>(host)), host);
+    });
 }
 
 void wireMainWindow(TMain *main)
