@@ -83,7 +83,8 @@ void runAfterRestore()
     // The program starts again with its login; nothing of the old data stays open.
     QProcess::startDetached(QCoreApplication::applicationFilePath(),
                             QCoreApplication::arguments().mid(1));
-    QCoreApplication::quit();
+    // exit(), not quit(): the main window must not be asked whether to close.
+    QCoreApplication::exit(0);
 }
 
 QString synopsisDetails()

@@ -23,7 +23,7 @@ namespace
 
 const QString kBackupCaption = QStringLiteral("系统备份");
 const QString kRestoreCaption = QStringLiteral("系统恢复");
-const QString kFilter = QStringLiteral("备份文件(*.qbk)|*.qbk");
+const QString kFilter = QStringLiteral("备份文件|*.qbk");
 
 bool mayRun(QWidget *parent, const QString &caption)
 {

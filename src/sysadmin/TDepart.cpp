@@ -148,7 +148,7 @@ TDepart::TDepart(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
             [this] { Guard::run(this, [this] { SmpDsEmploy->refresh(); }); });
 
     Guard::run(this, [&] {
-        SmpDsDepart->open({addr});
+        SmpDsDepart->open(QVariantList{addr});
         SmpDsEmploy->open();
     });
     setClientSize(kSize);
