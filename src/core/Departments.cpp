@@ -53,7 +53,7 @@ QString listSql()
 QStringList employeesOf(const QSqlDatabase &db, const QString &name)
 {
     QSqlQuery q = Sql::exec(
-        db, QStringLiteral("select EName from EmployInfo where Department = ? order by EName, ID"),
+        db, QStringLiteral("select EName from EmployInfo where Department = ? order by ID"),
         {name});
     QStringList out;
     while (q.next())
