@@ -360,13 +360,13 @@ int demo(const QString &folder, const QString &password)
     return 0;
 }
 
-
 // --- backup, restore, check ------------------------------------------------------------------
 
 QString whoRuns()
 {
     const QString user = qEnvironmentVariable("USER");
-    return QStringLiteral("quavik-admin") + (user.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(user));
+    return QStringLiteral("quavik-admin") +
+           (user.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(user));
 }
 
 /** Writes a line of the backup record; a database older than the record has none. */
@@ -406,8 +406,8 @@ void runPgTool(const QString &program, QStringList args, const ConnectionSetting
     if (output)
         *output = proc.readAllStandardOutput();
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
-        const QString text = output ? QString::fromLocal8Bit(proc.readAllStandardError()).trimmed()
-                                    : QString();
+        const QString text =
+            output ? QString::fromLocal8Bit(proc.readAllStandardError()).trimmed() : QString();
         die(QStringLiteral("%1 failed (exit code %2)%3")
                 .arg(program)
                 .arg(proc.exitCode())
@@ -496,16 +496,19 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, &listing);
         if (!listing.contains("TABLE DATA") || !listing.toLower().contains("goodsinfo"))
             die(QStringLiteral("%1 is not a backup of this system's database").arg(file));
-        const bool withImages = separateServerImages(s, img) && QFileInfo::exists(imagesDumpOf(file));
+        const bool withImages =
+            separateServerImages(s, img) && QFileInfo::exists(imagesDumpOf(file));
         if (!yes) {
             out() << "The database " << s.dataBase.trimmed() << " on " << s.hostName.trimmed()
                   << " would be replaced by the backup " << file << "." << Qt::endl
-                  << "Close every desk and run the command again with --yes to restore." << Qt::endl;
+                  << "Close every desk and run the command again with --yes to restore."
+                  << Qt::endl;
             return 1;
         }
         openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
         // What is replaced is kept: a dump of it beside the backup.
-        const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString kept = QFileInfo(file).absoluteDir().filePath(
             QStringLiteral("%1.恢复前-%2.dump").arg(s.dataBase.trimmed(), stamp));
         runPgTool(QStringLiteral("pg_dump"),
@@ -513,17 +516,20 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
                    QStringLiteral("--dbname=") + s.dataBase.trimmed()},
                   s);
         Database::main().close();
-        const QStringList restoreArgs = {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+        const QStringList restoreArgs = {QStringLiteral("--clean"),
+                                         QStringLiteral("--if-exists"),
                                          QStringLiteral("--no-owner"),
+                                         QStringLiteral("--no-acl"),
                                          QStringLiteral("--single-transaction"),
                                          QStringLiteral("--exit-on-error")};
-        runPgTool(QStringLiteral("pg_restore"),
-                  restoreArgs + QStringList{QStringLiteral("--dbname=") + s.dataBase.trimmed(), file},
-                  s);
+        runPgTool(
+            QStringLiteral("pg_restore"),
+            restoreArgs + QStringList{QStringLiteral("--dbname=") + s.dataBase.trimmed(), file}, s);
         if (withImages)
             runPgTool(QStringLiteral("pg_restore"),
-                      restoreArgs + QStringList{QStringLiteral("--dbname=") + img.dataBase.trimmed(),
-                                                imagesDumpOf(file)},
+                      restoreArgs +
+                          QStringList{QStringLiteral("--dbname=") + img.dataBase.trimmed(),
+                                      imagesDumpOf(file)},
                       img);
         // A backup of an older program is brought up to this one's schema.
         openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
@@ -577,8 +583,8 @@ int checkCommand(const QString &folder)
         targets.append({QStringLiteral("main database ") + s.dataBase.trimmed(), Database::main()});
         if (separateServerImages(s, img)) {
             openOrDie(folder, Database::Kind::Images, Database::Mode::Existing);
-            targets.append({QStringLiteral("image database ") + img.dataBase.trimmed(),
-                            Database::images()});
+            targets.append(
+                {QStringLiteral("image database ") + img.dataBase.trimmed(), Database::images()});
         }
     } else {
         targets.append({QStringLiteral("main database ") + s.sqliteFilePath(),
@@ -602,9 +608,8 @@ int checkCommand(const QString &folder)
     }
     if (sound) {
         try {
-            const Backup::LastBackup last = Backup::lastBackup(Database::main().isOpen()
-                                                                   ? Database::main()
-                                                                   : targets.first().db);
+            const Backup::LastBackup last = Backup::lastBackup(
+                Database::main().isOpen() ? Database::main() : targets.first().db);
             if (last.at.isValid())
                 out() << "Last backup: " << last.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
                       << " (" << last.file << ")." << Qt::endl;
@@ -616,7 +621,8 @@ int checkCommand(const QString &folder)
     err() << "Do not go on working with a damaged database. Close every desk and restore the "
              "latest backup:"
           << Qt::endl
-          << "    quavik-admin --dir " << folder << " restore --file <backup file> --yes" << Qt::endl;
+          << "    quavik-admin --dir " << folder << " restore --file <backup file> --yes"
+          << Qt::endl;
     return 1;
 }
 

@@ -106,8 +106,8 @@ bool column(sqlite3 *db, const char *sql, QStringList *values, QString *error)
     int rc;
     while ((rc = sqlite3_step(st)) == SQLITE_ROW)
         if (values)
-            values->append(QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
+            values->append(
+                QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))));
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
         if (error)
@@ -131,10 +131,10 @@ QStringList integrityOf(sqlite3 *db)
 bool hasTable(sqlite3 *db, const char *table)
 {
     QStringList n;
-    const QByteArray sql = QByteArrayLiteral(
-                               "select count(*) from sqlite_master where type = 'table' and "
-                               "lower(name) = lower('") +
-                           table + "')";
+    const QByteArray sql =
+        QByteArrayLiteral("select count(*) from sqlite_master where type = 'table' and "
+                          "lower(name) = lower('") +
+        table + "')";
     return column(db, sql.constData(), &n, nullptr) && n.value(0).toInt() > 0;
 }
 
@@ -321,11 +321,23 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
         qint64 size = 0;
         QList<RowCount> rows;
     };
-    QList<Part> parts = {{QStringLiteral("main"), mainHandle, kMainCounted, "main",
-                          work.filePath(QStringLiteral("main.db")), {}, 0, {}}};
+    QList<Part> parts = {{QStringLiteral("main"),
+                          mainHandle,
+                          kMainCounted,
+                          "main",
+                          work.filePath(QStringLiteral("main.db")),
+                          {},
+                          0,
+                          {}}};
     if (imageHandle)
-        parts.append({QStringLiteral("images"), imageHandle, kImageCounted, "images",
-                      work.filePath(QStringLiteral("images.db")), {}, 0, {}});
+        parts.append({QStringLiteral("images"),
+                      imageHandle,
+                      kImageCounted,
+                      "images",
+                      work.filePath(QStringLiteral("images.db")),
+                      {},
+                      0,
+                      {}});
 
     int schemaVersion = 0;
     for (int i = 0; i < parts.size(); ++i) {
@@ -358,19 +370,19 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
                                      {QStringLiteral("sha256"), QString::fromLatin1(p.sha)},
                                      {QStringLiteral("rows"), rowsJson(p.rows)}});
     const QByteArray description =
-        QJsonDocument(QJsonObject{
-                          {QStringLiteral("program"), QStringLiteral("Quavik")},
-                          {QStringLiteral("backend"), QStringLiteral("sqlite")},
-                          {QStringLiteral("madeAt"),
-                           QDateTime::currentDateTime().toString(Qt::ISODate)},
-                          {QStringLiteral("madeBy"), madeBy},
-                          {QStringLiteral("schemaVersion"), schemaVersion},
-                          {QStringLiteral("parts"), partsJson}})
+        QJsonDocument(QJsonObject{{QStringLiteral("program"), QStringLiteral("Quavik")},
+                                  {QStringLiteral("backend"), QStringLiteral("sqlite")},
+                                  {QStringLiteral("madeAt"),
+                                   QDateTime::currentDateTime().toString(Qt::ISODate)},
+                                  {QStringLiteral("madeBy"), madeBy},
+                                  {QStringLiteral("schemaVersion"), schemaVersion},
+                                  {QStringLiteral("parts"), partsJson}})
             .toJson(QJsonDocument::Compact);
 
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法写入备份文件 %1：%2").arg(nativePath(file), out.errorString()));
+        return fail(
+            QStringLiteral("无法写入备份文件 %1：%2").arg(nativePath(file), out.errorString()));
     uchar len[4];
     qToBigEndian(quint32(description.size()), len);
     out.write(kMagic);
@@ -379,16 +391,18 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
     for (const Part &p : parts) {
         QFile in(p.copy);
         if (!in.open(QIODevice::ReadOnly))
-            return fail(QStringLiteral("无法读取 %1：%2").arg(nativePath(p.copy), in.errorString()));
+            return fail(
+                QStringLiteral("无法读取 %1：%2").arg(nativePath(p.copy), in.errorString()));
         while (!in.atEnd()) {
             const QByteArray chunk = in.read(kChunk);
             if (chunk.isEmpty() || out.write(chunk) != chunk.size())
-                return fail(
-                    QStringLiteral("无法写入备份文件 %1：%2").arg(nativePath(file), out.errorString()));
+                return fail(QStringLiteral("无法写入备份文件 %1：%2")
+                                .arg(nativePath(file), out.errorString()));
         }
     }
     if (!out.commit())
-        return fail(QStringLiteral("无法写入备份文件 %1：%2").arg(nativePath(file), out.errorString()));
+        return fail(
+            QStringLiteral("无法写入备份文件 %1：%2").arg(nativePath(file), out.errorString()));
     return true;
 }
 
@@ -438,7 +452,8 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
         const QString copy = QDir(workDir).filePath(name + QStringLiteral(".db"));
         QFile outFile(copy);
         if (!outFile.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(QStringLiteral("无法写入 %1：%2").arg(nativePath(copy), outFile.errorString()));
+            return fail(
+                QStringLiteral("无法写入 %1：%2").arg(nativePath(copy), outFile.errorString()));
         QCryptographicHash h(QCryptographicHash::Sha256);
         qint64 left = size;
         while (left > 0) {
@@ -461,18 +476,19 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
             return fail(damaged(file, why));
         const QStringList problems = integrityOf(db.db());
         if (!problems.isEmpty())
-            return fail(damaged(file, QStringLiteral("完整性检查：") +
-                                          problems.join(QLatin1String("; "))));
+            return fail(
+                damaged(file, QStringLiteral("完整性检查：") + problems.join(QLatin1String("; "))));
         const Schema::Target target = isMain ? Schema::Target::Main : Schema::Target::Images;
         const int version = schemaVersionOf(db.db(), isMain ? "main" : "images");
         if (version <= 0)
             return fail(notOurs(file));
         if (version > Schema::currentVersion(target))
-            return fail(QStringLiteral("备份文件 %1 来自较新版本的程序（数据库结构版本 %2，本程序支持 "
-                                       "%3），请使用新版本的程序恢复。未恢复任何数据。")
-                            .arg(nativePath(file))
-                            .arg(version)
-                            .arg(Schema::currentVersion(target)));
+            return fail(
+                QStringLiteral("备份文件 %1 来自较新版本的程序（数据库结构版本 %2，本程序支持 "
+                               "%3），请使用新版本的程序恢复。未恢复任何数据。")
+                    .arg(nativePath(file))
+                    .arg(version)
+                    .arg(Schema::currentVersion(target)));
         c.rows += countRows(db.db(), isMain ? kMainCounted : kImageCounted);
         if (isMain) {
             sawMain = true;
@@ -530,8 +546,9 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
     parts.append(&mainPart);
     if (c.hasImages) {
         if (!handleOf(images) || sameFile(main, images))
-            return fail(QStringLiteral("备份含图片数据库，但本机的图片数据库不是单独的本地数据库文件，"
-                                       "未恢复任何数据。"));
+            return fail(
+                QStringLiteral("备份含图片数据库，但本机的图片数据库不是单独的本地数据库文件，"
+                               "未恢复任何数据。"));
         imagePart.live = QFileInfo(images.databaseName()).absoluteFilePath();
         parts.append(&imagePart);
     }
@@ -584,9 +601,10 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
                 undone << nativePath(parts[j]->kept);
         }
         if (!undone.isEmpty())
-            return fail(QStringLiteral("恢复失败：%1\n数据库未能还原，请退出所有客户端后用以下副本替换"
-                                       "数据库文件：%2")
-                            .arg(why, undone.join(QLatin1String(", "))));
+            return fail(
+                QStringLiteral("恢复失败：%1\n数据库未能还原，请退出所有客户端后用以下副本替换"
+                               "数据库文件：%2")
+                    .arg(why, undone.join(QLatin1String(", "))));
         return fail(QStringLiteral("恢复失败：%1\n数据库保持恢复前的状态。").arg(why));
     }
     return true;
@@ -608,8 +626,7 @@ QStringList integrityProblems(const QSqlDatabase &db)
     return problems;
 }
 
-void record(const QSqlDatabase &db, const QString &kind, const QString &file,
-            const QString &madeBy)
+void record(const QSqlDatabase &db, const QString &kind, const QString &file, const QString &madeBy)
 {
     Sql::exec(db,
               QStringLiteral("insert into BackupLog (Kind, MadeAt, FileName, MadeBy) "

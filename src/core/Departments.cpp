@@ -75,7 +75,8 @@ QString holdRefusal(const QSqlDatabase &db, const QString &name, const QString &
     QStringList shown = staff.mid(0, 5);
     if (staff.size() > 5)
         shown << QStringLiteral("等");
-    return QStringLiteral("部门“%1”还有 %2 名员工（%3），不能%4。\n请先在右侧的员工列表中把他们调到其他部门。")
+    return QStringLiteral(
+               "部门“%1”还有 %2 名员工（%3），不能%4。\n请先在右侧的员工列表中把他们调到其他部门。")
         .arg(name)
         .arg(staff.size())
         .arg(shown.join(QStringLiteral("、")), what);
@@ -108,9 +109,11 @@ void checkWrite(const QSqlDatabase &db, const QString &oldName, const QString &n
                     {oldName})
                 .toInt() > 0)
         return;
-    throw DbError(QStringLiteral("部门“%1”还有 %2 名员工，不能改名。\n请先在右侧的员工列表中把他们调到其他部门。")
-                      .arg(oldName)
-                      .arg(staff.size()));
+    throw DbError(
+        QStringLiteral(
+            "部门“%1”还有 %2 名员工，不能改名。\n请先在右侧的员工列表中把他们调到其他部门。")
+            .arg(oldName)
+            .arg(staff.size()));
 }
 
 QString assign(const QSqlDatabase &db, const QVariant &employeeId, const QVariant &id)

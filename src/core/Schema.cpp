@@ -532,22 +532,21 @@ QStringList mainV6(Backend b)
     // A database that had this version once and was set back (a restored
     // copy, a test) may hold the tables already.
     auto ifNew = [](QString sql) {
-        return sql.replace(QLatin1String("create table "), QLatin1String("create table if not exists "));
+        return sql.replace(QLatin1String("create table "),
+                           QLatin1String("create table if not exists "));
     };
     return {ifNew(createTable(d, QStringLiteral("DepartInfo"), QStringLiteral("ID"),
-                        {{"DepName", T, 100},
-                         {"Manager", T, 100},
-                         {"Tel", T, 100},
-                         {"OrderID", I},
-                         {"Remark", T, 1000},
-                         {"Addr", T, 100}})),
+                              {{"DepName", T, 100},
+                               {"Manager", T, 100},
+                               {"Tel", T, 100},
+                               {"OrderID", I},
+                               {"Remark", T, 1000},
+                               {"Addr", T, 100}})),
             QStringLiteral("create unique index if not exists ux_DepartInfo_Addr_DepName "
                            "on DepartInfo (Addr, DepName)"),
-            ifNew(createTable(d, QStringLiteral("BackupLog"), QStringLiteral("ID"),
-                              {{"Kind", T, 20},
-                               {"MadeAt", T, 100},
-                               {"FileName", T, 1000},
-                               {"MadeBy", T, 100}}))};
+            ifNew(createTable(
+                d, QStringLiteral("BackupLog"), QStringLiteral("ID"),
+                {{"Kind", T, 20}, {"MadeAt", T, 100}, {"FileName", T, 1000}, {"MadeBy", T, 100}}))};
 }
 
 const QList<Step> &steps(Target t)

@@ -29,9 +29,9 @@ bool mayRun(QWidget *parent, const QString &caption)
 {
     if (CurrentUser::level() == QLatin1String("Super"))
         return true;
-    DialogService::instance()->message(
-        QStringLiteral("只有超级用户才能进行%1。").arg(caption), caption,
-        DialogService::Icon::Warning, DialogService::Buttons::Ok, parent);
+    DialogService::instance()->message(QStringLiteral("只有超级用户才能进行%1。").arg(caption),
+                                       caption, DialogService::Icon::Warning,
+                                       DialogService::Buttons::Ok, parent);
     return false;
 }
 
@@ -95,16 +95,19 @@ private:
 QString serverText(bool restore, const Backup::LastBackup &last)
 {
     QString text =
-        restore ? QStringLiteral("本系统使用共享的数据库服务器（PostgreSQL），服务器上的数据库不由客户端恢复。\n\n"
-                                 "恢复时请先让所有客户端退出，再由管理员在能连接服务器的电脑上运行：\n"
-                                 "    quavik-admin --dir <程序目录> restore --file <备份文件> --yes\n\n"
-                                 "该命令先检查备份文件，把当前的数据库另存为带日期的副本，再用 "
-                                 "pg_restore 恢复，之后各客户端重新登录即可。")
-                : QStringLiteral("本系统使用共享的数据库服务器（PostgreSQL），服务器上的数据库不由客户端备份。\n\n"
-                                 "请由管理员在能连接服务器的电脑上运行（可每天定时运行）：\n"
-                                 "    quavik-admin --dir <程序目录> backup --file <备份文件>\n\n"
-                                 "该命令用 pg_dump 按 Quavik.ini 中的连接备份整个数据库，"
-                                 "密码只经环境变量交给 pg_dump，不出现在命令行上。");
+        restore
+            ? QStringLiteral(
+                  "本系统使用共享的数据库服务器（PostgreSQL），服务器上的数据库不由客户端恢复。\n\n"
+                  "恢复时请先让所有客户端退出，再由管理员在能连接服务器的电脑上运行：\n"
+                  "    quavik-admin --dir <程序目录> restore --file <备份文件> --yes\n\n"
+                  "该命令先检查备份文件，把当前的数据库另存为带日期的副本，再用 "
+                  "pg_restore 恢复，之后各客户端重新登录即可。")
+            : QStringLiteral(
+                  "本系统使用共享的数据库服务器（PostgreSQL），服务器上的数据库不由客户端备份。\n\n"
+                  "请由管理员在能连接服务器的电脑上运行（可每天定时运行）：\n"
+                  "    quavik-admin --dir <程序目录> backup --file <备份文件>\n\n"
+                  "该命令用 pg_dump 按 Quavik.ini 中的连接备份整个数据库，"
+                  "密码只经环境变量交给 pg_dump，不出现在命令行上。");
     text += QStringLiteral("\n\n");
     if (last.at.isValid())
         text += QStringLiteral("最近一次备份：%1（%2）")
@@ -128,8 +131,7 @@ bool runBackup(QWidget *parent)
     DialogService::SaveRequest request;
     request.caption = kBackupCaption;
     request.filter = kFilter;
-    request.defaultName =
-        QDir::home().filePath(Backup::defaultFileName(QDate::currentDate()));
+    request.defaultName = QDir::home().filePath(Backup::defaultFileName(QDate::currentDate()));
     request.defaultSuffix = Backup::kSuffix;
     request.parent = parent;
     const QString file = dialogs->saveFileName(request);
@@ -150,8 +152,8 @@ bool runBackup(QWidget *parent)
     recordQuietly(QStringLiteral("backup"), file);
     dialogs->message(QStringLiteral("数据库已备份到：\n%1\n备份已通过完整性检查。")
                          .arg(QDir::toNativeSeparators(file)),
-                     kBackupCaption, DialogService::Icon::Information,
-                     DialogService::Buttons::Ok, parent);
+                     kBackupCaption, DialogService::Icon::Information, DialogService::Buttons::Ok,
+                     parent);
     return true;
 }
 
@@ -175,8 +177,8 @@ bool runRestore(QWidget *parent)
                        QStringLiteral("/.quavik-restore-XXXXXX"));
     if (!work.isValid()) {
         dialogs->message(QStringLiteral("无法在数据库目录中解开备份：%1").arg(work.errorString()),
-                         kRestoreCaption, DialogService::Icon::Critical,
-                         DialogService::Buttons::Ok, parent);
+                         kRestoreCaption, DialogService::Icon::Critical, DialogService::Buttons::Ok,
+                         parent);
         return false;
     }
     Backup::Contents contents;
@@ -213,8 +215,8 @@ bool runRestore(QWidget *parent)
     dialogs->message(QStringLiteral("数据库已从备份恢复。\n恢复前的数据库已另存为：\n%1\n\n"
                                     "请重新登录；其他使用此数据库的客户端也须重新登录。")
                          .arg(shown.join(QLatin1Char('\n'))),
-                     kRestoreCaption, DialogService::Icon::Information,
-                     DialogService::Buttons::Ok, parent);
+                     kRestoreCaption, DialogService::Icon::Information, DialogService::Buttons::Ok,
+                     parent);
     SysAdmin::runAfterRestore();
     return true;
 }

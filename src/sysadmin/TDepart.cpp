@@ -53,12 +53,9 @@ TDepart::TDepart(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
     layout.countFooter = true;
     layout.gridWidth = 340;
     layout.buttonsPerRow = 3;
-    layout.buttons = {{Action::Add, "添加", {}},
-                      {Action::Save, "保存", {}},
-                      {Action::Cancel, "取消", {}},
-                      {Action::Delete, "删除", {}, true},
-                      {Action::Refresh, "刷新", {}},
-                      {Action::Find, "查找", {}}};
+    layout.buttons = {{Action::Add, "添加", {}},     {Action::Save, "保存", {}},
+                      {Action::Cancel, "取消", {}},  {Action::Delete, "删除", {}, true},
+                      {Action::Refresh, "刷新", {}}, {Action::Find, "查找", {}}};
     layout.findLabel = QStringLiteral("部门名称");
     layout.findNames = {"PaFind", "EdtFind", "bsSkinSpbtnFindOk"};
     layout.stateName = QStringLiteral("LaState");
@@ -162,16 +159,15 @@ void TDepart::deleteClick()
             return;
         const QString name = SmpDsDepart->value(QStringLiteral("DepName")).toString();
         DialogService *dialogs = DialogService::instance();
-        QString refusal =
-            Departments::holdRefusal(Database::main(), name, QStringLiteral("删除"));
+        QString refusal = Departments::holdRefusal(Database::main(), name, QStringLiteral("删除"));
         if (refusal.isEmpty()) {
             if (dialogs->message(QStringLiteral("真的要删除部门“%1”吗？").arg(name), kCaption,
                                  DialogService::Icon::Question, DialogService::Buttons::YesNo,
                                  this) != DialogService::Answer::Yes)
                 return;
             // Checked again under the lock: another desk may have moved someone in.
-            refusal = Departments::remove(Database::main(), SmpDsDepart->value(QStringLiteral("ID")),
-                                          CurrentUser::branch());
+            refusal = Departments::remove(
+                Database::main(), SmpDsDepart->value(QStringLiteral("ID")), CurrentUser::branch());
         }
         if (!refusal.isEmpty()) {
             dialogs->message(refusal, kCaption, DialogService::Icon::Warning,

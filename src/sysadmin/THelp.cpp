@@ -111,11 +111,10 @@ THelp::THelp(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
         auto *item = new QListWidgetItem(p.title, LbContents);
         item->setData(Qt::UserRole, p.file);
     }
-    connect(LbContents, &QListWidget::currentItemChanged, this,
-            [this](QListWidgetItem *item) {
-                if (item)
-                    showPage(item->data(Qt::UserRole).toString());
-            });
+    connect(LbContents, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (item)
+            showPage(item->data(Qt::UserRole).toString());
+    });
     connect(bsSkinSpbtnSearch, &QPushButton::clicked, this, &THelp::searchClick);
     connect(EdtSearch, &QLineEdit::returnPressed, this, &THelp::searchClick);
     // A link to another page of the manual selects it in the contents too.

@@ -25,7 +25,7 @@ public:
     explicit THelp(MainHost *host, QWidget *parent = nullptr);
 
     struct Page {
-        QString file;  ///< under :/quavik/help/
+        QString file; ///< under :/quavik/help/
         QString title;
     };
     /** The pages of the manual in reading order. */

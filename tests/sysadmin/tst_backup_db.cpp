@@ -203,7 +203,8 @@ void TestBackup::backupWhileWriting()
     // What was replaced is kept, both databases, and can be read.
     QCOMPARE(kept.size(), 2);
     {
-        QSqlDatabase k = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
+        QSqlDatabase k =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
         k.setDatabaseName(kept.first());
         QVERIFY(k.open());
         QCOMPARE(rowsOf(k), changed);
@@ -219,12 +220,18 @@ void TestBackup::refusedFiles_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("message");
-    QTest::newRow("a text file") << "text" << "不是本系统的备份文件";
-    QTest::newRow("an empty file") << "empty" << "不是本系统的备份文件";
-    QTest::newRow("the database file itself") << "database" << "不是本系统的备份文件";
-    QTest::newRow("a backup cut short") << "truncated" << "已损坏（文件不完整）";
-    QTest::newRow("a byte changed in a part") << "flipped" << "已损坏（校验和不符）";
-    QTest::newRow("a backup of a newer program") << "newer" << "来自较新版本的程序";
+    QTest::newRow("a text file") << "text"
+                                 << "不是本系统的备份文件";
+    QTest::newRow("an empty file") << "empty"
+                                   << "不是本系统的备份文件";
+    QTest::newRow("the database file itself") << "database"
+                                              << "不是本系统的备份文件";
+    QTest::newRow("a backup cut short") << "truncated"
+                                        << "已损坏（文件不完整）";
+    QTest::newRow("a byte changed in a part") << "flipped"
+                                              << "已损坏（校验和不符）";
+    QTest::newRow("a backup of a newer program") << "newer"
+                                                 << "来自较新版本的程序";
 }
 
 // A file that is not a sound backup of this system is refused before
@@ -246,10 +253,12 @@ void TestBackup::refusedFiles()
         file = db().databaseName();
     } else if (kind == QLatin1String("newer")) {
         const int newer = Schema::currentVersion(Schema::Target::Main) + 1;
-        Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = ? where Target = 'main'"),
+        Sql::exec(db(),
+                  QStringLiteral("update SchemaVersion set Version = ? where Target = 'main'"),
                   {newer});
         file = backupTo(QStringLiteral("candidate.qbk"));
-        Sql::exec(db(), QStringLiteral("update SchemaVersion set Version = ? where Target = 'main'"),
+        Sql::exec(db(),
+                  QStringLiteral("update SchemaVersion set Version = ? where Target = 'main'"),
                   {newer - 1});
     } else {
         file = backupTo(QStringLiteral("candidate.qbk"));
@@ -266,11 +275,13 @@ void TestBackup::refusedFiles()
         }
     }
     const QStringList before = rowsOf(db());
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = (select min(NumID) from GoodsInfo)"));
+    Sql::exec(db(), QStringLiteral(
+                        "delete from GoodsInfo where NumID = (select min(NumID) from GoodsInfo)"));
     const QStringList current = rowsOf(db());
     QVERIFY(current != before);
 
-    SysAdmin::setOpenFileChooser([file](QWidget *, const QString &, const QString &) { return file; });
+    SysAdmin::setOpenFileChooser(
+        [file](QWidget *, const QString &, const QString &) { return file; });
     QVERIFY(!SysBackup::runRestore(nullptr));
     QCOMPARE(m_fx->dialogs().messages().size(), 1);
     const ScriptedDialogs::Message m = m_fx->dialogs().lastMessage();
@@ -281,8 +292,9 @@ void TestBackup::refusedFiles()
     QCOMPARE(rowsOf(db()), current);
     QVERIFY(keptFiles().isEmpty());
     // Nothing of the unpacked backup stays beside the database.
-    QCOMPARE(QFileInfo(db().databaseName()).absoluteDir().entryList({QStringLiteral(".quavik-*")},
-                                                                     QDir::Dirs | QDir::Hidden),
+    QCOMPARE(QFileInfo(db().databaseName())
+                 .absoluteDir()
+                 .entryList({QStringLiteral(".quavik-*")}, QDir::Dirs | QDir::Hidden),
              QStringList());
 }
 
@@ -310,7 +322,8 @@ void TestBackup::onlySuper()
     QVERIFY(!(restore ? SysBackup::runRestore(nullptr) : SysBackup::runBackup(nullptr)));
     QCOMPARE(m_fx->dialogs().messages().size(), 1);
     const QString caption = restore ? QStringLiteral("系统恢复") : QStringLiteral("系统备份");
-    QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("只有超级用户才能进行%1。").arg(caption));
+    QCOMPARE(m_fx->dialogs().lastMessage().text,
+             QStringLiteral("只有超级用户才能进行%1。").arg(caption));
     QCOMPARE(m_fx->dialogs().lastMessage().caption, caption);
     QCOMPARE(m_fx->dialogs().lastMessage().icon, Icon::Warning);
     QVERIFY(m_fx->dialogs().saves().isEmpty());
@@ -338,7 +351,8 @@ void TestBackup::deskBackupAndRestore()
     QCOMPARE(Backup::lastBackup(db()).file, QFileInfo(file).absoluteFilePath());
 
     Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
-    SysAdmin::setOpenFileChooser([file](QWidget *, const QString &, const QString &) { return file; });
+    SysAdmin::setOpenFileChooser(
+        [file](QWidget *, const QString &, const QString &) { return file; });
     int relogins = 0;
     SysAdmin::setAfterRestore([&relogins] { ++relogins; });
 
@@ -355,7 +369,8 @@ void TestBackup::deskBackupAndRestore()
     QCOMPARE(ms.size(), before + 2);
     QCOMPARE(ms.at(before).icon, Icon::Question);
     QVERIFY(ms.at(before).text.contains(QStringLiteral("运单：4 条")));
-    QVERIFY(ms.at(before).text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    QVERIFY(
+        ms.at(before).text.contains(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     QVERIFY(ms.last().text.startsWith(QStringLiteral("数据库已从备份恢复。")));
     QVERIFY(ms.last().text.contains(QStringLiteral("请重新登录")));
     QCOMPARE(rowsOf(db()), atBackup);
@@ -381,9 +396,10 @@ void TestBackup::serverExplains()
     Backup::record(db(), QStringLiteral("backup"), QStringLiteral("/srv/backup/quavik.dump"),
                    QStringLiteral("quavik-admin"));
     QVERIFY(!SysBackup::runBackup(nullptr));
-    QVERIFY2(m_fx->dialogs().lastMessage().text.contains(
-                 QStringLiteral("最近一次备份：%1").arg(QDate::currentDate().toString(Qt::ISODate))),
-             qPrintable(m_fx->dialogs().lastMessage().text));
+    QVERIFY2(
+        m_fx->dialogs().lastMessage().text.contains(
+            QStringLiteral("最近一次备份：%1").arg(QDate::currentDate().toString(Qt::ISODate))),
+        qPrintable(m_fx->dialogs().lastMessage().text));
     QVERIFY(m_fx->dialogs().lastMessage().text.contains(QStringLiteral("/srv/backup/quavik.dump")));
 }
 

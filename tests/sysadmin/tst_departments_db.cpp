@@ -37,13 +37,16 @@ void addDepartment(const QString &name, const QString &addr, int order)
 
 void addEmployee(const QString &name, const QString &department)
 {
-    Sql::exec(db(), QStringLiteral("insert into EmployInfo (EName, Department, Job) values (?, ?, '职员')"),
-              {name, department.isEmpty() ? QVariant(QString()) : QVariant(department)});
+    Sql::exec(
+        db(),
+        QStringLiteral("insert into EmployInfo (EName, Department, Job) values (?, ?, '职员')"),
+        {name, department.isEmpty() ? QVariant(QString()) : QVariant(department)});
 }
 
 QVariant idOf(const QString &name, const QString &addr = QStringLiteral("北京"))
 {
-    return Sql::scalar(db(), QStringLiteral("select ID from DepartInfo where DepName = ? and Addr = ?"),
+    return Sql::scalar(db(),
+                       QStringLiteral("select ID from DepartInfo where DepName = ? and Addr = ?"),
                        {name, addr});
 }
 
@@ -64,7 +67,8 @@ void commit(QLineEdit *field, const QString &text)
 }
 
 const QString kHeld = QStringLiteral(
-    "部门“配送部”还有 2 名员工（司机甲、司机乙），不能删除。\n请先在右侧的员工列表中把他们调到其他部门。");
+    "部门“配送部”还有 2 "
+    "名员工（司机甲、司机乙），不能删除。\n请先在右侧的员工列表中把他们调到其他部门。");
 
 } // namespace
 
@@ -112,8 +116,7 @@ void TestDepartments::removeRefusedWithEmployees_data()
     QTest::addColumn<QString>("refusal");
     QTest::newRow("no employees") << "客服部" << false << QString();
     QTest::newRow("employees") << "配送部" << false << kHeld;
-    QTest::newRow("employees, another branch has the name")
-        << "配送部" << true << QString();
+    QTest::newRow("employees, another branch has the name") << "配送部" << true << QString();
 }
 
 void TestDepartments::removeRefusedWithEmployees()
@@ -181,7 +184,8 @@ void TestDepartments::joinLeaveAndRename()
     w->bsSkinSpbtnJoin->click();
     QCOMPARE(departmentOf(QStringLiteral("郑强")), QStringLiteral("客服部"));
     QCOMPARE(w->SmpDsEmploy->value(QStringLiteral("EName")).toString(), QStringLiteral("郑强"));
-    QCOMPARE(w->SmpDsEmploy->value(QStringLiteral("Department")).toString(), QStringLiteral("客服部"));
+    QCOMPARE(w->SmpDsEmploy->value(QStringLiteral("Department")).toString(),
+             QStringLiteral("客服部"));
 
     commit(w->DBEdtDepName, QStringLiteral("客户部"));
     w->page->button(Action::Save)->click();
@@ -212,7 +216,10 @@ void TestDepartments::joinLeaveAndRename()
     commit(w->DBEdtDepName, QStringLiteral("配送部"));
     w->page->button(Action::Save)->click();
     QCOMPARE(m_fx->dialogs().lastMessage().text, QStringLiteral("部门“配送部”已存在！"));
-    QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from DepartInfo where Addr = '北京'")).toInt(), 2);
+    QCOMPARE(
+        Sql::scalar(db(), QStringLiteral("select count(*) from DepartInfo where Addr = '北京'"))
+            .toInt(),
+        2);
     w->page->button(Action::Cancel)->click();
 
     // A new department gets the user's branch.
