@@ -105,5 +105,13 @@ if [ "$BACKEND" = "sqlite" ]; then
   "$ADMIN" --dir "$DIR" restore --file "$BACKUP" --yes >/dev/null
   "$ADMIN" --dir "$DIR" check
   [ "$(sql "select count(*) from GoodsInfo")" = "$goods" ] || { echo "damaged database not restored"; exit 1; }
+  # A file SQLite cannot read at all (its header overwritten) is replaced as
+  # a whole, and kept as it was.
+  dd if=/dev/zero of="$DIR/data/quavik.db" bs=100 count=1 conv=notrunc status=none
+  if "$ADMIN" --dir "$DIR" check >/dev/null 2>&1; then echo "unreadable file passed the check"; exit 1; fi
+  "$ADMIN" --dir "$DIR" restore --file "$BACKUP" --yes >/dev/null
+  "$ADMIN" --dir "$DIR" check
+  [ "$(sql "select count(*) from GoodsInfo")" = "$goods" ] || { echo "unreadable database not restored"; exit 1; }
+  [ "$(find "$DIR/data" -name 'quavik.db.恢复前-*' | wc -l)" -ge 3 ] || { echo "a replaced file was not kept"; exit 1; }
 fi
 echo "admin backup ok"

@@ -21,6 +21,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace Backup
 {
 
@@ -306,6 +308,17 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
         imageHandle = handleOf(images);
 
     const QFileInfo target(file);
+    for (const QSqlDatabase &d : {main, images}) {
+        if (!d.isValid())
+            continue;
+        const QString live = QFileInfo(d.databaseName()).absoluteFilePath();
+        const QString t = target.absoluteFilePath();
+        if (t == live || t == live + QStringLiteral("-wal") || t == live + QStringLiteral("-shm") ||
+            (target.exists() && QFileInfo(live).exists() &&
+             target.canonicalFilePath() == QFileInfo(live).canonicalFilePath()))
+            return fail(QStringLiteral("不能把备份写到数据库文件 %1 上，请另选文件名。")
+                            .arg(nativePath(live)));
+    }
     QTemporaryDir work(target.absolutePath() + QStringLiteral("/.quavik-backup-XXXXXX"));
     if (!work.isValid())
         return fail(QStringLiteral("无法在 %1 中写入备份：%2")
@@ -539,6 +552,7 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
         QString live;
         QString kept;
         File conn;
+        bool unreadable = false; ///< the live file is no database SQLite can read
     };
     QList<Part *> parts;
     Part mainPart{c.mainCopy, QFileInfo(main.databaseName()).absoluteFilePath(), {}, {}};
@@ -568,6 +582,9 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
         if (!p->conn.open(p->live, SQLITE_OPEN_READWRITE, &why))
             return fail(QStringLiteral("无法打开数据库 %1：%2").arg(nativePath(p->live), why));
         p->kept = p->live + QStringLiteral(".恢复前-") + when;
+        // Two restores within one second keep both copies.
+        for (int n = 2; QFileInfo::exists(p->kept); ++n)
+            p->kept = p->live + QStringLiteral(".恢复前-%1-%2").arg(when).arg(n);
         // A damaged database is what a restore is often for: its copy is kept
         // as it is, and one that SQLite cannot read at all is kept byte for
         // byte (nothing can be writing to it).
@@ -575,6 +592,7 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
             QFile::remove(p->kept);
             if (!QFile::copy(p->live, p->kept))
                 return fail(why + QStringLiteral("\n未恢复任何数据。"));
+            p->unreadable = true;
         }
         if (kept)
             kept->append(p->kept);
@@ -590,6 +608,27 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
             copyDatabase(src.db(), p->conn.db(), false, step, &why)) {
             base += 1000;
             continue;
+        }
+        // A file SQLite cannot read at all takes no pages: it is replaced by
+        // the checked copy as a whole (it was kept byte for byte above), with
+        // the log files that belonged to it.
+        if (p->unreadable) {
+            p->conn.close();
+            const QString next = p->live + QStringLiteral(".restoring");
+            QFile::remove(next);
+            if (QFile::copy(p->copy, next)) {
+                QFile::remove(p->live + QStringLiteral("-wal"));
+                QFile::remove(p->live + QStringLiteral("-shm"));
+                if (std::rename(QFile::encodeName(next).constData(),
+                                QFile::encodeName(p->live).constData()) == 0) {
+                    QString ignored;
+                    p->conn.open(p->live, SQLITE_OPEN_READWRITE, &ignored);
+                    base += 1000;
+                    continue;
+                }
+            }
+            QFile::remove(next);
+            p->conn.open(p->live, SQLITE_OPEN_READWRITE, &why);
         }
         // Put back what was replaced already, from the kept copies.
         QStringList undone;

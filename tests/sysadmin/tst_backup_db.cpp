@@ -78,6 +78,7 @@ private slots:
     void onlySuper_data();
     void onlySuper();
     void deskBackupAndRestore();
+    void backupNotOntoTheDatabase();
     void serverExplains();
 
 private:
@@ -376,6 +377,27 @@ void TestBackup::deskBackupAndRestore()
     QCOMPARE(rowsOf(db()), atBackup);
     QCOMPARE(keptFiles().size(), 1);
     QCOMPARE(relogins, 1);
+}
+
+// A backup written over the database file would replace the database under
+// every open connection: that name is refused.
+void TestBackup::backupNotOntoTheDatabase()
+{
+    if (!onSqlite())
+        QSKIP("the embedded database only");
+    fill(2);
+    for (const QString &target : {db().databaseName(), Database::images().databaseName(),
+                                  db().databaseName() + QStringLiteral("-wal")}) {
+        m_fx->dialogs().queueSavePath(target);
+        QVERIFY(!SysBackup::runBackup(nullptr));
+        QCOMPARE(m_fx->dialogs().lastMessage().icon, Icon::Critical);
+        QVERIFY2(m_fx->dialogs().lastMessage().text.startsWith(
+                     QStringLiteral("不能把备份写到数据库文件")),
+                 qPrintable(m_fx->dialogs().lastMessage().text));
+    }
+    QCOMPARE(rowsOf(db()).size(), 2);
+    QVERIFY(Backup::integrityProblems(db()).isEmpty());
+    QVERIFY(Backup::integrityProblems(Database::images()).isEmpty());
 }
 
 // On a server the desk copies nothing: it explains the administration
