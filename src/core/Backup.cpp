@@ -47,6 +47,35 @@ const QList<Counted> kMainCounted = {{"GoodsInfo", "运单"},
                                      {"ConsignInfo", "代理"}};
 const QList<Counted> kImageCounted = {{"SignatoryImg", "签收图片"}};
 
+/** What SQLite's result \a rc means, in words a user reads. */
+QString reason(int rc)
+{
+    switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+        return QStringLiteral("不是数据库文件");
+    case SQLITE_CORRUPT:
+        return QStringLiteral("数据库文件已损坏");
+    case SQLITE_FULL:
+        return QStringLiteral("磁盘已满");
+    case SQLITE_CANTOPEN:
+        return QStringLiteral("无法打开文件");
+    case SQLITE_READONLY:
+        return QStringLiteral("文件只读，无法写入");
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+        return QStringLiteral("没有访问权限");
+    case SQLITE_IOERR:
+        return QStringLiteral("读写磁盘出错");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("数据库一直被占用");
+    case SQLITE_NOMEM:
+        return QStringLiteral("内存不足");
+    default:
+        return QStringLiteral("SQLite 错误 %1").arg(rc);
+    }
+}
+
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
     if (!db.isValid() || !db.isOpen() || !db.driver())
@@ -76,7 +105,7 @@ public:
         const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
         if (rc != SQLITE_OK) {
             if (error)
-                *error = QString::fromUtf8(m_db ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+                *error = reason(rc);
             close();
             return false;
         }
@@ -101,7 +130,7 @@ bool column(sqlite3 *db, const char *sql, QStringList *values, QString *error)
     sqlite3_stmt *st = nullptr;
     if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
         if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            *error = reason(sqlite3_errcode(db));
         sqlite3_finalize(st);
         return false;
     }
@@ -113,7 +142,7 @@ bool column(sqlite3 *db, const char *sql, QStringList *values, QString *error)
     sqlite3_finalize(st);
     if (rc != SQLITE_DONE) {
         if (error)
-            *error = QString::fromUtf8(sqlite3_errmsg(db));
+            *error = reason(rc);
         return false;
     }
     return true;
@@ -178,7 +207,7 @@ bool copyDatabase(sqlite3 *src, sqlite3 *dst, bool stepwise, const Progress &pro
 {
     sqlite3_backup *b = sqlite3_backup_init(dst, "main", src, "main");
     if (!b) {
-        *error = QString::fromUtf8(sqlite3_errmsg(dst));
+        *error = reason(sqlite3_errcode(dst));
         return false;
     }
     int pages = stepwise ? 256 : -1;
@@ -203,9 +232,7 @@ bool copyDatabase(sqlite3 *src, sqlite3 *dst, bool stepwise, const Progress &pro
     } while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED);
     const int finished = sqlite3_backup_finish(b);
     if (rc != SQLITE_DONE || finished != SQLITE_OK) {
-        *error = rc == SQLITE_BUSY || rc == SQLITE_LOCKED
-                     ? QStringLiteral("数据库一直被占用")
-                     : QString::fromUtf8(sqlite3_errstr(rc != SQLITE_DONE ? rc : finished));
+        *error = reason(rc != SQLITE_DONE ? rc : finished);
         return false;
     }
     return true;
@@ -232,8 +259,12 @@ bool copyToFile(sqlite3 *src, const QString &path, const Progress &progress, QSt
         return true;
     const QStringList problems = integrityOf(dst.db());
     if (!problems.isEmpty()) {
-        *error = QStringLiteral("数据库的副本 %1 未通过完整性检查：%2")
-                     .arg(nativePath(path), problems.join(QLatin1String("; ")));
+        // The lines of the check itself are for the administrator's
+        // "quavik-admin check"; the user is told what it means.
+        *error =
+            QStringLiteral("数据库的副本 %1 未通过完整性检查，数据库可能已损坏。请由管理员运行 "
+                           "quavik-admin check 检查数据库。")
+                .arg(nativePath(path));
         return false;
     }
     return true;
@@ -489,8 +520,7 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
             return fail(damaged(file, why));
         const QStringList problems = integrityOf(db.db());
         if (!problems.isEmpty())
-            return fail(
-                damaged(file, QStringLiteral("完整性检查：") + problems.join(QLatin1String("; "))));
+            return fail(damaged(file, QStringLiteral("完整性检查未通过")));
         const Schema::Target target = isMain ? Schema::Target::Main : Schema::Target::Images;
         const int version = schemaVersionOf(db.db(), isMain ? "main" : "images");
         if (version <= 0)
