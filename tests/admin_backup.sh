@@ -83,6 +83,10 @@ fi
 [ "$(sql "select count(*) from GoodsInfo")" = "$goods" ] || { echo "consignments not restored"; exit 1; }
 [ "$(sql "select count(*) from UserInfo where UserName <> 'changed'")" = "$users" ] || { echo "users not restored"; exit 1; }
 [ "$(sql "select count(*) from BackupLog where Kind = 'restore'")" = 1 ] || { echo "restore not recorded"; exit 1; }
+if [ "$BACKEND" = "sqlite" ]; then
+  # The backup recorded itself inside the copy it put back.
+  [ "$(sql "select count(*) from BackupLog where Kind = 'backup'")" = 1 ] || { echo "the restored database lost its backup"; exit 1; }
+fi
 # What the restore replaced is kept beside it, and can itself be read.
 if [ "$BACKEND" = "postgres" ]; then
   kept=$(ls "$DIR"/*恢复前*.dump)

@@ -270,6 +270,35 @@ bool copyToFile(sqlite3 *src, const QString &path, const Progress &progress, QSt
     return true;
 }
 
+/** Adds the backup's line to the record of a copy that has one (bound values). */
+bool recordInCopy(sqlite3 *db, const QString &file, const QString &madeBy, QString *error)
+{
+    if (!hasTable(db, "BackupLog"))
+        return true;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "insert into BackupLog (Kind, MadeAt, FileName, MadeBy) "
+                           "values ('backup', ?, ?, ?)",
+                           -1, &st, nullptr) != SQLITE_OK) {
+        *error = reason(sqlite3_errcode(db));
+        return false;
+    }
+    const QByteArray at =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8();
+    const QByteArray f = file.toUtf8();
+    const QByteArray by = madeBy.toUtf8();
+    sqlite3_bind_text(st, 1, at.constData(), int(at.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, f.constData(), int(f.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 3, by.constData(), int(by.size()), SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        *error = reason(rc);
+        return false;
+    }
+    return true;
+}
+
 QByteArray sha256Of(const QString &path, QString *error)
 {
     QFile f(path);
@@ -392,9 +421,25 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
                 progress(i * 1000 + done * 1000 / qMax<qint64>(1, total), n * 1000);
         };
         QString why;
-        if (!copyToFile(p.source, p.copy, partProgress, &why))
+        const bool isMain = p.name == QLatin1String("main");
+        // The main copy records the backup itself before it is checked, so
+        // that a database restored from it still knows when it was made.
+        if (!copyToFile(p.source, p.copy, partProgress, &why, !isMain))
             return fail(why);
         File copy;
+        if (isMain) {
+            if (!copy.open(p.copy, SQLITE_OPEN_READWRITE, &why) ||
+                !recordInCopy(copy.db(), target.absoluteFilePath(), madeBy, &why))
+                return fail(
+                    QStringLiteral("无法写入数据库的副本 %1：%2").arg(nativePath(p.copy), why));
+            if (!integrityOf(copy.db()).isEmpty())
+                return fail(
+                    QStringLiteral(
+                        "数据库的副本 %1 未通过完整性检查，数据库可能已损坏。请由管理员运行 "
+                        "quavik-admin check 检查数据库。")
+                        .arg(nativePath(p.copy)));
+            copy.close();
+        }
         if (!copy.open(p.copy, SQLITE_OPEN_READONLY, &why))
             return fail(why);
         p.rows = countRows(copy.db(), p.counted);

@@ -377,6 +377,8 @@ void TestBackup::deskBackupAndRestore()
     QCOMPARE(rowsOf(db()), atBackup);
     QCOMPARE(keptFiles().size(), 1);
     QCOMPARE(relogins, 1);
+    // The restored database knows the backup it came from.
+    QCOMPARE(Backup::lastBackup(db()).file, QFileInfo(file).absoluteFilePath());
 }
 
 // A backup written over the database file would replace the database under
