@@ -67,6 +67,7 @@ printf 'SQLite format 3\0 this is not a backup at all' > "$DIR/foreign"
 head -c 20000 /dev/urandom >> "$DIR/foreign"
 if "$ADMIN" --dir "$DIR" restore --file "$DIR/foreign" --yes 2>"$DIR/err"; then echo "foreign file restored"; exit 1; fi
 cat "$DIR/err"
+grep -Eq '不是本系统的备份文件|is not a backup of this system' "$DIR/err" || { echo "the refusal does not say why"; exit 1; }
 [ "$(sql "select count(*) from GoodsInfo")" = "$after" ] || { echo "foreign file changed rows"; exit 1; }
 [ -z "$(find "$DIR" -name '*恢复前*')" ] || { echo "a refused restore kept copies"; exit 1; }
 if [ "$BACKEND" = "sqlite" ]; then

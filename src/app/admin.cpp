@@ -385,7 +385,7 @@ void recordQuietly(const QString &kind, const QString &file)
  * environment only, never its command line, and nothing here prints it.
  */
 void runPgTool(const QString &program, QStringList args, const ConnectionSettings &s,
-               QByteArray *output = nullptr)
+               QByteArray *output = nullptr, const QString &refusal = {})
 {
     args << QStringLiteral("--no-password") << QStringLiteral("--host=") + s.hostName.trimmed()
          << QStringLiteral("--username=") + s.userName.trimmed();
@@ -406,6 +406,8 @@ void runPgTool(const QString &program, QStringList args, const ConnectionSetting
     if (output)
         *output = proc.readAllStandardOutput();
     if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        if (!refusal.isEmpty())
+            die(refusal);
         const QString text =
             output ? QString::fromLocal8Bit(proc.readAllStandardError()).trimmed() : QString();
         die(QStringLiteral("%1 failed (exit code %2)%3")
@@ -493,9 +495,14 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         // The dump is read through first: a file that is not one is refused
         // before the database is touched.
         QByteArray listing;
-        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, &listing);
+        const QString notOurs =
+            QStringLiteral("%1 is not a backup of this system's database (quavik-admin backup "
+                           "writes pg_dump's custom format); nothing was restored")
+                .arg(file);
+        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, &listing,
+                  notOurs);
         if (!listing.contains("TABLE DATA") || !listing.toLower().contains("goodsinfo"))
-            die(QStringLiteral("%1 is not a backup of this system's database").arg(file));
+            die(notOurs);
         const bool withImages =
             separateServerImages(s, img) && QFileInfo::exists(imagesDumpOf(file));
         if (!yes) {
