@@ -495,7 +495,8 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
     return true;
 }
 
-bool inspect(const QString &file, const QString &workDir, Contents *out, QString *error)
+bool inspect(const QString &file, const QString &workDir, Contents *out, QString *error,
+             const Progress &progress)
 {
     auto fail = [&](const QString &m) {
         if (error)
@@ -554,6 +555,8 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
                 return fail(
                     QStringLiteral("无法写入 %1：%2").arg(nativePath(copy), outFile.errorString()));
             left -= chunk.size();
+            if (progress)
+                progress(in.pos(), in.size());
         }
         outFile.close();
         if (h.result().toHex() != sha)

@@ -74,7 +74,8 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
  * with a Chinese message for anything that is not a sound backup of this
  * system; nothing outside \a workDir is touched.
  */
-bool inspect(const QString &file, const QString &workDir, Contents *out, QString *error);
+bool inspect(const QString &file, const QString &workDir, Contents *out, QString *error,
+             const Progress &progress = {});
 
 /** The question asked before a restore: the backup's date and its row counts. */
 QString restoreQuestion(const Contents &c);

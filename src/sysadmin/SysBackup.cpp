@@ -186,7 +186,7 @@ bool runRestore(QWidget *parent)
     bool ok;
     {
         Progress progress(parent, kRestoreCaption, QStringLiteral("正在检查备份文件，请稍候……"));
-        ok = Backup::inspect(file, work.path(), &contents, &error);
+        ok = Backup::inspect(file, work.path(), &contents, &error, progress.callback());
     }
     if (!ok) {
         dialogs->message(error, kRestoreCaption, DialogService::Icon::Critical,
