@@ -80,6 +80,7 @@ private slots:
     void deskBackupAndRestore();
     void backupNotOntoTheDatabase();
     void serverExplains();
+    void synopsisNamesTheDatabase();
 
 private:
     void fill(int consignments);
@@ -425,6 +426,26 @@ void TestBackup::serverExplains()
             QStringLiteral("最近一次备份：%1").arg(QDate::currentDate().toString(Qt::ISODate))),
         qPrintable(m_fx->dialogs().lastMessage().text));
     QVERIFY(m_fx->dialogs().lastMessage().text.contains(QStringLiteral("/srv/backup/quavik.dump")));
+}
+
+// The synopsis says what a caller to the office needs to know: the program,
+// its version, the database this desk works on and the company.
+void TestBackup::synopsisNamesTheDatabase()
+{
+    m_fx->user().CompanyName = QStringLiteral("示范货运");
+    m_fx->user().ExeVersion = QStringLiteral("1.2.3.4");
+    const QStringList lines = SysAdmin::synopsisDetails().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(0), QStringLiteral("程序：Quavik 到货配送系统"));
+    QCOMPARE(lines.at(1), QStringLiteral("版本：1.2.3.4"));
+    if (onSqlite())
+        QCOMPARE(lines.at(2), QStringLiteral("数据库：本地数据库（SQLite）%1")
+                                  .arg(QDir::toNativeSeparators(
+                                      QFileInfo(db().databaseName()).absoluteFilePath())));
+    else
+        QCOMPARE(lines.at(2), QStringLiteral("数据库：数据库服务器（PostgreSQL）%1，数据库 %2")
+                                  .arg(db().hostName(), db().databaseName()));
+    QCOMPARE(lines.at(3), QStringLiteral("公司：示范货运"));
 }
 
 QTEST_MAIN(TestBackup)
