@@ -25,7 +25,7 @@ BUILD=(
   qt6-base-dev qt6-base-dev-tools
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libzint-dev
-  libsodium-dev libsane-dev libpq-dev
+  libsodium-dev libsane-dev libpq-dev libsqlite3-dev
 )
 # Only for the tests: a throwaway PostgreSQL server, SANE's virtual scanner,
 # a virtual screen, the PDF text reader the report tests use and the barcode
@@ -36,6 +36,7 @@ TEST=(
   xvfb xauth
   poppler-utils
   zbar-tools
+  sqlite3
 )
 
 PACKAGES=("${RUNTIME[@]}" "${BUILD[@]}")

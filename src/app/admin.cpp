@@ -1,6 +1,7 @@
 // quavik-admin: creates or migrates the databases an installation's ini files
 // describe, adds users, sets passwords and fills a demo branch.
 
+#include "Backup.h"
 #include "Config.h"
 #include "Database.h"
 #include "DbError.h"
@@ -17,9 +18,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QSqlDriver>
+#include <QSqlError>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include <cstdio>
@@ -356,6 +360,279 @@ int demo(const QString &folder, const QString &password)
     return 0;
 }
 
+// --- backup, restore, check ------------------------------------------------------------------
+
+QString whoRuns()
+{
+    const QString user = qEnvironmentVariable("USER");
+    return QStringLiteral("quavik-admin") +
+           (user.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(user));
+}
+
+/** Writes a line of the backup record; a database older than the record has none. */
+void recordQuietly(const QString &kind, const QString &file)
+{
+    try {
+        Backup::record(Database::main(), kind, QFileInfo(file).absoluteFilePath(), whoRuns());
+    } catch (const DbError &e) {
+        err() << "quavik-admin: the " << kind << " was not recorded: " << e.message() << Qt::endl;
+    }
+}
+
+/**
+ * Runs pg_dump or pg_restore for the server connection \a s: an argument
+ * list, never a shell line; the password reaches the program through its
+ * environment only, never its command line, and nothing here prints it.
+ */
+void runPgTool(const QString &program, QStringList args, const ConnectionSettings &s,
+               QByteArray *output = nullptr, const QString &refusal = {})
+{
+    args << QStringLiteral("--no-password") << QStringLiteral("--host=") + s.hostName.trimmed()
+         << QStringLiteral("--username=") + s.userName.trimmed();
+    if (s.port > 0)
+        args << QStringLiteral("--port=%1").arg(s.port);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!s.password.isEmpty())
+        env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    QProcess proc;
+    proc.setProcessEnvironment(env);
+    proc.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
+    proc.start(program, args);
+    if (!proc.waitForStarted())
+        die(QStringLiteral("cannot run %1 (%2); install the PostgreSQL client programs "
+                           "(Debian: postgresql-client)")
+                .arg(program, proc.errorString()));
+    proc.waitForFinished(-1);
+    if (output)
+        *output = proc.readAllStandardOutput();
+    if (proc.exitStatus() != QProcess::NormalExit || proc.exitCode() != 0) {
+        if (!refusal.isEmpty())
+            die(refusal);
+        const QString text =
+            output ? QString::fromLocal8Bit(proc.readAllStandardError()).trimmed() : QString();
+        die(QStringLiteral("%1 failed (exit code %2)%3")
+                .arg(program)
+                .arg(proc.exitCode())
+                .arg(text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+    }
+}
+
+bool separateServerImages(const ConnectionSettings &main, const ConnectionSettings &img)
+{
+    return img.complete() && img.backend == Backend::Postgres &&
+           (img.dataBase.trimmed() != main.dataBase.trimmed() ||
+            img.hostName.trimmed() != main.hostName.trimmed() || img.port != main.port);
+}
+
+QString imagesDumpOf(const QString &file)
+{
+    return file + QStringLiteral(".images");
+}
+
+QString backupFileArg(const QCommandLineParser &p, bool required)
+{
+    if (p.isSet(QStringLiteral("file")))
+        return QFileInfo(p.value(QStringLiteral("file"))).absoluteFilePath();
+    if (required)
+        die(QStringLiteral("give the backup file with --file"));
+    return QDir::current().absoluteFilePath(Backup::defaultFileName(QDate::currentDate()));
+}
+
+int backupCommand(const QCommandLineParser &p, const QString &folder)
+{
+    const ConnectionSettings s = readMainConnection(folder);
+    const ConnectionSettings img = readImageConnection(folder);
+    const QString file = backupFileArg(p, false);
+    if (s.backend == Backend::Postgres) {
+        openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+        runPgTool(QStringLiteral("pg_dump"),
+                  {QStringLiteral("--format=custom"), QStringLiteral("--file=") + file,
+                   QStringLiteral("--dbname=") + s.dataBase.trimmed()},
+                  s);
+        if (separateServerImages(s, img))
+            runPgTool(QStringLiteral("pg_dump"),
+                      {QStringLiteral("--format=custom"),
+                       QStringLiteral("--file=") + imagesDumpOf(file),
+                       QStringLiteral("--dbname=") + img.dataBase.trimmed()},
+                      img);
+        recordQuietly(QStringLiteral("backup"), file);
+        out() << "Backup of " << s.dataBase.trimmed() << " written to " << file << "." << Qt::endl;
+        return 0;
+    }
+    openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+    if (img.complete())
+        openOrDie(folder, Database::Kind::Images, Database::Mode::Existing);
+    QString error;
+    if (!Backup::backupSqlite(Database::main(), Database::images(), file, whoRuns(), &error))
+        die(error);
+    recordQuietly(QStringLiteral("backup"), file);
+    out() << "Backup written to " << file << " (checked with SQLite's integrity check)."
+          << Qt::endl;
+    return 0;
+}
+
+/** A plain connection to an embedded file: no schema check, no migration, no write. */
+QSqlDatabase openSqliteFile(const QString &name, const ConnectionSettings &s)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    const QString path = s.sqliteFilePath();
+    if (!QFileInfo::exists(path))
+        die(QStringLiteral("the database file %1 does not exist").arg(path));
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+    if (!db.open())
+        die(db.lastError().text());
+    return db;
+}
+
+int restoreCommand(const QCommandLineParser &p, const QString &folder)
+{
+    const ConnectionSettings s = readMainConnection(folder);
+    const ConnectionSettings img = readImageConnection(folder);
+    const QString file = backupFileArg(p, true);
+    const bool yes = p.isSet(QStringLiteral("yes"));
+    if (s.backend == Backend::Postgres) {
+        // The dump is read through first: a file that is not one is refused
+        // before the database is touched.
+        QByteArray listing;
+        const QString notOurs =
+            QStringLiteral("%1 is not a backup of this system's database (quavik-admin backup "
+                           "writes pg_dump's custom format); nothing was restored")
+                .arg(file);
+        runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, &listing,
+                  notOurs);
+        if (!listing.contains("TABLE DATA") || !listing.toLower().contains("goodsinfo"))
+            die(notOurs);
+        const bool withImages =
+            separateServerImages(s, img) && QFileInfo::exists(imagesDumpOf(file));
+        if (!yes) {
+            out() << "The database " << s.dataBase.trimmed() << " on " << s.hostName.trimmed()
+                  << " would be replaced by the backup " << file << "." << Qt::endl
+                  << "Close every desk and run the command again with --yes to restore."
+                  << Qt::endl;
+            return 1;
+        }
+        openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+        // What is replaced is kept: a dump of it beside the backup.
+        const QString stamp =
+            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString kept = QFileInfo(file).absoluteDir().filePath(
+            QStringLiteral("%1.恢复前-%2.dump").arg(s.dataBase.trimmed(), stamp));
+        runPgTool(QStringLiteral("pg_dump"),
+                  {QStringLiteral("--format=custom"), QStringLiteral("--file=") + kept,
+                   QStringLiteral("--dbname=") + s.dataBase.trimmed()},
+                  s);
+        Database::main().close();
+        const QStringList restoreArgs = {QStringLiteral("--clean"),
+                                         QStringLiteral("--if-exists"),
+                                         QStringLiteral("--no-owner"),
+                                         QStringLiteral("--no-acl"),
+                                         QStringLiteral("--single-transaction"),
+                                         QStringLiteral("--exit-on-error")};
+        runPgTool(
+            QStringLiteral("pg_restore"),
+            restoreArgs + QStringList{QStringLiteral("--dbname=") + s.dataBase.trimmed(), file}, s);
+        if (withImages)
+            runPgTool(QStringLiteral("pg_restore"),
+                      restoreArgs +
+                          QStringList{QStringLiteral("--dbname=") + img.dataBase.trimmed(),
+                                      imagesDumpOf(file)},
+                      img);
+        // A backup of an older program is brought up to this one's schema.
+        openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
+        recordQuietly(QStringLiteral("restore"), file);
+        out() << "Database " << s.dataBase.trimmed() << " restored from " << file
+              << "; the replaced database was kept in " << kept << "." << Qt::endl;
+        return 0;
+    }
+
+    QSqlDatabase main = openSqliteFile(Database::kMain, s);
+    QSqlDatabase images;
+    if (img.complete() && img.backend == Backend::Sqlite)
+        images = openSqliteFile(Database::kImages, img);
+    QTemporaryDir work(QFileInfo(main.databaseName()).absolutePath() +
+                       QStringLiteral("/.quavik-restore-XXXXXX"));
+    if (!work.isValid())
+        die(QStringLiteral("cannot unpack the backup: %1").arg(work.errorString()));
+    Backup::Contents c;
+    QString error;
+    if (!Backup::inspect(file, work.path(), &c, &error))
+        die(error);
+    out() << Backup::restoreQuestion(c) << Qt::endl;
+    if (!yes) {
+        out() << "Close every desk and run the command again with --yes to restore." << Qt::endl;
+        return 1;
+    }
+    QStringList kept;
+    if (!Backup::restoreSqlite(c, main, images, &kept, &error))
+        die(error);
+    main.close();
+    if (images.isValid())
+        images.close();
+    openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
+    recordQuietly(QStringLiteral("restore"), file);
+    out() << "Restored from " << file << "; the replaced databases were kept as "
+          << kept.join(QStringLiteral(", ")) << "." << Qt::endl;
+    return 0;
+}
+
+int checkCommand(const QString &folder)
+{
+    const ConnectionSettings s = readMainConnection(folder);
+    const ConnectionSettings img = readImageConnection(folder);
+    struct Target {
+        QString what;
+        QSqlDatabase db;
+    };
+    QList<Target> targets;
+    if (s.backend == Backend::Postgres) {
+        openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+        targets.append({QStringLiteral("main database ") + s.dataBase.trimmed(), Database::main()});
+        if (separateServerImages(s, img)) {
+            openOrDie(folder, Database::Kind::Images, Database::Mode::Existing);
+            targets.append(
+                {QStringLiteral("image database ") + img.dataBase.trimmed(), Database::images()});
+        }
+    } else {
+        targets.append({QStringLiteral("main database ") + s.sqliteFilePath(),
+                        openSqliteFile(Database::kMain, s)});
+        if (img.complete() && img.backend == Backend::Sqlite &&
+            img.sqliteFilePath() != s.sqliteFilePath())
+            targets.append({QStringLiteral("image database ") + img.sqliteFilePath(),
+                            openSqliteFile(Database::kImages, img)});
+    }
+    bool sound = true;
+    for (const Target &t : targets) {
+        const QStringList problems = Backup::integrityProblems(t.db);
+        if (problems.isEmpty()) {
+            out() << "The " << t.what << " is sound." << Qt::endl;
+            continue;
+        }
+        sound = false;
+        err() << "The " << t.what << " is damaged:" << Qt::endl;
+        for (const QString &line : problems)
+            err() << "    " << line << Qt::endl;
+    }
+    if (sound) {
+        try {
+            const Backup::LastBackup last = Backup::lastBackup(
+                Database::main().isOpen() ? Database::main() : targets.first().db);
+            if (last.at.isValid())
+                out() << "Last backup: " << last.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      << " (" << last.file << ")." << Qt::endl;
+        } catch (const DbError &) {
+            // a database older than the backup record
+        }
+        return 0;
+    }
+    err() << "Do not go on working with a damaged database. Close every desk and restore the "
+             "latest backup:"
+          << Qt::endl
+          << "    quavik-admin --dir " << folder << " restore --file <backup file> --yes"
+          << Qt::endl;
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -372,11 +649,17 @@ int main(int argc, char **argv)
         "  add-user       add a user with a rights row (--level is required; Super: every right)\n"
         "  set-password   set a user's password\n"
         "  check-login    check a login name and password the way the client's login does\n"
-        "  demo           fill an empty database with a demo branch"));
+        "  demo           fill an empty database with a demo branch\n"
+        "  backup         write a backup of the databases to --file (SQLite: a checked copy of\n"
+        "                 both files; PostgreSQL: pg_dump's custom format)\n"
+        "  restore        put the backup --file back (asks for --yes; the replaced databases are\n"
+        "                 kept as dated copies)\n"
+        "  check          check the databases for damage and say what to do"));
     p.addHelpOption();
     p.addPositionalArgument(
         QStringLiteral("command"),
-        QStringLiteral("configure | init | add-user | set-password | check-login | demo"));
+        QStringLiteral("configure | init | add-user | set-password | check-login | demo | backup | "
+                       "restore | check"));
     p.addOption({QStringLiteral("dir"),
                  QStringLiteral("Folder holding the ini files (default: the program's folder)."),
                  QStringLiteral("folder")});
@@ -414,6 +697,11 @@ int main(int argc, char **argv)
          QStringLiteral("configure: the image database (default: the main database on a server, "
                         "data/images.db on SQLite)."),
          QStringLiteral("name")});
+    p.addOption({QStringLiteral("file"),
+                 QStringLiteral("backup, restore: the backup file (backup default: "
+                                "quavik-备份-<date>.qbk in the current folder)."),
+                 QStringLiteral("file")});
+    p.addOption({QStringLiteral("yes"), QStringLiteral("restore: replace the databases.")});
     p.process(app);
 
     const QStringList args = p.positionalArguments();
@@ -443,6 +731,12 @@ int main(int argc, char **argv)
                   << Qt::endl;
             return 0;
         }
+        if (cmd == QLatin1String("backup"))
+            return backupCommand(p, folder);
+        if (cmd == QLatin1String("restore"))
+            return restoreCommand(p, folder);
+        if (cmd == QLatin1String("check"))
+            return checkCommand(folder);
         if (cmd == QLatin1String("demo")) {
             // Everything that can refuse does so before a file is written;
             // then the demo prepares all a desk opens: both databases.

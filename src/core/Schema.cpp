@@ -545,9 +545,38 @@ QStringList mainV7(Backend b)
                 .arg(Dialect::of(b).longTextType())};
 }
 
+// Version 8: the departments of each branch, with their heads, telephones
+// and order (an employee belongs to one by its name in EmployInfo.Department),
+// and the record of the backups and restores the administration command and
+// the desk make, so that a desk on a shared server can say when the last
+// backup was taken.
+QStringList mainV8(Backend b)
+{
+    const Dialect &d = Dialect::of(b);
+    // A database that had this version once and was set back (a restored
+    // copy, a test) may hold the tables already.
+    auto ifNew = [](QString sql) {
+        return sql.replace(QLatin1String("create table "),
+                           QLatin1String("create table if not exists "));
+    };
+    return {ifNew(createTable(d, QStringLiteral("DepartInfo"), QStringLiteral("ID"),
+                              {{"DepName", T, 100},
+                               {"Manager", T, 100},
+                               {"Tel", T, 100},
+                               {"OrderID", I},
+                               {"Remark", T, 1000},
+                               {"Addr", T, 100}})),
+            QStringLiteral("create unique index if not exists ux_DepartInfo_Addr_DepName "
+                           "on DepartInfo (Addr, DepName)"),
+            ifNew(createTable(
+                d, QStringLiteral("BackupLog"), QStringLiteral("ID"),
+                {{"Kind", T, 20}, {"MadeAt", T, 100}, {"FileName", T, 1000}, {"MadeBy", T, 100}}))};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5, mainV6, mainV7};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,
+                                          mainV5, mainV6, mainV7, mainV8};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

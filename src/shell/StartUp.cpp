@@ -16,6 +16,7 @@
 #include "MessagingCommands.h"
 #include "QuavikApplication.h"
 #include "SearchCommands.h"
+#include "SysAdminCommands.h"
 #include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
@@ -64,6 +65,11 @@ void registerCommands()
     registerDeliveryCommands();
     registerFinanceCommands();
     registerSearchCommands();
+    registerSysAdminCommands();
+    Commands::add(QStringLiteral("MiSysSynopsis"), [](MainHost *host) {
+        openChild<TSysSynopsis>(OpenMode::NonModal, readClientSettings(programFolder()).synopsisText,
+                                mainWindowSize(dynamic_cast<QWidget *>(host)), host);
+    });
 }
 
 void wireMainWindow(TMain *main)

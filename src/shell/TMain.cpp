@@ -167,8 +167,8 @@ const QList<MenuDef> &menuDefs()
          {{"MiDeleteRed", "删除", Act::DeleteRed},
           {"MiPrintData", "打印", Act::PrintData},
           {"MiDeleteSelect", "删除查询", Act::Open, Kind::Own, true},
-          {"MiSysBackup", "系统备份", Act::Nothing},
-          {"MiSysRestore", "系统恢复", Act::Nothing}}},
+          {"MiSysBackup", "系统备份", Act::Open, Kind::Small},
+          {"MiSysRestore", "系统恢复", Act::Open, Kind::Small}}},
         {"MiTools",
          "系统工具",
          false,
@@ -182,7 +182,7 @@ const QList<MenuDef> &menuDefs()
          "系统帮助   ",
          false,
          {{"MiSysHelp", "系统帮助", Act::Open, Kind::Wide},
-          {"MiSysSynopsis", "系统简介", Act::Nothing}}},
+          {"MiSysSynopsis", "系统简介", Act::Open, Kind::Small}}},
     };
     return menus;
 }

@@ -1,6 +1,7 @@
 #include "TSysSynopsis.h"
 
 #include "LoginInfo.h"
+#include "SysAdminCommands.h"
 
 #include <QLabel>
 #include <QMdiSubWindow>
@@ -40,7 +41,12 @@ TSysSynopsis::TSysSynopsis(const QString &text, const QSize &mainSize, MainHost 
     LaSynopsis->setPalette(pal);
     auto *layout = new QVBoxLayout(panel());
     layout->setContentsMargins(16, 16, 16, 16);
-    layout->addWidget(LaSynopsis);
+    layout->addWidget(LaSynopsis, 1);
+    LaDetails = new QLabel(SysAdmin::synopsisDetails(), panel());
+    LaDetails->setObjectName(QStringLiteral("LaDetails"));
+    LaDetails->setWordWrap(true);
+    LaDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(LaDetails);
 
     // The window replaces the base placing with its own.
     setFrameGeometry(placement(mainSize));

@@ -26,6 +26,8 @@ public:
     ~TSysSynopsis() override;
 
     QLabel *LaSynopsis = nullptr;
+    /** Under the introduction: the program, its version, the database in use and the company. */
+    QLabel *LaDetails = nullptr;
 
     /**
      * Returns the place of the window for a main window of \a mainSize:

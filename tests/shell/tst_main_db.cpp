@@ -726,8 +726,7 @@ void TestMain::agentSuspensionIsModal()
 void TestMain::commandsThatDoNothing_data()
 {
     QTest::addColumn<QString>("item");
-    for (const char *item : {"MiSuperStat", "MiSuperRework", "MiSysBackup", "MiSysRestore",
-                             "MiWebSite", "MiSysSynopsis"})
+    for (const char *item : {"MiSuperStat", "MiSuperRework", "MiWebSite"})
         QTest::newRow(item) << QString::fromLatin1(item);
 }
 
