@@ -15,6 +15,7 @@
 #include "LoginInfo.h"
 #include "MessagingCommands.h"
 #include "QuavikApplication.h"
+#include "StatsCommands.h"
 #include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
@@ -62,6 +63,7 @@ void registerCommands()
     registerDispatchCommands();
     registerDeliveryCommands();
     registerFinanceCommands();
+    registerStatsCommands();
 }
 
 void wireMainWindow(TMain *main)
