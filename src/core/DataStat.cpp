@@ -47,18 +47,21 @@ QString columnOf(Dimension d)
 }
 
 // An amount column summed in units of 0.0001: whole numbers, which SQLite
-// adds exactly where it would add the stored doubles in binary.
+// adds exactly where it would add the stored doubles in binary. The sum is
+// cast again since PostgreSQL sums bigints as numeric, which its driver
+// hands over as a double.
 QString scaledSum(const char *column)
 {
-    return QStringLiteral("sum(cast(round(coalesce(%1,0)*%2) as bigint))")
+    return QStringLiteral("cast(sum(cast(round(coalesce(%1,0)*%2) as bigint)) as bigint)")
         .arg(QLatin1String(column))
         .arg(Decimal::kUnit);
 }
 
 Decimal scaled(const QVariant &v)
 {
-    // PostgreSQL hands a sum of bigints over as numeric text.
-    return Decimal::fromScaled(v.isNull() ? 0 : v.toString().toLongLong());
+    // A whole number of units; read as a number, not as digits, should a
+    // driver hand it over as a double written with an exponent.
+    return Decimal::fromScaled(Decimal::fromVariant(v).scaled() / Decimal::kUnit);
 }
 
 QString groupName(Dimension d, const QVariant &raw)
