@@ -115,16 +115,23 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         const Money::Query s = DataStat::statement(addr, from, to, c.dimension);
         int lines = 0;
-        // Interleaved, so that both see the same cache.
-        const double plain = timed([&] { bare(s); }, repeats);
-        const double stat = timed(
-            [&] {
-                const DataStat::Table t = DataStat::tabulate(
-                    DataStat::load(addr, from, to, c.dimension), from, to, c.period,
-                    DataStat::Figure::Count);
-                lines = int(t.periods.size() * t.groups.size());
-            },
-            repeats);
+        const auto statistics = [&] {
+            const DataStat::Table t =
+                DataStat::tabulate(DataStat::load(addr, from, to, c.dimension), from, to,
+                                   c.period, DataStat::Figure::Count);
+            lines = int(t.periods.size() * t.groups.size());
+        };
+        // One round of each first, then the two alternately, so that both
+        // find the same pages in the cache.
+        bare(s);
+        statistics();
+        std::vector<double> plainTimes, statTimes;
+        for (int i = 0; i < repeats; ++i) {
+            plainTimes.push_back(timed([&] { bare(s); }, 1));
+            statTimes.push_back(timed(statistics, 1));
+        }
+        const double plain = median(plainTimes);
+        const double stat = median(statTimes);
         std::printf("%-32s cells %6d  statistics %8.1f ms  bare statement %8.1f ms  ratio %.2f\n",
                     c.name, lines, stat, plain, plain > 0 ? stat / plain : 0.0);
     }

@@ -203,7 +203,7 @@ Report report(const DataSet &list, const Heading &heading, const QDateTime &prin
         {"提货成本", "PickUpCost", 14, kRight, 1, true},
         {"收银合计", "GetMoneyTotal", 16, kRight, 1, true},
         {"毛利", "Gain", 15, kRight, 1, true},
-        {"到达情况", "ArrivedState", 12, kCenter, -1, false},
+        {"到达情况", "ArrivedState", 15, kCenter, -1, false},
         {"司机", "Motorman", 13, kLeft, -1, false},
     };
     QList<Column> columns;
@@ -262,8 +262,10 @@ Report report(const DataSet &list, const Heading &heading, const QDateTime &prin
     ReportGroup day;
     day.field = kInputDay;
     day.header.height = 5.5;
+    // The day names its agent too, as a page may begin within an agent's days.
     day.header.add(ReportItem::textAt(QRectF(2, 0, width - 2, 5.5),
-                                      QStringLiteral("录入日期：[InputDay]"), font(8.5), kLeft));
+                                      QStringLiteral("录入日期：[InputDay]（[Consign]）"), font(8.5),
+                                      kLeft));
     day.footer = sumsBand(QStringLiteral("[InputDay] 小计：[COUNT] 票"), false, 0xFFFFFF);
     r.groups = {agent, day};
 

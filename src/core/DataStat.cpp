@@ -513,7 +513,7 @@ Report report(const Table &table, const Heading &heading, const QByteArray &char
     for (Figure f : figures()) {
         const bool whole = f == Figure::Count || f == Figure::Pieces;
         columns << Column{figureCaption(f), QLatin1Char('[') + figureField(f) + QLatin1Char(']'),
-                          numberWidth, kRight, whole ? 0 : (f == Figure::Weight ? 1 : 2)};
+                          numberWidth, kRight, whole ? 0 : 1};
         const QString name = QStringLiteral("Total") + figureField(f);
         r.variables.insert(name, total.value(f).toString());
         totalTexts << QLatin1Char('[') + name + QLatin1Char(']');

@@ -35,6 +35,9 @@ void fitAxis(QValueAxis *axis, double lo, double hi)
         hi = lo + 1;
     axis->setRange(lo, hi);
     axis->applyNiceNumbers();
+    // Whole numbers unless the steps between the ticks are fractions.
+    const double step = (axis->max() - axis->min()) / std::max(1, axis->tickCount() - 1);
+    axis->setLabelFormat(step < 1 ? QStringLiteral("%.1f") : QStringLiteral("%.0f"));
 }
 
 } // namespace
@@ -59,7 +62,12 @@ void build(QChart *chart, const DataStat::Table &table, const Options &options,
     chart->setTitle(title(table, options, dimension, period));
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setVisible(true);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    if (table.periods.isEmpty()) {
+        chart->setTitle(QStringLiteral("请填写录入日期，然后按“统计”"));
+        chart->legend()->setVisible(false);
+        return;
+    }
 
     QAbstractBarSeries *bars = options.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
                                                : static_cast<QAbstractBarSeries *>(new QBarSeries);
@@ -88,14 +96,16 @@ void build(QChart *chart, const DataStat::Table &table, const Options &options,
     auto *categories = new QBarCategoryAxis;
     for (const DataStat::Slot &s : table.periods)
         categories->append(s.shortLabel);
-    if (table.periods.size() > 16)
+    // Upright labels side by side leave each bar too little room beyond a few periods.
+    if (table.periods.size() > 6)
         categories->setLabelsAngle(-90);
+    // The chart would shorten turned labels to their width laid flat.
+    categories->setTruncateLabels(false);
     chart->addAxis(categories, Qt::AlignBottom);
     bars->attachAxis(categories);
 
     auto *barAxis = new QValueAxis;
     barAxis->setTitleText(DataStat::figureCaption(options.bars));
-    barAxis->setLabelFormat(QStringLiteral("%.0f"));
     fitAxis(barAxis, lo, hi);
     chart->addAxis(barAxis, Qt::AlignLeft);
     bars->attachAxis(barAxis);
@@ -117,7 +127,6 @@ void build(QChart *chart, const DataStat::Table &table, const Options &options,
         line->attachAxis(categories);
         auto *lineAxis = new QValueAxis;
         lineAxis->setTitleText(DataStat::figureCaption(*options.line));
-        lineAxis->setLabelFormat(QStringLiteral("%.0f"));
         fitAxis(lineAxis, llo, lhi);
         chart->addAxis(lineAxis, Qt::AlignRight);
         line->attachAxis(lineAxis);
@@ -129,6 +138,25 @@ QByteArray png(const DataStat::Table &table, const Options &options, DataStat::D
 {
     auto *chart = new QChart;
     build(chart, table, options, dimension, period);
+    // Texts grow with the picture, so they read as on the screen once the
+    // picture is scaled to the page or opened at its size.
+    const double scale = std::max(1.0, size.width() / 700.0);
+    const auto grown = [scale](QFont f) {
+        f.setPointSizeF(f.pointSizeF() * scale);
+        return f;
+    };
+    chart->setTitleFont(grown(chart->titleFont()));
+    chart->legend()->setFont(grown(chart->legend()->font()));
+    for (QAbstractAxis *axis : chart->axes()) {
+        axis->setLabelsFont(grown(axis->labelsFont()));
+        axis->setTitleFont(grown(axis->titleFont()));
+    }
+    for (QAbstractSeries *series : chart->series())
+        if (auto *line = qobject_cast<QLineSeries *>(series)) {
+            QPen pen = line->pen();
+            pen.setWidthF(pen.widthF() * scale);
+            line->setPen(pen);
+        }
     QChartView view(chart);
     view.setRenderHint(QPainter::Antialiasing);
     view.resize(size);

@@ -61,6 +61,8 @@ TDataStat::TDataStat(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
 
     DpInputFrom = makeDatePicker(p, QStringLiteral("DpInputFrom"), QStringLiteral("EdtInputFrom"));
     DpInputTo = makeDatePicker(p, QStringLiteral("DpInputTo"), QStringLiteral("EdtInputTo"));
+    for (DatePicker *d : {DpInputFrom, DpInputTo})
+        d->setMaximumWidth(140);
     QStringList periodItems, dimensionItems, figureItems;
     for (Period x : DataStat::periods())
         periodItems << DataStat::periodCaption(x);
@@ -88,7 +90,7 @@ TDataStat::TDataStat(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     DbgEhStat = new ProjectGrid;
     DbgEhStat->setObjectName(QStringLiteral("DbgEhStat"));
     QList<GridColumn> columns = {
-        {DataStat::kPeriodField, QStringLiteral("期间"), 80},
+        {DataStat::kPeriodField, QStringLiteral("期间"), 120},
         {DataStat::kGroupField, DataStat::dimensionCaption(Dimension::Agent), 80},
     };
     for (Figure f : DataStat::figures()) {
@@ -134,8 +136,10 @@ TDataStat::TDataStat(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     split->setObjectName(QStringLiteral("SplitStat"));
     split->addWidget(DbgEhStat);
     split->addWidget(ChartStat);
-    split->setStretchFactor(0, 1);
+    // The list as wide as its columns, the chart the rest.
+    split->setStretchFactor(0, 0);
     split->setStretchFactor(1, 1);
+    split->setSizes({770, 490});
     auto *layout = new QVBoxLayout(p);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(row1);
@@ -231,6 +235,7 @@ void TDataStat::retabulate()
     m_table = m_rows.isEmpty() ? DataStat::Table{}
                                : DataStat::tabulate(m_rows, m_from, m_to, period(), o.bars);
     DataStat::fill(*m_list, m_table);
+    DbgEhStat->fitColumns();
     DbgEhStat->setColumnTitle(1, DataStat::dimensionCaption(m_read ? m_dimension : dimension()));
     StatChart::build(ChartStat->chart(), m_table, o, m_read ? m_dimension : dimension(), period());
 }

@@ -51,6 +51,8 @@ TRepPrint::TRepPrint(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     source->addButton(RbRange);
     DpInputFrom = makeDatePicker(p, QStringLiteral("DpInputFrom"), QStringLiteral("EdtInputFrom"));
     DpInputTo = makeDatePicker(p, QStringLiteral("DpInputTo"), QStringLiteral("EdtInputTo"));
+    for (DatePicker *d : {DpInputFrom, DpInputTo})
+        d->setMaximumWidth(140);
     // The result list when the query window holds one, else the range.
     const bool hasResult = DmQuavik && DmQuavik->SmpDsGoodsInfo->isOpen() &&
                            !DmQuavik->SmpDsGoodsInfo->isEmpty();
@@ -69,7 +71,7 @@ TRepPrint::TRepPrint(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
         {QStringLiteral("NumID"), QStringLiteral("编号"), 50},
         {QStringLiteral("Waybill"), QStringLiteral("运单号"), 80},
         {QStringLiteral("GoodsCount"), QStringLiteral("件数"), 40},
-        {QStringLiteral("GoodsWeight"), QStringLiteral("重量"), 50, {}, kMoneyFormat},
+        {QStringLiteral("GoodsWeight"), QStringLiteral("重量"), 64, {}, kMoneyFormat},
         {QStringLiteral("ServiceCharge"), QStringLiteral("提送费"), 56, {}, kMoneyFormat},
         {QStringLiteral("ArriveFreight"), QStringLiteral("到付费"), 56, {}, kMoneyFormat},
         {QStringLiteral("ForeordainFreight"), QStringLiteral("预付费"), 56, {}, kMoneyFormat},
@@ -164,6 +166,7 @@ void TRepPrint::bsSkinSpbtnFindClick()
         CombinedReport::fill(*m_list, rows);
         m_source = QStringLiteral("录入日期：") + MoneyTotals::periodText(from, to);
     }
+    DbgEhRepPrint->fitColumns();
     if (m_list->isEmpty())
         info(QStringLiteral("找不到匹配记录！"));
 }

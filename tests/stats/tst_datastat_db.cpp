@@ -434,7 +434,7 @@ void TestDataStat::windowExportsSavesAndPrints()
     QCOMPARE(doc.pageCount(), 1);
     const ReportPage &page = doc.pages.first();
     for (const char *text : {"数据分析表", "录入日期：2026-03-01 至 2026-03-31", "按周，按代理",
-                             "2026-03-16～03-22", "合计", "218.90", "88.70", "制表人：测试员",
+                             "2026-03-16～03-22", "合计", "218.9", "88.7", "制表人：测试员",
                              "第1页 共1页"})
         QVERIFY2(page.contains(QString::fromUtf8(text)), text);
     int pictures = 0;

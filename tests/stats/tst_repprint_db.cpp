@@ -181,8 +181,8 @@ void TestRepPrint::subtotalsAndGrandTotal()
     QCOMPARE(bandLines(doc, BandKind::Summary),
              (QStringList{"总计：4 票|4|3.3|35.3|200.3|51.0|13.5|10.5|211.6|62.3"}));
     QCOMPARE(bandLines(doc, BandKind::GroupHeader),
-             (QStringList{"代理：申通", "录入日期：2026-03-01", "代理：顺丰", "录入日期：2026-03-01",
-                          "录入日期：2026-03-02"}));
+             (QStringList{"代理：申通", "录入日期：2026-03-01（申通）", "代理：顺丰",
+                          "录入日期：2026-03-01（顺丰）", "录入日期：2026-03-02（顺丰）"}));
 }
 
 void TestRepPrint::pagesCarryHeadersAndNumbers()
