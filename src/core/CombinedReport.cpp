@@ -5,6 +5,8 @@
 #include "Public.h"
 #include "ReportParts.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
 
@@ -129,6 +131,23 @@ void fill(DataSet &list, const DataSet &source)
     }
     list.first();
     list.enableControls();
+}
+
+QList<ExportColumn> exportColumns()
+{
+    // The columns no consignment list shows under a heading of its own.
+    static const QHash<QString, QString> own = {
+        {QStringLiteral("ConsignPayFor"), QStringLiteral("付款方式")},
+        {QStringLiteral("ConveyanceMode"), QStringLiteral("运输方式")},
+        {kInputDay, QStringLiteral("录入日")},
+        {kConsigneeName, QStringLiteral("收货人")},
+    };
+    QList<ExportColumn> out;
+    for (const DataField &f : fields()) {
+        const QString title = own.value(f.name, Consignment::caption(f.name));
+        out << ExportColumn{f.name, title};
+    }
+    return out;
 }
 
 Totals totals(const DataSet &list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DS2Excel.h"
 #include "DataSet.h"
 #include "Decimal.h"
 #include "Money.h"
@@ -50,6 +51,9 @@ QList<DataField> fields();
  * agent, input day and number; the rows of \a source are not moved.
  */
 void fill(DataSet &list, const DataSet &source);
+
+/** Returns every field of fields() with the heading an exported sheet gives it. */
+QList<ExportColumn> exportColumns();
 
 /** The sums of a set of lines. */
 struct Totals {

@@ -202,17 +202,8 @@ void TRepPrint::bsSkinSpbtnExportClick()
     const QString path = DialogService::instance()->saveFileName(request);
     if (path.isEmpty())
         return;
-    // Every column of the lines, under the headings the client shows for them.
-    QList<ExportColumn> columns;
-    for (const DataField &f : CombinedReport::fields()) {
-        QString title = Consignment::caption(f.name);
-        if (f.name == CombinedReport::kInputDay)
-            title = QStringLiteral("录入日期（日）");
-        else if (f.name == CombinedReport::kConsigneeName)
-            title = QStringLiteral("收货人");
-        columns << ExportColumn{f.name, title.isEmpty() ? f.name : title};
-    }
-    TDS2Excel exporter(m_list, columns);
+    // Every column of the lines, more than the print has room for.
+    TDS2Excel exporter(m_list, CombinedReport::exportColumns());
     if (!exporter.ExportToFile(path, QStringLiteral("综合报表 ") + m_source, true))
         DialogService::instance()->warning(exporter.errorString(),
                                            DialogService::applicationTitle(), this);

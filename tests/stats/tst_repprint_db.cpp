@@ -15,6 +15,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -267,6 +268,12 @@ void TestRepPrint::exportNeedsItsRight()
     QVERIFY(m_fx->dialogs().messages().isEmpty());
     QCOMPARE(m_fx->dialogs().saves().first().defaultName, QStringLiteral("综合报表"));
     QVERIFY(QFileInfo(path).size() > 0);
+    // Every heading of the sheet is Chinese.
+    for (const ExportColumn &c : CombinedReport::exportColumns()) {
+        QVERIFY2(!c.title.isEmpty(), qPrintable(c.fieldName));
+        QVERIFY2(!c.title.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))),
+                 qPrintable(c.title));
+    }
 
     // Without the right nothing is asked and nothing written.
     m_fx.reset();
