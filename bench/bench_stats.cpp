@@ -69,22 +69,23 @@ int main(int argc, char **argv)
     if (!openBenchDatabase(a.at(1)))
         return 1;
     const QSqlDatabase db = Database::main();
-    const QString addr =
-        Sql::scalar(db, QStringLiteral("select Addr from GoodsInfo group by Addr "
-                                       "order by count(*) desc"))
-            .toString();
+    const QString addr = Sql::scalar(db, QStringLiteral("select Addr from GoodsInfo group by Addr "
+                                                        "order by count(*) desc"))
+                             .toString();
     const QDate to = QDate::fromString(
-        Sql::scalar(db, QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo "
-                                       "where Addr = ?"),
+        Sql::scalar(db,
+                    QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo "
+                                   "where Addr = ?"),
                     {addr})
             .toString(),
         QStringLiteral("yyyy-MM-dd"));
     const QDate from = to.addYears(-1).addDays(1);
     const int rows =
-        Sql::scalar(db,
-                    QStringLiteral("select count(*) from GoodsInfo where Addr = ? and "
-                                   "substring(InputDate,1,10) >= ? and substring(InputDate,1,10) <= ?"),
-                    {addr, from.toString(Qt::ISODate), to.toString(Qt::ISODate)})
+        Sql::scalar(
+            db,
+            QStringLiteral("select count(*) from GoodsInfo where Addr = ? and "
+                           "substring(InputDate,1,10) >= ? and substring(InputDate,1,10) <= ?"),
+            {addr, from.toString(Qt::ISODate), to.toString(Qt::ISODate)})
             .toInt();
     std::printf("branch %s, %s .. %s, %d consignments\n", qPrintable(addr),
                 qPrintable(from.toString(Qt::ISODate)), qPrintable(to.toString(Qt::ISODate)), rows);
@@ -117,8 +118,8 @@ int main(int argc, char **argv)
         int lines = 0;
         const auto statistics = [&] {
             const DataStat::Table t =
-                DataStat::tabulate(DataStat::load(addr, from, to, c.dimension), from, to,
-                                   c.period, DataStat::Figure::Count);
+                DataStat::tabulate(DataStat::load(addr, from, to, c.dimension), from, to, c.period,
+                                   DataStat::Figure::Count);
             lines = int(t.periods.size() * t.groups.size());
         };
         // One round of each first, then the two alternately, so that both

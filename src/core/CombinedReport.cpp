@@ -22,8 +22,8 @@ const QString kPickUpCost = QStringLiteral("PickUpCost");
 
 // The amounts of a line, kept as exact decimal text so that no binary
 // fraction reaches a sum.
-const char *const kAmounts[] = {"GoodsWeight",       "SPercentage",  "ServiceCharge",
-                                "ArriveFreight",     "ForeordainFreight", "TransferCost",
+const char *const kAmounts[] = {"GoodsWeight",   "SPercentage",       "ServiceCharge",
+                                "ArriveFreight", "ForeordainFreight", "TransferCost",
                                 "PickUpCost"};
 
 bool isAmount(const QString &field)
@@ -115,18 +115,19 @@ void fill(DataSet &list, const DataSet &source)
             const QVariant v = at(row, sourceField.at(f));
             if (sourceField.at(f) < 0 || DataSet::isNullValue(v))
                 continue;
-            list.setValue(fs.at(f).name,
-                          isAmount(fs.at(f).name) ? QVariant(Decimal::fromVariant(v).toString()) : v);
+            list.setValue(fs.at(f).name, isAmount(fs.at(f).name)
+                                             ? QVariant(Decimal::fromVariant(v).toString())
+                                             : v);
         }
         list.setValue(kInputDay, at(row, input).toString().left(10));
         list.setValue(kConsigneeName,
                       Consignment::consigneeName(at(row, info).toString()).trimmed());
-        list.setValue(Consignment::kGetMoneyTotal,
-                      Consignment::moneyTotal(at(row, sc), at(row, af), at(row, tc), at(row, pc))
-                          .toString());
-        list.setValue(Consignment::kGain,
-                      Consignment::exactGain(at(row, sc), at(row, ff), at(row, tc), at(row, pc))
-                          .toString());
+        list.setValue(
+            Consignment::kGetMoneyTotal,
+            Consignment::moneyTotal(at(row, sc), at(row, af), at(row, tc), at(row, pc)).toString());
+        list.setValue(
+            Consignment::kGain,
+            Consignment::exactGain(at(row, sc), at(row, ff), at(row, tc), at(row, pc)).toString());
         list.post();
     }
     list.first();
@@ -188,10 +189,9 @@ Report report(const DataSet &list, const Heading &heading, const QDateTime &prin
     pageHeader.height = 20;
     pageHeader.add(ReportItem::textAt(QRectF(0, 0, width, 7), heading.branchTitle,
                                       font(12, true, true), kCenter));
-    pageHeader.add(ReportItem::textAt(QRectF(0, 7, width, 8), r.title, font(15, true, true),
-                                      kCenter));
     pageHeader.add(
-        ReportItem::textAt(QRectF(0, 14, 150, 5), heading.source, font(9), kLeft));
+        ReportItem::textAt(QRectF(0, 7, width, 8), r.title, font(15, true, true), kCenter));
+    pageHeader.add(ReportItem::textAt(QRectF(0, 14, 150, 5), heading.source, font(9), kLeft));
     pageHeader.add(ReportItem::textAt(QRectF(width - 90, 14, 90, 5),
                                       QStringLiteral("制表人：") + heading.userName, font(9),
                                       kRight));
@@ -283,8 +283,8 @@ Report report(const DataSet &list, const Heading &heading, const QDateTime &prin
     day.header.height = 5.5;
     // The day names its agent too, as a page may begin within an agent's days.
     day.header.add(ReportItem::textAt(QRectF(2, 0, width - 2, 5.5),
-                                      QStringLiteral("录入日期：[InputDay]（[Consign]）"), font(8.5),
-                                      kLeft));
+                                      QStringLiteral("录入日期：[InputDay]（[Consign]）"),
+                                      font(8.5), kLeft));
     day.footer = sumsBand(QStringLiteral("[InputDay] 小计：[COUNT] 票"), false, 0xFFFFFF);
     r.groups = {agent, day};
 
@@ -298,9 +298,8 @@ Report report(const DataSet &list, const Heading &heading, const QDateTime &prin
     footer.height = 8;
     footer.add(ReportItem::textAt(QRectF(0, 1, 90, 6), QStringLiteral("打印时间：[DATE] [TIME]"),
                                   font(9)));
-    footer.add(ReportItem::textAt(QRectF(0, 1, width, 6),
-                                  QStringLiteral("第[PAGE#]页 共[TOTALPAGES#]页"), font(9),
-                                  kCenter));
+    footer.add(ReportItem::textAt(
+        QRectF(0, 1, width, 6), QStringLiteral("第[PAGE#]页 共[TOTALPAGES#]页"), font(9), kCenter));
     r.pageFooter = footer;
     return r;
 }

@@ -11,8 +11,6 @@
 #include <QString>
 #include <QStringList>
 
-
-
 /**
  * The combined report ("综合报表"): every consignment of a list (the query
  * window's result or a branch's range of input days) on one line, grouped by
@@ -77,7 +75,7 @@ Totals totals(const DataSet &list);
 /** What heads the report. */
 struct Heading {
     QString branchTitle; ///< MoneyDesk::sheetTitle()
-    QString source;      ///< what the lines are: "当前查询结果" or "录入日期：… 至 …"
+    QString source; ///< what the lines are: "当前查询结果" or "录入日期：… 至 …"
     QString userName;
 };
 

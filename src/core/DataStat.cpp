@@ -253,8 +253,7 @@ QString rangeError(const QString &from, const QString &to)
     return {};
 }
 
-Money::Query statement(const QString &addr, const QDate &from, const QDate &to,
-                       Dimension dimension)
+Money::Query statement(const QString &addr, const QDate &from, const QDate &to, Dimension dimension)
 {
     const QString day = QStringLiteral("substring(InputDate,1,10)");
     const QString column = columnOf(dimension);
@@ -263,9 +262,9 @@ Money::Query statement(const QString &addr, const QDate &from, const QDate &to,
     q.sql = QStringLiteral("select %1 as InputDay, %2 as GroupValue, count(*) as Tickets, "
                            "sum(coalesce(GoodsCount,0)) as Pieces, ")
                 .arg(day, group) +
-            QStringList{scaledSum("GoodsWeight"), scaledSum("ServiceCharge"),
+            QStringList{scaledSum("GoodsWeight"),   scaledSum("ServiceCharge"),
                         scaledSum("ArriveFreight"), scaledSum("ForeordainFreight"),
-                        scaledSum("TransferCost"), scaledSum("PickUpCost")}
+                        scaledSum("TransferCost"),  scaledSum("PickUpCost")}
                 .join(QStringLiteral(", ")) +
             QStringLiteral(" from GoodsInfo where Addr = ?");
     q.params << addr;
@@ -337,8 +336,9 @@ QList<Slot> periodSlots(const QDate &from, const QDate &to, Period period)
         }
         end = qMin(end, to);
         if (period == Period::Week) {
-            s.label = start.toString(kDayFormat) + QStringLiteral("～") +
-                      end.toString(start.year() == end.year() ? QStringLiteral("MM-dd") : kDayFormat);
+            s.label =
+                start.toString(kDayFormat) + QStringLiteral("～") +
+                end.toString(start.year() == end.year() ? QStringLiteral("MM-dd") : kDayFormat);
             s.shortLabel = start.toString(QStringLiteral("MM-dd"));
         }
         s.start = start;
@@ -485,11 +485,10 @@ Report report(const Table &table, const Heading &heading, const QByteArray &char
                                  ReportFont{12, true, true}, Qt::AlignCenter));
     title.add(ReportItem::textAt(QRectF(0, 8, width, 10), r.title, ReportFont{18, true, true},
                                  Qt::AlignCenter));
-    title.add(ReportItem::textAt(
-        QRectF(0, 21, 110, 6),
-        QStringLiteral("录入日期：") + heading.from.toString(kDayFormat) + QStringLiteral(" 至 ") +
-            heading.to.toString(kDayFormat),
-        ReportFont{10}, kLeft));
+    title.add(ReportItem::textAt(QRectF(0, 21, 110, 6),
+                                 QStringLiteral("录入日期：") + heading.from.toString(kDayFormat) +
+                                     QStringLiteral(" 至 ") + heading.to.toString(kDayFormat),
+                                 ReportFont{10}, kLeft));
     title.add(ReportItem::textAt(QRectF(width - 80, 21, 80, 6),
                                  periodCaption(heading.period) + QStringLiteral("，") +
                                      dimensionChoice(heading.dimension),

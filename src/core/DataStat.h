@@ -138,8 +138,8 @@ QList<DayRow> load(const QString &addr, const QDate &from, const QDate &to, Dime
 
 /** One period of a table. */
 struct Slot {
-    QDate start; ///< first day, within the range
-    QDate end;   ///< last day, within the range
+    QDate start;        ///< first day, within the range
+    QDate end;          ///< last day, within the range
     QString label;      ///< "2026-03-05", "2026-03-02～03-08", "2026-03"
     QString shortLabel; ///< the chart's: "03-05", "03-02", "2026-03"
 };

@@ -69,8 +69,9 @@ void build(QChart *chart, const DataStat::Table &table, const Options &options,
         return;
     }
 
-    QAbstractBarSeries *bars = options.stacked ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
-                                               : static_cast<QAbstractBarSeries *>(new QBarSeries);
+    QAbstractBarSeries *bars = options.stacked
+                                   ? static_cast<QAbstractBarSeries *>(new QStackedBarSeries)
+                                   : static_cast<QAbstractBarSeries *>(new QBarSeries);
     double lo = 0, hi = 0;
     QVector<double> stackHi(table.periods.size()), stackLo(table.periods.size());
     for (int g = 0; g < table.groups.size(); ++g) {

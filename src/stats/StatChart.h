@@ -37,7 +37,8 @@ QString title(const DataStat::Table &table, const Options &options, DataStat::Di
 void build(QChart *chart, const DataStat::Table &table, const Options &options,
            DataStat::Dimension dimension, DataStat::Period period);
 
-/** Returns the chart of build() drawn at \a size pixels as PNG bytes, for the print and the file. */
+/** Returns the chart of build() drawn at \a size pixels as PNG bytes, for the print and the file.
+ */
 QByteArray png(const DataStat::Table &table, const Options &options, DataStat::Dimension dimension,
                DataStat::Period period, const QSize &size);
 

@@ -95,7 +95,10 @@ TDataStat::TDataStat(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     };
     for (Figure f : DataStat::figures()) {
         const bool whole = f == Figure::Count || f == Figure::Pieces;
-        columns.append({DataStat::figureField(f), DataStat::figureCaption(f), 56, {},
+        columns.append({DataStat::figureField(f),
+                        DataStat::figureCaption(f),
+                        56,
+                        {},
                         whole ? QString() : kMoneyFormat});
     }
     DbgEhStat->setColumns(columns);
@@ -130,8 +133,8 @@ TDataStat::TDataStat(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     row2->addWidget(new QLabel(QStringLiteral("折线："), p));
     row2->addWidget(CbxLineFigure);
     row2->addStretch();
-    row2->addLayout(buttonRow(
-        {bsSkinSpbtnStat, bsSkinSpbtnExport, bsSkinSpbtnChartSave, bsSkinSpbtnPrint, bsSkinSpbtnExit}));
+    row2->addLayout(buttonRow({bsSkinSpbtnStat, bsSkinSpbtnExport, bsSkinSpbtnChartSave,
+                               bsSkinSpbtnPrint, bsSkinSpbtnExit}));
     auto *split = new QSplitter(Qt::Horizontal, p);
     split->setObjectName(QStringLiteral("SplitStat"));
     split->addWidget(DbgEhStat);
@@ -282,7 +285,8 @@ void TDataStat::bsSkinSpbtnChartSaveClick()
     const QString path = DialogService::instance()->saveFileName(request);
     if (path.isEmpty())
         return;
-    const QByteArray png = StatChart::png(m_table, chartOptions(), m_dimension, period(), kPictureSize);
+    const QByteArray png =
+        StatChart::png(m_table, chartOptions(), m_dimension, period(), kPictureSize);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size()) {
         file.remove();
@@ -304,9 +308,9 @@ void TDataStat::bsSkinSpbtnPrintClick()
     heading.period = period();
     heading.dimension = m_dimension;
     heading.userName = CurrentUser::name();
-    showReport(DataStat::report(m_table, heading,
-                                StatChart::png(m_table, chartOptions(), m_dimension, period(),
-                                               kPictureSize)),
+    showReport(DataStat::report(
+                   m_table, heading,
+                   StatChart::png(m_table, chartOptions(), m_dimension, period(), kPictureSize)),
                this);
 }
 

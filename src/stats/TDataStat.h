@@ -32,9 +32,9 @@ public:
 
     DatePicker *DpInputFrom = nullptr;
     DatePicker *DpInputTo = nullptr;
-    QComboBox *CbxPeriod = nullptr;    ///< 按日, 按周, 按月
-    QComboBox *CbxDimension = nullptr; ///< 不分组, 按代理, ...
-    QComboBox *CbxBarFigure = nullptr; ///< the figure of the bars, which also ranks the groups
+    QComboBox *CbxPeriod = nullptr;     ///< 按日, 按周, 按月
+    QComboBox *CbxDimension = nullptr;  ///< 不分组, 按代理, ...
+    QComboBox *CbxBarFigure = nullptr;  ///< the figure of the bars, which also ranks the groups
     QComboBox *CbxLineFigure = nullptr; ///< "无折线" or the figure of the line
     QCheckBox *ChkStacked = nullptr;
     QPushButton *bsSkinSpbtnStat = nullptr;

@@ -54,8 +54,8 @@ TRepPrint::TRepPrint(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     for (DatePicker *d : {DpInputFrom, DpInputTo})
         d->setMaximumWidth(140);
     // The result list when the query window holds one, else the range.
-    const bool hasResult = DmQuavik && DmQuavik->SmpDsGoodsInfo->isOpen() &&
-                           !DmQuavik->SmpDsGoodsInfo->isEmpty();
+    const bool hasResult =
+        DmQuavik && DmQuavik->SmpDsGoodsInfo->isOpen() && !DmQuavik->SmpDsGoodsInfo->isEmpty();
     (hasResult ? RbResult : RbRange)->setChecked(true);
 
     bsSkinSpbtnFind = makeButton(p, QStringLiteral("bsSkinSpbtnFind"), QStringLiteral("查询"));
@@ -98,7 +98,8 @@ TRepPrint::TRepPrint(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     conditions->addWidget(new QLabel(QStringLiteral("至"), p));
     conditions->addWidget(DpInputTo);
     conditions->addStretch();
-    auto *buttons = buttonRow({bsSkinSpbtnFind, bsSkinSpbtnPrint, bsSkinSpbtnExport, bsSkinSpbtnExit});
+    auto *buttons =
+        buttonRow({bsSkinSpbtnFind, bsSkinSpbtnPrint, bsSkinSpbtnExport, bsSkinSpbtnExit});
     buttons->insertStretch(0);
     auto *layout = new QVBoxLayout(p);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -120,7 +121,8 @@ TRepPrint::TRepPrint(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     connect(bsSkinSpbtnExit, &QPushButton::clicked, this, [this] { close(); });
     // Typing a day chooses the range.
     for (DatePicker *d : {DpInputFrom, DpInputTo})
-        connect(d->lineEdit(), &QLineEdit::textEdited, RbRange, [this] { RbRange->setChecked(true); });
+        connect(d->lineEdit(), &QLineEdit::textEdited, RbRange,
+                [this] { RbRange->setChecked(true); });
 
     const QString today = ServerTimeText().left(10);
     DpInputFrom->setText(today);

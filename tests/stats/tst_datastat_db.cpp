@@ -174,8 +174,7 @@ void TestDataStat::figures_data()
         << Period::Day << Dimension::Cashier << Figure::GetMoneyTotal << "2026-03-01"
         << "2026-03-03"
         << QStringList{"2026-03-01|李|1|2|10.5|30|200|12.5|207.5|57.5",
-                       "2026-03-02|李|1|1|3.2|0.1|0.2|0|0.3|0.1",
-                       "2026-03-03||0|0|0|0|0|0|0|0"};
+                       "2026-03-02|李|1|1|3.2|0.1|0.2|0|0.3|0.1", "2026-03-03||0|0|0|0|0|0|0|0"};
     QTest::newRow("month by actual destination, empty and null as none, ranked by gain")
         << Period::Month << Dimension::FactDirection << Figure::Gain << "2026-03-01"
         << "2026-04-30"
@@ -203,9 +202,8 @@ void TestDataStat::figures()
     addFixture();
     const QDate f = QDate::fromString(from, QStringLiteral("yyyy-MM-dd"));
     const QDate t = QDate::fromString(to, QStringLiteral("yyyy-MM-dd"));
-    const DataStat::Table table =
-        DataStat::tabulate(DataStat::load(QStringLiteral("北京"), f, t, dimension), f, t, period,
-                           rankBy);
+    const DataStat::Table table = DataStat::tabulate(
+        DataStat::load(QStringLiteral("北京"), f, t, dimension), f, t, period, rankBy);
     DataSet list;
     DataStat::fill(list, table);
     QCOMPARE(lines(list), expected);
@@ -231,8 +229,8 @@ void TestDataStat::topTenCut_data()
     QStringList ten;
     for (int i = 12; i >= 3; --i)
         ten << QStringLiteral("代理%1").arg(i, 2, 10, QLatin1Char('0'));
-    QTest::newRow("twelve agents: ten and the rest") << 12 << (ten + QStringList{"其他"}) << 2
-                                                     << "3";
+    QTest::newRow("twelve agents: ten and the rest")
+        << 12 << (ten + QStringList{"其他"}) << 2 << "3";
     QStringList exactlyTen;
     for (int i = 10; i >= 1; --i)
         exactlyTen << QStringLiteral("代理%1").arg(i, 2, 10, QLatin1Char('0'));
@@ -247,14 +245,15 @@ void TestDataStat::topTenCut()
     QFETCH(QString, othersWeight);
     // Agent i brings one consignment of i kg: ranked by weight, the lightest are the rest.
     for (int i = 1; i <= agents; ++i)
-        Fixtures::addConsignment({{"Addr", QStringLiteral("北京")},
-                                  {"InputDate", QStringLiteral("2026-05-0%1 12:00:00").arg(1 + i % 3)},
-                                  {"Consign", QStringLiteral("代理%1").arg(i, 2, 10, QLatin1Char('0'))},
-                                  {"GoodsWeight", QString::number(i)}});
+        Fixtures::addConsignment(
+            {{"Addr", QStringLiteral("北京")},
+             {"InputDate", QStringLiteral("2026-05-0%1 12:00:00").arg(1 + i % 3)},
+             {"Consign", QStringLiteral("代理%1").arg(i, 2, 10, QLatin1Char('0'))},
+             {"GoodsWeight", QString::number(i)}});
     const QDate f = day("2026-05-01"), t = day("2026-05-31");
-    const DataStat::Table table = DataStat::tabulate(
-        DataStat::load(QStringLiteral("北京"), f, t, Dimension::Agent), f, t, Period::Month,
-        Figure::Weight);
+    const DataStat::Table table =
+        DataStat::tabulate(DataStat::load(QStringLiteral("北京"), f, t, Dimension::Agent), f, t,
+                           Period::Month, Figure::Weight);
     QCOMPARE(table.groups, groups);
     const int others = int(table.groups.indexOf(DataStat::kOthers));
     QCOMPARE(others >= 0 ? table.groupTotal(others).count : 0, othersCount);
@@ -310,8 +309,7 @@ void TestDataStat::windowShowsListAndChart()
     QVERIFY(line);
     QCOMPARE(line->name(), QStringLiteral("毛利（合计）"));
     QCOMPARE(line->at(0).y(), 88.7);
-    auto *categories =
-        qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
+    auto *categories = qobject_cast<QBarCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
     QVERIFY(categories);
     QCOMPARE(categories->categories(), (QStringList{"2026-03", "2026-04"}));
     QStringList titles;
@@ -433,9 +431,9 @@ void TestDataStat::windowExportsSavesAndPrints()
     w->bsSkinSpbtnPrint->click();
     QCOMPARE(doc.pageCount(), 1);
     const ReportPage &page = doc.pages.first();
-    for (const char *text : {"数据分析表", "录入日期：2026-03-01 至 2026-03-31", "按周，按代理",
-                             "2026-03-16～03-22", "合计", "218.9", "88.7", "制表人：测试员",
-                             "第1页 共1页"})
+    for (const char *text :
+         {"数据分析表", "录入日期：2026-03-01 至 2026-03-31", "按周，按代理", "2026-03-16～03-22",
+          "合计", "218.9", "88.7", "制表人：测试员", "第1页 共1页"})
         QVERIFY2(page.contains(QString::fromUtf8(text)), text);
     int pictures = 0;
     for (const PageItem &item : page.items)

@@ -150,8 +150,9 @@ void TestRepPrint::subtotalsAndGrandTotal()
     QFETCH(bool, fromResult);
     addFixture();
     if (fromResult)
-        m_fx->dm().SmpDsGoodsInfo->open(QStringLiteral(
-            "select * from GoodsInfo where Addr = '北京' and InputDate < '2026-04' order by NumID"));
+        m_fx->dm().SmpDsGoodsInfo->open(
+            QStringLiteral("select * from GoodsInfo where Addr = '北京' and InputDate < '2026-04' "
+                           "order by NumID"));
     TRepPrint *w = window();
     QCOMPARE(w->RbResult->isChecked(), fromResult);
     w->DpInputFrom->setText(QStringLiteral("2026-03-01"));
@@ -163,7 +164,8 @@ void TestRepPrint::subtotalsAndGrandTotal()
     QCOMPARE(column(w->lines(), QStringLiteral("GetMoneyTotal")),
              (QStringList{"3.5", "0.3", "0.3", "207.5"}));
     const auto footer = [w](const char *field) {
-        return w->DbgEhRepPrint->footer()->text(w->DbgEhRepPrint->columnOfField(QLatin1String(field)));
+        return w->DbgEhRepPrint->footer()->text(
+            w->DbgEhRepPrint->columnOfField(QLatin1String(field)));
     };
     QCOMPARE(footer("NumID"), QStringLiteral("4"));
     QCOMPARE(footer("GetMoneyTotal"), QStringLiteral("211.6"));
@@ -191,7 +193,8 @@ void TestRepPrint::pagesCarryHeadersAndNumbers()
     m_fx->user().CompanyName = QStringLiteral("示范货运");
     for (int i = 0; i < 60; ++i)
         add("北京", i % 2 ? "顺丰" : "申通",
-            qPrintable(QStringLiteral("2026-03-%1 08:00:00").arg(1 + i % 5, 2, 10, QLatin1Char('0'))),
+            qPrintable(
+                QStringLiteral("2026-03-%1 08:00:00").arg(1 + i % 5, 2, 10, QLatin1Char('0'))),
             "1", "1", "1", "0", "0", "0");
     TRepPrint *w = window();
     w->RbRange->setChecked(true);
@@ -202,10 +205,10 @@ void TestRepPrint::pagesCarryHeadersAndNumbers()
     QVERIFY(doc.pageCount() >= 2);
     for (const ReportPage &page : doc.pages) {
         QVERIFY(page.width > page.height);
-        for (const QString &text : {QStringLiteral("示范货运（北京）"), QStringLiteral("综合报表"),
-                                    QStringLiteral("录入日期：2026-03-01 至 2026-03-31"),
-                                    QStringLiteral("收银合计"),
-                                    QStringLiteral("第%1页 共%2页").arg(page.number).arg(doc.pageCount())})
+        for (const QString &text :
+             {QStringLiteral("示范货运（北京）"), QStringLiteral("综合报表"),
+              QStringLiteral("录入日期：2026-03-01 至 2026-03-31"), QStringLiteral("收银合计"),
+              QStringLiteral("第%1页 共%2页").arg(page.number).arg(doc.pageCount())})
             QVERIFY2(page.contains(text), qPrintable(text));
     }
     QVERIFY(doc.pages.last().contains(QStringLiteral("总计：60 票")));
