@@ -151,29 +151,6 @@ QList<ExportColumn> exportColumns()
     return out;
 }
 
-Totals totals(const DataSet &list)
-{
-    Totals t;
-    const auto amount = [&list](int row, const char *field) {
-        const int f = list.fieldIndex(QLatin1String(field));
-        return f < 0 ? Decimal() : Decimal::fromVariant(list.value(row, f));
-    };
-    const int pieces = list.fieldIndex(QStringLiteral("GoodsCount"));
-    for (int row = 0; row < list.rowCount(); ++row) {
-        ++t.count;
-        t.pieces += pieces < 0 ? 0 : list.value(row, pieces).toLongLong();
-        t.weight += amount(row, "GoodsWeight");
-        t.serviceCharge += amount(row, "ServiceCharge");
-        t.arriveFreight += amount(row, "ArriveFreight");
-        t.foreordainFreight += amount(row, "ForeordainFreight");
-        t.transferCost += amount(row, "TransferCost");
-        t.pickUpCost += amount(row, "PickUpCost");
-        t.getMoneyTotal += amount(row, "GetMoneyTotal");
-        t.gain += amount(row, "Gain");
-    }
-    return t;
-}
-
 Report report(const DataSet &list, const Heading &heading, const QDateTime &printTime)
 {
     Report r;

@@ -53,25 +53,6 @@ void fill(DataSet &list, const DataSet &source);
 /** Returns every field of fields() with the heading an exported sheet gives it. */
 QList<ExportColumn> exportColumns();
 
-/** The sums of a set of lines. */
-struct Totals {
-    int count = 0;
-    qint64 pieces = 0;
-    Decimal weight;
-    Decimal serviceCharge;
-    Decimal arriveFreight;
-    Decimal foreordainFreight;
-    Decimal transferCost;
-    Decimal pickUpCost;
-    Decimal getMoneyTotal;
-    Decimal gain;
-
-    bool operator==(const Totals &) const = default;
-};
-
-/** Returns the sums of the lines of \a list (fill()'s fields). */
-Totals totals(const DataSet &list);
-
 /** What heads the report. */
 struct Heading {
     QString branchTitle; ///< MoneyDesk::sheetTitle()
