@@ -20,6 +20,8 @@ namespace StatChart
 namespace
 {
 
+constexpr int kReadablePeriods = 62;
+
 double plotted(const Decimal &d)
 {
     // The chart only draws: the table and the print hold the exact figures.
@@ -42,7 +44,7 @@ void fitAxis(QValueAxis *axis, double lo, double hi)
 
 } // namespace
 
-QString title(const DataStat::Table &, const Options &options, DataStat::Dimension dimension,
+QString title(const DataStat::Table &table, const Options &options, DataStat::Dimension dimension,
               DataStat::Period period)
 {
     QString t = DataStat::figureCaption(options.bars) + QStringLiteral("（") +
@@ -50,6 +52,9 @@ QString title(const DataStat::Table &, const Options &options, DataStat::Dimensi
                 DataStat::periodCaption(period) + QStringLiteral("）");
     if (options.line)
         t += QStringLiteral("　折线：") + DataStat::figureCaption(*options.line);
+    // Beyond about two months of bars each is a hairline and no label fits.
+    if (table.periods.size() > kReadablePeriods)
+        t += QStringLiteral("<br>期间太多，图表难以看清，请改为按周或按月");
     return t;
 }
 

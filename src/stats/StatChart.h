@@ -25,7 +25,10 @@ struct Options {
     std::optional<DataStat::Figure> line;
 };
 
-/** Returns the chart's title: "票数（按代理，按日）". */
+/**
+ * Returns the chart's title: "票数（按代理，按日）", with the line's figure
+ * and, for more periods than bars can show, the advice to take longer ones.
+ */
 QString title(const DataStat::Table &table, const Options &options, DataStat::Dimension dimension,
               DataStat::Period period);
 

@@ -317,6 +317,11 @@ void TestDataStat::windowShowsListAndChart()
         titles << a->titleText();
     QCOMPARE(titles, (QStringList{"票数", "毛利"}));
     QCOMPARE(chart->title(), QStringLiteral("票数（按代理，按月）　折线：毛利"));
+    // A year by day is more than bars can show: the title says what to do.
+    QVERIFY(StatChart::title(DataStat::tabulate({}, day("2026-01-01"), day("2026-12-31"),
+                                                Period::Day, Figure::Count),
+                             w->chartOptions(), Dimension::Agent, Period::Day)
+                .endsWith(QStringLiteral("请改为按周或按月")));
 
     // Another figure or layout regroups what was read, without the database.
     Fixtures::addConsignment({{"Addr", QStringLiteral("北京")},
