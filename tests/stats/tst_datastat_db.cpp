@@ -1,10 +1,12 @@
 #include "DataSet.h"
 #include "DataStat.h"
+#include "Database.h"
 #include "DatePicker.h"
 #include "Fixtures.h"
 #include "GridFooter.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
+#include "Sql.h"
 #include "StatChart.h"
 #include "TDataStat.h"
 #include "TestSupport.h"
@@ -74,7 +76,8 @@ void add(const char *addr, const char *input, const char *consign, const QVarian
 //   2  03-02 顺丰 ""     王师傅 李->挂帐  1 pc   3.2 kg  0.1 0.2 0  0   0    →   0.3   0.1
 //   3  03-09 申通 天河区 张师傅 王        5 pcs 20 kg   15.5 0  20  3.3 1.1  →  11.1  31.1
 //   4  04-02 申通 null   null   null      1 pc   1 kg    1   1   1   1   1    →   0     0
-// and two that no statistic of the range may count.
+// and two that no statistic of the range may count. Destinations 天河, 海珠,
+// 天河, null; ways of delivery 提货, 送货, 送货, null.
 void addFixture()
 {
     const QVariant null;
@@ -87,6 +90,13 @@ void addFixture()
     add("北京", "2026-04-02 08:00:00", "申通", null, null, null, 1, "1", "1", "1", "1", "1", "1");
     add("上海", "2026-03-05 08:00:00", "顺丰", null, null, null, 9, "9", "9", "9", "9", "9", "9");
     add("北京", "2026-02-28 23:59:59", "顺丰", null, null, null, 9, "9", "9", "9", "9", "9", "9");
+    // Destinations and ways of delivery of the first three.
+    const char *const more[][2] = {{"天河", "提货"}, {"海珠", "送货"}, {"天河", "送货"}};
+    for (int id = 1; id <= 3; ++id)
+        Sql::exec(
+            Database::main(),
+            QStringLiteral("update GoodsInfo set Direction = ?, DeliverMode = ? where NumID = ?"),
+            {QString::fromUtf8(more[id - 1][0]), QString::fromUtf8(more[id - 1][1]), id});
 }
 
 // The lines of a list as "period|group|count|pieces|weight|charge|freight|transfer|collected|gain".
@@ -184,6 +194,17 @@ void TestDataStat::figures_data()
     QTest::newRow("day by driver, a range of one day")
         << Period::Day << Dimension::Driver << Figure::Count << "2026-03-09"
         << "2026-03-09" << QStringList{"2026-03-09|张师傅|1|5|20|15.5|0|3.3|11.1|31.1"};
+    QTest::newRow("month by destination, tie ranked by name")
+        << Period::Month << Dimension::Direction << Figure::Count << "2026-03-01"
+        << "2026-04-05"
+        << QStringList{"2026-03|天河|2|7|30.5|45.5|200|15.8|218.6|88.6",
+                       "2026-03|海珠|1|1|3.2|0.1|0.2|0|0.3|0.1", "2026-04|（无）|1|1|1|1|1|1|0|0"};
+    QTest::newRow("week by way of delivery ranked by charge")
+        << Period::Week << Dimension::DeliverMode << Figure::ServiceCharge << "2026-03-01"
+        << "2026-03-15"
+        << QStringList{"2026-03-01～03-01|提货|1|2|10.5|30|200|12.5|207.5|57.5",
+                       "2026-03-02～03-08|送货|1|1|3.2|0.1|0.2|0|0.3|0.1",
+                       "2026-03-09～03-15|送货|1|5|20|15.5|0|3.3|11.1|31.1"};
     QTest::newRow("week by driver ranked by weight")
         << Period::Week << Dimension::Driver << Figure::Weight << "2026-03-02"
         << "2026-03-15"
