@@ -12,6 +12,7 @@ mkdir -p "$(dirname "$DB")"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
 # Opens the database read-only.
 "$BIN/bench_supersearch" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+"$BIN/bench_stats" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
 # The benchmarks that write work on a copy of the big database, never on the
 # file itself (SQLite's backup when the sqlite3 shell is there: it takes the
 # write-ahead log along).

@@ -199,12 +199,17 @@ double getMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreigh
     return moneyTotal(serviceCharge, arriveFreight, transferCost, pickUpCost).toDouble();
 }
 
+Decimal exactGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+                  const QVariant &transferCost, const QVariant &pickUpCost)
+{
+    return Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(foreordainFreight) -
+           Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost);
+}
+
 double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
             const QVariant &transferCost, const QVariant &pickUpCost)
 {
-    return (Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(foreordainFreight) -
-            Decimal::fromVariant(transferCost) - Decimal::fromVariant(pickUpCost))
-        .toDouble();
+    return exactGain(serviceCharge, foreordainFreight, transferCost, pickUpCost).toDouble();
 }
 
 double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,

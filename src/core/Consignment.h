@@ -69,6 +69,9 @@ Decimal moneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
  * as getMoneyTotal(). */
 double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
             const QVariant &transferCost, const QVariant &pickUpCost);
+/** Returns gain() as the exact decimal the statistics and the combined report add up. */
+Decimal exactGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
+                  const QVariant &transferCost, const QVariant &pickUpCost);
 
 /** Returns ServiceCharge + ArriveFreight − TransferCost in floating point, as the report tables
  * (without PickUpCost) compute it. */

@@ -17,6 +17,7 @@
 #include "QuavikApplication.h"
 #include "SearchCommands.h"
 #include "SysAdminCommands.h"
+#include "StatsCommands.h"
 #include "TFind.h"
 #include "TLogin.h"
 #include "TMain.h"
@@ -70,6 +71,7 @@ void registerCommands()
         openChild<TSysSynopsis>(OpenMode::NonModal, readClientSettings(programFolder()).synopsisText,
                                 mainWindowSize(dynamic_cast<QWidget *>(host)), host);
     });
+    registerStatsCommands();
 }
 
 void wireMainWindow(TMain *main)
