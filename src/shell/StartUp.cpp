@@ -22,6 +22,7 @@
 #include "TNavigation.h"
 #include "TReworkPw.h"
 #include "TSysSynopsis.h"
+#include "TrackCommands.h"
 #include "WindowBases.h"
 
 #include <QGuiApplication>
@@ -62,6 +63,7 @@ void registerCommands()
     registerDispatchCommands();
     registerDeliveryCommands();
     registerFinanceCommands();
+    registerTrackCommands();
 }
 
 void wireMainWindow(TMain *main)
