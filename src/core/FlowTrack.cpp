@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <limits>
+
 namespace FlowTrack
 {
 
@@ -85,7 +87,9 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
                       QStringLiteral(" from ") + table +
                       QStringLiteral(" where Addr = ? and (Waybill = ? or BillID = ? or curstel = ?");
         QVariantList params{addr, key, key, key};
-        if (isNumber) {
+        // The number column is a 32-bit integer: a longer run of digits is a
+        // phone or a waybill, never a number.
+        if (isNumber && number > 0 && number <= std::numeric_limits<qint32>::max()) {
             sql += QStringLiteral(" or NumID = ?");
             params << number;
         }
