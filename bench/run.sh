@@ -10,6 +10,8 @@ mkdir -p "$(dirname "$DB")"
 [ -f "$DB" ] || "$BIN/gen_bigdb" "$DB" "${QUAVIK_BENCH_ROWS:-1000000}" 20 3
 "$BIN/bench_open" "$DB" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+# The exception categories of one branch: the screen's 90 days, then every day.
+"$BIN/bench_exceptions" "$DB" "${QUAVIK_BENCH_REPEATS:-5}" 90
 # The benchmarks that write work on a copy of the big database, never on the
 # file itself (SQLite's backup when the sqlite3 shell is there: it takes the
 # write-ahead log along).
