@@ -208,7 +208,8 @@ Timeline timeline(qint64 id, const QString &addr, QSqlDatabase db)
     s[2].reached = !inform.isEmpty() && inform != QStringLiteral("未通知");
     if (s[2].reached) {
         s[2].detail = inform;
-        fromLog(s[2], t.log, action(Lifecycle::Change::Notify));
+        // The notice's line begins " 通知" whatever followed it over the years.
+        fromLog(s[2], t.log, action(Lifecycle::Change::Notify).left(3));
     }
 
     s[3].reached = holds(State::Matched) && !textOf(rec, "Motorman").isEmpty();
@@ -317,13 +318,14 @@ Report report(const Timeline &t)
     detail.height = 6;
     addColumns(header, detail,
                {{QStringLiteral("项目"), QStringLiteral("[item]"), 22, kCenter},
-                {QStringLiteral("时间"), QStringLiteral("[time]"), 38, kCenter},
+                {QStringLiteral("时间"), QStringLiteral("[steptime]"), 38, kCenter},
                 {QStringLiteral("操作人"), QStringLiteral("[user]"), 24, kCenter},
                 {QStringLiteral("内容"), QStringLiteral("[text]"), width - 84, kLeft}});
     r.columnHeader = header;
     r.detail = detail;
 
-    ReportData data({QStringLiteral("item"), QStringLiteral("time"), QStringLiteral("user"),
+    // "[TIME]" is the print's own clock: the row's time has a name of its own.
+    ReportData data({QStringLiteral("item"), QStringLiteral("steptime"), QStringLiteral("user"),
                      QStringLiteral("text")});
     for (const Step &s : t.steps)
         data.appendRow({(s.reached ? QStringLiteral("● ") : QStringLiteral("○ ")) + s.name,

@@ -133,16 +133,16 @@ TFlowTrack::TFlowTrack(MainHost *host, QWidget *parent) : TChildBasic0(host, par
 
     DbgEhSteps = grid(panel(), "DbgEhSteps", m_stepSet,
                       {{QStringLiteral("Step"), QStringLiteral("阶段"), 60},
-                       {QStringLiteral("Time"), QStringLiteral("时间"), 130},
-                       {QStringLiteral("UserName"), QStringLiteral("操作人"), 80},
+                       {QStringLiteral("Time"), QStringLiteral("时间"), 150},
+                       {QStringLiteral("UserName"), QStringLiteral("操作人"), 70},
                        {QStringLiteral("Detail"), QStringLiteral("说明"), 300}});
     DbgEhLog = grid(panel(), "DbgEhLog", m_logSet,
                     {{QStringLiteral("Line"), QStringLiteral("序号"), 40},
-                     {QStringLiteral("Time"), QStringLiteral("时间"), 130},
-                     {QStringLiteral("UserName"), QStringLiteral("操作人"), 80},
-                     {QStringLiteral("Action"), QStringLiteral("操作"), 360}});
-    outer->addWidget(titled(panel(), QStringLiteral("业务阶段"), DbgEhSteps), 3);
-    outer->addWidget(titled(panel(), QStringLiteral("操作日志"), DbgEhLog), 2);
+                     {QStringLiteral("Time"), QStringLiteral("时间"), 150},
+                     {QStringLiteral("UserName"), QStringLiteral("操作人"), 70},
+                     {QStringLiteral("Action"), QStringLiteral("操作"), 340}});
+    outer->addWidget(titled(panel(), QStringLiteral("业务阶段"), DbgEhSteps), 1);
+    outer->addWidget(titled(panel(), QStringLiteral("操作日志"), DbgEhLog), 1);
 
     connect(bsSkinSpbtnFind, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnFindClick(); }));
@@ -238,7 +238,9 @@ void TFlowTrack::showTimeline(const FlowTrack::Timeline &t)
     }
     for (const FlowTrack::Step &s : t.steps) {
         m_stepSet->append();
-        m_stepSet->setValue(QStringLiteral("Step"), s.reached ? s.name : s.name + QStringLiteral("（未）"));
+        // As the printed page marks them: reached or still ahead.
+        m_stepSet->setValue(QStringLiteral("Step"),
+                            (s.reached ? QStringLiteral("● ") : QStringLiteral("○ ")) + s.name);
         m_stepSet->setValue(QStringLiteral("Time"), s.time);
         m_stepSet->setValue(QStringLiteral("UserName"), s.user);
         m_stepSet->setValue(QStringLiteral("Detail"), s.detail);

@@ -303,6 +303,9 @@ void TestFlowTrack::printPage()
     QVERIFY(texts.contains(QStringLiteral("● 到货")));
     QVERIFY(texts.contains(QStringLiteral("○ 结帐")));
     QVERIFY(texts.contains(QStringLiteral("备注[num]")));
+    // Each row's own time, not the time of printing.
+    QVERIFY(texts.contains(QStringLiteral("2026-06-02 10:00:00")));
+    QVERIFY(texts.contains(QStringLiteral("2026-06-02 12:00:00")));
     QVERIFY(texts.contains(QStringLiteral("货物：服装 3件 0公斤    当前阶段：到货")));
 }
 
