@@ -8,6 +8,7 @@
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
+#include "TNavigation.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -273,10 +274,10 @@ void TFlowTrack::bsSkinSpbtnPrintClick()
 TFlowTrack *openFlowTrack(MainHost *host)
 {
     TFlowTrack *w = openChild<TFlowTrack>(OpenMode::NonModal, host);
-    // From the query window (F8): its current consignment.
-    if (w && !w->timeline().found && DmQuavik && DmQuavik->SmpDsGoodsInfo->isOpen() &&
-        !DmQuavik->SmpDsGoodsInfo->isEmpty()) {
-        const qint64 id = DmQuavik->SmpDsGoodsInfo->value(QStringLiteral("NumID")).toLongLong();
+    // From the query window (F8, or the menu while it is open): its current consignment.
+    const DataSet *goods = DmQuavik ? DmQuavik->SmpDsGoodsInfo : nullptr;
+    if (w && windowRef<TNavigation>().get() && goods && goods->isOpen() && !goods->isEmpty()) {
+        const qint64 id = goods->value(QStringLiteral("NumID")).toLongLong();
         if (id > 0 && w->showConsignment(id))
             w->EdtKey->setText(QString::number(id));
     }

@@ -5,6 +5,7 @@
 #include "TBackTrack.h"
 #include "TFlowTrack.h"
 #include "TMain.h"
+#include "TNavigation.h"
 #include "TestSupport.h"
 #include "TrackCommands.h"
 #include "WindowFixture.h"
@@ -84,6 +85,10 @@ void TestTrackCommands::trackingShowsTheQueryWindowsConsignment()
                                              {QStringLiteral("Waybill"), QStringLiteral("999-1")}});
     DataSet *goods = m_fx->dm().SmpDsGoodsInfo;
     goods->open(QStringLiteral("select * from GoodsInfoSubView where NumID = ?"), {id});
+    // Without the query window there is no current consignment to show.
+    QVERIFY(m_main->runCommand(QStringLiteral("MiFlowTrack")));
+    QVERIFY(!windowRef<TFlowTrack>().get()->timeline().found);
+    QVERIFY(openNavigation(m_main));
     QVERIFY(m_main->runCommand(QStringLiteral("MiFlowTrack")));
     TFlowTrack *flow = windowRef<TFlowTrack>().get();
     QVERIFY(flow);

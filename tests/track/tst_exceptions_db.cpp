@@ -7,10 +7,12 @@
 #include "ProjectGrid.h"
 #include "Sql.h"
 #include "TAbnormityTrack.h"
+#include "TNavigation.h"
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -49,6 +51,7 @@ class TestExceptions : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void categoryEdges_data();
@@ -56,6 +59,7 @@ private slots:
     void inputRangeAndBranch();
     void limitsPerUser();
     void windowAnalyses();
+    void locateIntoTheQueryWindow();
     void windowRefusesBadDates_data();
     void windowRefusesBadDates();
 
@@ -63,8 +67,15 @@ private:
     std::unique_ptr<WindowFixture> f;
 };
 
+void TestExceptions::initTestCase()
+{
+    // The limits are the desk user's settings: each case starts without any.
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 void TestExceptions::init()
 {
+    QFile::remove(Exceptions::settingsFile());
     QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("AbnormityTrack")});
 }
 
@@ -309,6 +320,46 @@ void TestExceptions::windowAnalyses()
     auto *again = new TAbnormityTrack(&f->host());
     QCOMPARE(again->limits().notArrivedDays, 1);
     delete again;
+}
+
+void TestExceptions::locateIntoTheQueryWindow()
+{
+    const QString now = Sql::scalar(Database::main(), QStringLiteral("select ") +
+                                                          Dialect::of(Database::main()).nowText())
+                            .toString();
+    QList<int> reprinted;
+    for (int prints : {3, 1, 4, 3})
+        reprinted << Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
+                                               {QStringLiteral("InputDate"), now},
+                                               {QStringLiteral("Consign"), QStringLiteral("甲代理")},
+                                               {QStringLiteral("PrintCount"), prints},
+                                               {QStringLiteral("GoodsCount"), 2}});
+    reprinted.removeAt(1);
+    auto *w = new TAbnormityTrack(&f->host());
+    // Nothing listed yet: nothing to put into the query window.
+    w->bsSkinSpbtnLocate->click();
+    QCOMPARE(f->dialogs().texts(), QStringList{QStringLiteral("没有可以定位的数据！")});
+
+    w->bsSkinSpbtnStat->click();
+    w->DbgEhCategory->dataSet()->moveTo(6);
+    QCOMPARE(w->list()->rowCount(), 3);
+    w->list()->moveTo(1);
+    w->bsSkinSpbtnLocate->click();
+
+    TNavigation *query = windowRef<TNavigation>().get();
+    QVERIFY(query);
+    QVERIFY(query->isGridShown());
+    DataSet *goods = f->dm().SmpDsGoodsInfo;
+    QCOMPARE(goods->rowCount(), 3);
+    QList<int> listed;
+    for (int row = 0; row < goods->rowCount(); ++row)
+        listed << goods->value(row, goods->fieldIndex(QStringLiteral("NumID"))).toInt();
+    std::sort(listed.begin(), listed.end());
+    QCOMPARE(listed, reprinted);
+    // On the consignment chosen in the list.
+    QCOMPARE(goods->value(QStringLiteral("NumID")).toInt(), reprinted.at(1));
+    QCOMPARE(f->dialogs().texts().size(), 1);
+    delete w;
 }
 
 void TestExceptions::windowRefusesBadDates_data()
