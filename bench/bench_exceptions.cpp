@@ -3,7 +3,8 @@
 // list iterated with a bare forward-only QSqlQuery and against the bare
 // range of input days the category rests on (a count over the index alone),
 // all measured in the same run. The query plan of each count is printed, to
-// show the index that answers it.
+// show the index that answers it. Last, the full-tracking look-ups (number,
+// master waybill, consignee mobile) against the bare statement on the key alone.
 //
 //   bench_exceptions <file.db> [repeats=5] [days=90]
 
@@ -11,6 +12,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "Exceptions.h"
+#include "FlowTrack.h"
 #include "Public.h"
 #include "Sql.h"
 
@@ -133,6 +135,39 @@ int main(int argc, char **argv)
                 std::printf("  count %d differs from the list\n", n);
             if (span)
                 std::printf("  plan: %s\n", qPrintable(plan(counted.sql, counted.params)));
+        }
+    }
+
+    // The look-ups of full tracking, on a consignment of the branch.
+    QSqlQuery pick = Sql::exec(db,
+                               QStringLiteral("select NumID, Waybill, curstel from GoodsInfo where "
+                                              "Addr = ? order by NumID desc limit 1"),
+                               {scope.addr});
+    if (pick.next()) {
+        std::printf("\nfull tracking look-ups, branch %s\n", qPrintable(scope.addr));
+        const struct {
+            const char *name;
+            QString key;
+            QString bareSql;
+        } keys[] = {
+            {"number", pick.value(0).toString(),
+             QStringLiteral("select NumID from GoodsInfo where NumID = ?")},
+            {"master waybill", pick.value(1).toString(),
+             QStringLiteral("select NumID from GoodsInfo where Waybill = ?")},
+            {"consignee mobile", pick.value(2).toString(),
+             QStringLiteral("select NumID from GoodsInfo where Addr = '") + scope.addr +
+                 QStringLiteral("' and curstel = ?")},
+        };
+        for (const auto &k : keys) {
+            int found = 0;
+            const double lookMs = timed(
+                [&] { found = int(FlowTrack::find(k.key, scope.addr).size()); }, repeats);
+            const double bareMs = timed([&] { bare(k.bareSql, {k.key}); }, repeats);
+            const double lineMs = timed(
+                [&] { FlowTrack::timeline(pick.value(0).toLongLong(), scope.addr); }, repeats);
+            std::printf("%-17s found %d  look-up %7.2f ms  bare %7.2f ms  ratio %.2f  "
+                        "(timeline %.2f ms)\n",
+                        k.name, found, lookMs, bareMs, bareMs > 0 ? lookMs / bareMs : 0.0, lineMs);
         }
     }
     return 0;

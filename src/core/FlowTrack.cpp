@@ -80,20 +80,7 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
     db = orMain(db);
     bool isNumber = false;
     const qint64 number = key.toLongLong(&isNumber);
-    for (const bool deleted : {false, true}) {
-        const QString table =
-            deleted ? QStringLiteral("DeleteInfo") : QStringLiteral("GoodsInfo");
-        QString sql = QStringLiteral("select ") + QString::fromLatin1(kMatchColumns) +
-                      QStringLiteral(" from ") + table +
-                      QStringLiteral(" where Addr = ? and (Waybill = ? or BillID = ? or curstel = ?");
-        QVariantList params{addr, key, key, key};
-        // The number column is a 32-bit integer: a longer run of digits is a
-        // phone or a waybill, never a number.
-        if (isNumber && number > 0 && number <= std::numeric_limits<qint32>::max()) {
-            sql += QStringLiteral(" or NumID = ?");
-            params << number;
-        }
-        sql += QStringLiteral(") order by NumID");
+    const auto collect = [&](const QString &sql, const QVariantList &params, bool deleted) {
         QSqlQuery q = Sql::exec(db, sql, params);
         while (q.next()) {
             const Match m = matchOf(q, deleted);
@@ -104,7 +91,33 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
             if (!seen)
                 found.append(m);
         }
+    };
+    const QString columns = QString::fromLatin1(kMatchColumns);
+    // The number and the waybills first, each by its own index.
+    for (const bool deleted : {false, true}) {
+        const QString from = QStringLiteral("select ") + columns +
+                             (deleted ? QStringLiteral(" from DeleteInfo where ")
+                                      : QStringLiteral(" from GoodsInfo where "));
+        QStringList parts = {from + QStringLiteral("Waybill = ? and Addr = ?"),
+                             from + QStringLiteral("BillID = ? and Addr = ?")};
+        QVariantList params = {key, addr, key, addr};
+        // The number column is a 32-bit integer: a longer run of digits is a
+        // phone or a waybill, never a number.
+        if (isNumber && number > 0 && number <= std::numeric_limits<qint32>::max()) {
+            parts << from + QStringLiteral("NumID = ? and Addr = ?");
+            params << number << addr;
+        }
+        collect(parts.join(QStringLiteral(" union ")) + QStringLiteral(" order by 1"), params,
+                deleted);
     }
+    // Only a key that names no consignment is taken for the consignee's mobile:
+    // that look-up reads the whole branch.
+    if (found.isEmpty())
+        for (const bool deleted : {false, true})
+            collect(QStringLiteral("select ") + columns +
+                        (deleted ? QStringLiteral(" from DeleteInfo") : QStringLiteral(" from GoodsInfo")) +
+                        QStringLiteral(" where Addr = ? and curstel = ? order by NumID"),
+                    {addr, key}, deleted);
     return found;
 }
 

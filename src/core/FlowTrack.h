@@ -29,10 +29,10 @@ struct Match {
 };
 
 /**
- * Finds the consignments of branch \a addr whose number, master waybill,
- * house waybill or consignee mobile is \a text (trimmed, matched whole), in
- * GoodsInfo and among the deleted ones; live ones first, then by number.
- * Nothing for a blank text. Throws DbError.
+ * Finds the consignments of branch \a addr whose number, master waybill or
+ * house waybill is \a text (trimmed, matched whole), in GoodsInfo and among
+ * the deleted ones; live ones first, then by number. When none is, those
+ * whose consignee mobile it is. Nothing for a blank text. Throws DbError.
  */
 QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db = {});
 

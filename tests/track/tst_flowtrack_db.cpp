@@ -236,6 +236,8 @@ void TestFlowTrack::find_data()
     QTest::newRow("part of a waybill") << "784" << 0;
     QTest::newRow("a quote and SQL") << "784-1111' or '1'='1" << 0;
     QTest::newRow("other branch's waybill") << "784-9999" << 0;
+    // A key that names a consignment is not taken for a mobile too.
+    QTest::newRow("a house waybill that is someone's mobile") << "13800002222" << 1;
 }
 
 void TestFlowTrack::find()
@@ -250,6 +252,10 @@ void TestFlowTrack::find()
                                                     {QStringLiteral("curstel"), QStringLiteral("13900001111")}});
     Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("上海")},
                               {QStringLiteral("Waybill"), QStringLiteral("784-9999")}});
+    Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
+                              {QStringLiteral("BillID"), QStringLiteral("13800002222")}});
+    Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
+                              {QStringLiteral("curstel"), QStringLiteral("13800002222")}});
     if (key == QLatin1String("#1"))
         key = QString::number(first);
 
