@@ -88,27 +88,28 @@ int main(int argc, char **argv)
     Exceptions::Scope scope;
     scope.addr = QStringLiteral("总部");
     const QString last =
-        Sql::scalar(db, QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo where "
-                                       "Addr = ?"),
+        Sql::scalar(db,
+                    QStringLiteral("select max(substring(InputDate,1,10)) from GoodsInfo where "
+                                   "Addr = ?"),
                     {scope.addr})
             .toString();
     scope.today = QDate::fromString(last, QStringLiteral("yyyy-MM-dd"));
     for (const int span : {days, 0}) {
         // The screen's range, then every input day of the branch.
-        scope.from = span ? scope.today.addDays(-span).toString(QStringLiteral("yyyy-MM-dd"))
-                          : QString();
+        scope.from =
+            span ? scope.today.addDays(-span).toString(QStringLiteral("yyyy-MM-dd")) : QString();
         scope.to = span ? last : QString();
         QVariantList rangeParams{scope.addr};
         QString range = QStringLiteral("select count(*) from GoodsInfo where Addr = ?");
-        for (const QString &b : DayBounds(QStringLiteral("InputDate"), scope.from, scope.to,
-                                          rangeParams))
+        for (const QString &b :
+             DayBounds(QStringLiteral("InputDate"), scope.from, scope.to, rangeParams))
             range += QStringLiteral(" and ") + b;
         int rangeRows = 0;
-        const double rangeMs = timed(
-            [&] { rangeRows = Sql::scalar(db, range, rangeParams).toInt(); }, repeats);
+        const double rangeMs =
+            timed([&] { rangeRows = Sql::scalar(db, range, rangeParams).toInt(); }, repeats);
         std::printf("\nbranch %s, input days %s .. %s: %d consignments, bare range count %.1f ms\n",
-                    qPrintable(scope.addr), qPrintable(scope.from.isEmpty() ? QStringLiteral("*")
-                                                                             : scope.from),
+                    qPrintable(scope.addr),
+                    qPrintable(scope.from.isEmpty() ? QStringLiteral("*") : scope.from),
                     qPrintable(scope.to.isEmpty() ? QStringLiteral("*") : scope.to), rangeRows,
                     rangeMs);
         for (Exceptions::Category c : Exceptions::categories()) {
@@ -160,8 +161,8 @@ int main(int argc, char **argv)
         };
         for (const auto &k : keys) {
             int found = 0;
-            const double lookMs = timed(
-                [&] { found = int(FlowTrack::find(k.key, scope.addr).size()); }, repeats);
+            const double lookMs =
+                timed([&] { found = int(FlowTrack::find(k.key, scope.addr).size()); }, repeats);
             const double bareMs = timed([&] { bare(k.bareSql, {k.key}); }, repeats);
             const double lineMs = timed(
                 [&] { FlowTrack::timeline(pick.value(0).toLongLong(), scope.addr); }, repeats);

@@ -319,9 +319,10 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 updated = at(7);
             } else if (cameBack) {
                 remark = QStringLiteral("收货人不在");
-                flow += QStringLiteral("(@)调度员 %1 配车，司机是：%2(@)调度员 %1 打印单据(@)调度员 %1 "
-                                       "配送返货，原因：收货人不在")
-                            .arg(at(7), kDrivers.at(int(extra.bounded(quint32(kDrivers.size())))));
+                flow +=
+                    QStringLiteral("(@)调度员 %1 配车，司机是：%2(@)调度员 %1 打印单据(@)调度员 %1 "
+                                   "配送返货，原因：收货人不在")
+                        .arg(at(7), kDrivers.at(int(extra.bounded(quint32(kDrivers.size())))));
                 updated = at(7);
             }
             if (stage >= 2) {

@@ -37,10 +37,8 @@ const Def kDefs[] = {
      "出库%1天后签收单仍未返回"},
     {Category::Unconfirmed, "收银未确收", &Thresholds::unconfirmedDays, "确收天数",
      "收银%1天后财务仍未确收"},
-    {Category::Unsettled, "挂帐未结", &Thresholds::unsettledDays, "结帐天数",
-     "挂帐%1天后仍未结帐"},
-    {Category::Reprinted, "多次打印", &Thresholds::printCount, "打印次数",
-     "单据打印%1次及以上"},
+    {Category::Unsettled, "挂帐未结", &Thresholds::unsettledDays, "结帐天数", "挂帐%1天后仍未结帐"},
+    {Category::Reprinted, "多次打印", &Thresholds::printCount, "打印次数", "单据打印%1次及以上"},
     {Category::VoidedOrReturned, "作废返货", nullptr, "", "收银作废或配送返货的货物"},
 };
 
@@ -154,13 +152,14 @@ QString condition(Category c, const Scope &scope, QVariantList &params)
     params << scope.addr;
     QString sql = QStringLiteral("Addr = ?");
     // The input day's range first: the index on (Addr, input day) answers it.
-    for (const QString &bound : DayBounds(QStringLiteral("InputDate"), scope.from, scope.to, params))
+    for (const QString &bound :
+         DayBounds(QStringLiteral("InputDate"), scope.from, scope.to, params))
         sql += QStringLiteral(" and ") + bound;
     const Thresholds &t = scope.limits;
     switch (c) {
     case Category::NotArrived:
-        sql += is(State::NotArrived) +
-               dayLimit(QStringLiteral("InputDate"), bounded(t.notArrivedDays), scope.today, params);
+        sql += is(State::NotArrived) + dayLimit(QStringLiteral("InputDate"),
+                                                bounded(t.notArrivedDays), scope.today, params);
         break;
     case Category::CountDiffers:
         sql += is(State::Arrived) +
@@ -181,9 +180,9 @@ QString condition(Category c, const Scope &scope, QVariantList &params)
                         params);
         break;
     case Category::Unsettled:
-        sql += is(State::OnAccount) + is(State::Unsettled) +
-               dayLimit(QStringLiteral("GetMoneyDate"), bounded(t.unsettledDays), scope.today,
-                        params);
+        sql +=
+            is(State::OnAccount) + is(State::Unsettled) +
+            dayLimit(QStringLiteral("GetMoneyDate"), bounded(t.unsettledDays), scope.today, params);
         break;
     case Category::Reprinted:
         sql += QStringLiteral(" and PrintCount >= ?");

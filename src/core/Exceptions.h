@@ -80,7 +80,8 @@ struct Statement {
     QVariantList params;
 };
 
-/** Returns the condition (after "where") of \a c in \a scope, with its values appended to \a params. */
+/** Returns the condition (after "where") of \a c in \a scope, with its values appended to \a
+ * params. */
 QString condition(Category c, const Scope &scope, QVariantList &params);
 /** Returns the statement counting the consignments of \a c. */
 Statement countStatement(Category c, const Scope &scope);

@@ -115,7 +115,8 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
     if (found.isEmpty())
         for (const bool deleted : {false, true})
             collect(QStringLiteral("select ") + columns +
-                        (deleted ? QStringLiteral(" from DeleteInfo") : QStringLiteral(" from GoodsInfo")) +
+                        (deleted ? QStringLiteral(" from DeleteInfo")
+                                 : QStringLiteral(" from GoodsInfo")) +
                         QStringLiteral(" where Addr = ? and curstel = ? order by NumID"),
                     {addr, key}, deleted);
     return found;
@@ -150,11 +151,11 @@ QList<LogEntry> parseLog(const QString &flowNote)
 
 const QStringList &stepNames()
 {
-    static const QStringList names = {
-        QStringLiteral("录入"), QStringLiteral("到货"), QStringLiteral("通知"),
-        QStringLiteral("配车"), QStringLiteral("出库"), QStringLiteral("签收"),
-        QStringLiteral("回单"), QStringLiteral("收银"), QStringLiteral("确收"),
-        QStringLiteral("结帐")};
+    static const QStringList names = {QStringLiteral("录入"), QStringLiteral("到货"),
+                                      QStringLiteral("通知"), QStringLiteral("配车"),
+                                      QStringLiteral("出库"), QStringLiteral("签收"),
+                                      QStringLiteral("回单"), QStringLiteral("收银"),
+                                      QStringLiteral("确收"), QStringLiteral("结帐")};
     return names;
 }
 
@@ -163,8 +164,8 @@ Timeline timeline(qint64 id, const QString &addr, QSqlDatabase db)
     db = orMain(db);
     Timeline t;
     t.id = id;
-    QSqlQuery q = Sql::exec(db, QStringLiteral("select * from GoodsInfo where NumID = ? and Addr = ?"),
-                            {id, addr});
+    QSqlQuery q = Sql::exec(
+        db, QStringLiteral("select * from GoodsInfo where NumID = ? and Addr = ?"), {id, addr});
     if (!q.next()) {
         q = Sql::exec(db,
                       QStringLiteral("select * from DeleteInfo where NumID = ? and Addr = ? "
@@ -237,10 +238,10 @@ Timeline timeline(qint64 id, const QString &addr, QSqlDatabase db)
         const int prints = rec.value(QStringLiteral("PrintCount")).toInt();
         s[4].time = textOf(rec, "DeliverDate");
         s[4].user = textOf(rec, "PrintMan");
-        s[4].detail = (textOf(rec, "DeliverMode") == QStringLiteral("提货")
-                           ? QStringLiteral("柜台提货")
-                           : QStringLiteral("配送")) +
-                      QStringLiteral("，打印%1次").arg(prints);
+        s[4].detail =
+            (textOf(rec, "DeliverMode") == QStringLiteral("提货") ? QStringLiteral("柜台提货")
+                                                                  : QStringLiteral("配送")) +
+            QStringLiteral("，打印%1次").arg(prints);
         if (prints > 1)
             s[4].detail += QStringLiteral("（重打%1次）").arg(prints - 1);
     }
@@ -302,17 +303,17 @@ Report report(const Timeline &t)
 
     // Every text of the consignment goes in as a value, never into the
     // template: a remark may hold brackets of its own.
-    r.variables = {{QStringLiteral("num"), QString::number(t.id)},
-                   {QStringLiteral("consign"), t.consign},
-                   {QStringLiteral("waybill"), t.waybill},
-                   {QStringLiteral("billid"), t.billId},
-                   {QStringLiteral("consignee"), t.consignee},
-                   {QStringLiteral("goods"), t.goods},
-                   {QStringLiteral("state"), t.deleted ? deletedText(t)
-                                                       : (t.current >= 0
-                                                              ? QStringLiteral("当前阶段：") +
-                                                                    t.steps.at(t.current).name
-                                                              : QString())}};
+    r.variables = {
+        {QStringLiteral("num"), QString::number(t.id)},
+        {QStringLiteral("consign"), t.consign},
+        {QStringLiteral("waybill"), t.waybill},
+        {QStringLiteral("billid"), t.billId},
+        {QStringLiteral("consignee"), t.consignee},
+        {QStringLiteral("goods"), t.goods},
+        {QStringLiteral("state"),
+         t.deleted ? deletedText(t)
+                   : (t.current >= 0 ? QStringLiteral("当前阶段：") + t.steps.at(t.current).name
+                                     : QString())}};
     ReportBand title;
     title.height = 34;
     title.add(ReportItem::textAt({0, 0, width, 9}, QStringLiteral("货物全程跟踪"), font(16, true),
@@ -341,8 +342,8 @@ Report report(const Timeline &t)
     ReportData data({QStringLiteral("item"), QStringLiteral("steptime"), QStringLiteral("user"),
                      QStringLiteral("text")});
     for (const Step &s : t.steps)
-        data.appendRow({(s.reached ? QStringLiteral("● ") : QStringLiteral("○ ")) + s.name,
-                        s.time, s.user, s.detail});
+        data.appendRow({(s.reached ? QStringLiteral("● ") : QStringLiteral("○ ")) + s.name, s.time,
+                        s.user, s.detail});
     for (const LogEntry &e : t.log)
         data.appendRow({QStringLiteral("日志"), e.time, e.user, e.action.trimmed()});
     r.data = data;

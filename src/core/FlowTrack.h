@@ -38,7 +38,7 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db = {}
 
 /** A stage of a consignment's life. */
 struct Step {
-    QString name;   ///< "录入", "到货", ...
+    QString name; ///< "录入", "到货", ...
     bool reached = false;
     QString time;   ///< when, as stored
     QString user;   ///< who, when known

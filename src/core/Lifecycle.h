@@ -40,8 +40,8 @@ enum class State {
     ReceiptNotReturned,
     ReceiptReturned, ///< the signed receipt came back
     NotMatched,
-    Matched,     ///< given to a driver
-    NotCounter,  ///< not collected at the counter: delivered by a driver, or not yet handed out
+    Matched,    ///< given to a driver
+    NotCounter, ///< not collected at the counter: delivered by a driver, or not yet handed out
 };
 
 /** The state columns of one consignment as read. */

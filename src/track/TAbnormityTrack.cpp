@@ -14,8 +14,8 @@
 #include "Public.h"
 #include "TNavigation.h"
 
-#include <QGroupBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -46,18 +46,20 @@ TAbnormityTrack::TAbnormityTrack(MainHost *host, QWidget *parent) : TChildBasic0
     auto *outer = new QVBoxLayout(panel());
     auto *top = new QHBoxLayout;
     top->addWidget(makeLabel(panel(), QString(), QStringLiteral("录单日期")));
-    DtpDateFrom = makeDatePicker(panel(), QStringLiteral("DtpDateFrom"),
-                                 QStringLiteral("EdtDateFrom"));
+    DtpDateFrom =
+        makeDatePicker(panel(), QStringLiteral("DtpDateFrom"), QStringLiteral("EdtDateFrom"));
     DtpDateTo = makeDatePicker(panel(), QStringLiteral("DtpDateTo"), QStringLiteral("EdtDateTo"));
     top->addWidget(DtpDateFrom);
     top->addWidget(makeLabel(panel(), QString(), QStringLiteral("至")));
     top->addWidget(DtpDateTo);
-    bsSkinSpbtnStat = makeButton(panel(), QStringLiteral("bsSkinSpbtnStat"), QStringLiteral("分析"));
+    bsSkinSpbtnStat =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnStat"), QStringLiteral("分析"));
     bsSkinSpbtnExport =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnExport"), QStringLiteral("导出"));
     bsSkinSpbtnLocate =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnLocate"), QStringLiteral("定位"));
-    bsSkinSpbtnExit = makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
+    bsSkinSpbtnExit =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
     top->addStretch();
     for (QPushButton *b : {bsSkinSpbtnStat, bsSkinSpbtnExport, bsSkinSpbtnLocate, bsSkinSpbtnExit})
         top->addWidget(b);
@@ -76,10 +78,10 @@ TAbnormityTrack::TAbnormityTrack(MainHost *host, QWidget *parent) : TChildBasic0
         box->setRange(Exceptions::kMinLimit, Exceptions::kMaxLimit);
         box->setValue(saved.*member);
         const int place = int(limitBoxes.size());
-        grid->addWidget(new QLabel(Exceptions::name(c) + QLatin1Char(' ') +
-                                       Exceptions::limitCaption(c),
-                                   limitsBox),
-                        place / 3, (place % 3) * 2);
+        grid->addWidget(
+            new QLabel(Exceptions::name(c) + QLatin1Char(' ') + Exceptions::limitCaption(c),
+                       limitsBox),
+            place / 3, (place % 3) * 2);
         grid->addWidget(box, place / 3, (place % 3) * 2 + 1);
         limitBoxes.append(box);
         m_limited.append(c);
@@ -212,8 +214,9 @@ void TAbnormityTrack::bsSkinSpbtnStatClick()
     for (int i = 0; i < counts.size(); ++i) {
         m_categories->moveTo(i);
         m_categories->edit();
-        m_categories->setValue(QStringLiteral("Description"),
-                               Exceptions::description(Exceptions::categories().at(i), scope.limits));
+        m_categories->setValue(
+            QStringLiteral("Description"),
+            Exceptions::description(Exceptions::categories().at(i), scope.limits));
         m_categories->setValue(QStringLiteral("Total"), counts.at(i));
         m_categories->post();
     }

@@ -91,10 +91,12 @@ TFlowTrack::TFlowTrack(MainHost *host, QWidget *parent) : TChildBasic0(host, par
     EdtKey = makeEdit(panel(), QStringLiteral("EdtKey"));
     EdtKey->setMaxLength(100);
     top->addWidget(EdtKey, 1);
-    bsSkinSpbtnFind = makeButton(panel(), QStringLiteral("bsSkinSpbtnFind"), QStringLiteral("查询"));
+    bsSkinSpbtnFind =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnFind"), QStringLiteral("查询"));
     bsSkinSpbtnPrint =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnPrint"), QStringLiteral("打印"));
-    bsSkinSpbtnExit = makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
+    bsSkinSpbtnExit =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
     top->addWidget(bsSkinSpbtnFind);
     top->addWidget(bsSkinSpbtnPrint);
     top->addWidget(bsSkinSpbtnExit);
@@ -123,8 +125,8 @@ TFlowTrack::TFlowTrack(MainHost *host, QWidget *parent) : TChildBasic0(host, par
     auto *steps = new QHBoxLayout;
     steps->setSpacing(2);
     for (const QString &name : FlowTrack::stepNames()) {
-        QLabel *l = makeLabel(panel(), QStringLiteral("LblStep") + QString::number(stepLabels.size()),
-                              name);
+        QLabel *l = makeLabel(panel(),
+                              QStringLiteral("LblStep") + QString::number(stepLabels.size()), name);
         l->setAlignment(Qt::AlignCenter);
         l->setStyleSheet(stepStyle(false, false));
         stepLabels.append(l);
@@ -230,9 +232,10 @@ void TFlowTrack::showTimeline(const FlowTrack::Timeline &t)
             l->setStyleSheet(stepStyle(false, false));
         return;
     }
-    LblInfo->setText(QStringLiteral("编号：%1　发货代理：%2　主单号：%3　分单号：%4\n收货人：%5　货物：%6")
-                         .arg(t.id)
-                         .arg(t.consign, t.waybill, t.billId, t.consignee, t.goods));
+    LblInfo->setText(
+        QStringLiteral("编号：%1　发货代理：%2　主单号：%3　分单号：%4\n收货人：%5　货物：%6")
+            .arg(t.id)
+            .arg(t.consign, t.waybill, t.billId, t.consignee, t.goods));
     for (int i = 0; i < stepLabels.size() && i < t.steps.size(); ++i) {
         stepLabels.at(i)->setStyleSheet(stepStyle(t.steps.at(i).reached, i == t.current));
         stepLabels.at(i)->setToolTip(t.steps.at(i).time);

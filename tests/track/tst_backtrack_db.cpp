@@ -41,20 +41,21 @@ const QStringList kHandOut = {"DeliverDate", "Motorman",    "MatchCarDate",
 // A consignment a driver took out: arrived, matched, dispatch note printed.
 qint64 dispatched(const QVariantHash &more = {})
 {
-    QVariantHash c{{QStringLiteral("Addr"), QStringLiteral("北京")},
-                   {QStringLiteral("ArrivedState"), QStringLiteral("已到")},
-                   {QStringLiteral("ArrivedDate"), QStringLiteral("2026-06-01 10:00:00")},
-                   {QStringLiteral("ArrivedCount"), 2},
-                   {QStringLiteral("GoodsCount"), 2},
-                   {QStringLiteral("ServiceCharge"), 30},
-                   {QStringLiteral("PrintCount"), 1},
-                   {QStringLiteral("DeliverDate"), QStringLiteral("2026-06-02 08:00:00")},
-                   {QStringLiteral("Motorman"), QStringLiteral("李师傅")},
-                   {QStringLiteral("MatchCarDate"), QStringLiteral("2026-06-02 07:00:00")},
-                   {QStringLiteral("PrintMan"), QStringLiteral("单证员")},
-                   {QStringLiteral("DeliverMode"), QStringLiteral("送货")},
-                   {QStringLiteral("FactDirection"), QStringLiteral("朝阳")},
-                   {QStringLiteral("FlowNote"), QStringLiteral("(@)单证员 2026-06-02 08:00:00 打印单据")}};
+    QVariantHash c{
+        {QStringLiteral("Addr"), QStringLiteral("北京")},
+        {QStringLiteral("ArrivedState"), QStringLiteral("已到")},
+        {QStringLiteral("ArrivedDate"), QStringLiteral("2026-06-01 10:00:00")},
+        {QStringLiteral("ArrivedCount"), 2},
+        {QStringLiteral("GoodsCount"), 2},
+        {QStringLiteral("ServiceCharge"), 30},
+        {QStringLiteral("PrintCount"), 1},
+        {QStringLiteral("DeliverDate"), QStringLiteral("2026-06-02 08:00:00")},
+        {QStringLiteral("Motorman"), QStringLiteral("李师傅")},
+        {QStringLiteral("MatchCarDate"), QStringLiteral("2026-06-02 07:00:00")},
+        {QStringLiteral("PrintMan"), QStringLiteral("单证员")},
+        {QStringLiteral("DeliverMode"), QStringLiteral("送货")},
+        {QStringLiteral("FactDirection"), QStringLiteral("朝阳")},
+        {QStringLiteral("FlowNote"), QStringLiteral("(@)单证员 2026-06-02 08:00:00 打印单据")}};
     for (auto it = more.cbegin(); it != more.cend(); ++it)
         c.insert(it.key(), it.value());
     return Fixtures::addConsignment(c);
@@ -148,16 +149,17 @@ void TestBackTrack::returns()
         QCOMPARE(column(id, QStringLiteral("ServiceCharge")).toDouble(), 30.0);
         QVERIFY(column(id, QStringLiteral("GetMoneyMan")).isNull());
         const QString log = column(id, QStringLiteral("FlowNote")).toString();
-        QVERIFY2(QRegularExpression(QStringLiteral("打印单据\\(@\\)测试员 "
-                                                   "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d") +
-                                    QRegularExpression::escape(QStringLiteral(" 配送返货，原因：") +
-                                                               stored) +
-                                    QLatin1Char('$'))
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral("打印单据\\(@\\)测试员 "
+                                    "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d") +
+                     QRegularExpression::escape(QStringLiteral(" 配送返货，原因：") + stored) +
+                     QLatin1Char('$'))
                      .match(log)
                      .hasMatch(),
                  qPrintable(log));
     }
-    QCOMPARE(column(withRemark, QStringLiteral("Remark")).toString(), QStringLiteral("易碎;") + stored);
+    QCOMPARE(column(withRemark, QStringLiteral("Remark")).toString(),
+             QStringLiteral("易碎;") + stored);
     QCOMPARE(column(reprinted, QStringLiteral("Remark")).toString(), stored);
     QVERIFY(w->numberList->entries().isEmpty());
     QVERIFY(w->MemReason->toPlainText().isEmpty());
@@ -193,12 +195,11 @@ void TestBackTrack::matchedAndCollectedAgain()
     QCOMPARE(column(toCounter, QStringLiteral("DeliverMode")).toString(), QStringLiteral("提货"));
 
     // Collected at the counter and paid: no driver brings it back now.
-    const GoodsReturn::Result again = GoodsReturn::returnGoods(
-        {toCounter}, QStringLiteral("再退"), QStringLiteral("调度员"));
+    const GoodsReturn::Result again =
+        GoodsReturn::returnGoods({toCounter}, QStringLiteral("再退"), QStringLiteral("调度员"));
     QCOMPARE(again.status, GoodsReturn::Result::Refused);
-    QCOMPARE(again.refusedLines,
-             QStringList{QString::number(toCounter) +
-                         QStringLiteral("--这票货是柜台提货，不能配送返货！")});
+    QCOMPARE(again.refusedLines, QStringList{QString::number(toCounter) +
+                                             QStringLiteral("--这票货是柜台提货，不能配送返货！")});
 }
 
 void TestBackTrack::refusals_data()
@@ -213,18 +214,15 @@ void TestBackTrack::refusals_data()
                                << false;
     QTest::newRow("unknown numbers only")
         << QStringList{"99991", "99992"} << "拒收" << QStringList{"没有找到匹配记录！"} << true;
-    QTest::newRow("not dispatched")
-        << QStringList{"ok", "notprinted"} << "拒收"
-        << QStringList{"#2--这票货还没有配送，不能返货！"} << false;
+    QTest::newRow("not dispatched") << QStringList{"ok", "notprinted"} << "拒收"
+                                    << QStringList{"#2--这票货还没有配送，不能返货！"} << false;
     QTest::newRow("collected at the counter")
-        << QStringList{"counter"} << "拒收"
-        << QStringList{"#1--这票货是柜台提货，不能配送返货！"} << false;
-    QTest::newRow("paid")
-        << QStringList{"paid", "ok"} << "拒收" << QStringList{"#1--这票货已经收银，不能返货！"}
+        << QStringList{"counter"} << "拒收" << QStringList{"#1--这票货是柜台提货，不能配送返货！"}
         << false;
-    QTest::newRow("on account")
-        << QStringList{"onaccount"} << "拒收" << QStringList{"#1--这票货已经收银，不能返货！"}
-        << false;
+    QTest::newRow("paid") << QStringList{"paid", "ok"} << "拒收"
+                          << QStringList{"#1--这票货已经收银，不能返货！"} << false;
+    QTest::newRow("on account") << QStringList{"onaccount"} << "拒收"
+                                << QStringList{"#1--这票货已经收银，不能返货！"} << false;
     QTest::newRow("confirmed, and one paid")
         << QStringList{"ok", "confirmed", "paid"} << "拒收"
         << QStringList{"#2--这票货已经确收，不能返货！\n#3--这票货已经收银，不能返货！"} << false;
@@ -274,8 +272,9 @@ void TestBackTrack::refusals()
     // Nothing of the list was returned.
     for (const qint64 id : ids)
         if (id)
-            QVERIFY(!column(id, QStringLiteral("FlowNote")).toString().contains(
-                QStringLiteral("配送返货")));
+            QVERIFY(!column(id, QStringLiteral("FlowNote"))
+                         .toString()
+                         .contains(QStringLiteral("配送返货")));
     QCOMPARE(host->refreshes, 0);
 }
 
@@ -290,7 +289,7 @@ void TestBackTrack::refusedWhenPaidAfterTheListWasTyped()
     click();
     QCOMPARE(f->dialogs().texts().size(), 1);
     QVERIFY(f->dialogs().texts().first().startsWith(QString::number(id) +
-                                                     QStringLiteral("--这票货已经收银")));
+                                                    QStringLiteral("--这票货已经收银")));
     QCOMPARE(column(id, QStringLiteral("Motorman")).toString(), QStringLiteral("李师傅"));
     QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 1);
 }

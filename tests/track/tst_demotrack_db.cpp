@@ -44,8 +44,9 @@ void TestDemoTrackDb::cleanup()
 
 void TestDemoTrackDb::everyStageAndCategoryOccurs()
 {
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(),
-             400);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(),
+        400);
 
     Exceptions::Scope scope;
     scope.addr = QStringLiteral("北京");

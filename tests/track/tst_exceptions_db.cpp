@@ -100,12 +100,16 @@ void TestExceptions::categoryEdges_data()
         << Category::NotArrived
         << QVariantHash{{"InputDate", "2026-06-01 08:00:00"}, {"ArrivedState", arrived}} << false;
 
-    QTest::newRow("count short")
-        << Category::CountDiffers
-        << QVariantHash{{"ArrivedState", arrived}, {"GoodsCount", 5}, {"ArrivedCount", 4}} << true;
-    QTest::newRow("count equal")
-        << Category::CountDiffers
-        << QVariantHash{{"ArrivedState", arrived}, {"GoodsCount", 5}, {"ArrivedCount", 5}} << false;
+    QTest::newRow("count short") << Category::CountDiffers
+                                 << QVariantHash{{"ArrivedState", arrived},
+                                                 {"GoodsCount", 5},
+                                                 {"ArrivedCount", 4}}
+                                 << true;
+    QTest::newRow("count equal") << Category::CountDiffers
+                                 << QVariantHash{{"ArrivedState", arrived},
+                                                 {"GoodsCount", 5},
+                                                 {"ArrivedCount", 5}}
+                                 << false;
     QTest::newRow("count missing")
         << Category::CountDiffers << QVariantHash{{"ArrivedState", arrived}, {"GoodsCount", 2}}
         << true;
@@ -118,12 +122,11 @@ void TestExceptions::categoryEdges_data()
     QTest::newRow("not handed out, a day short")
         << Category::NotHandedOut
         << QVariantHash{{"ArrivedState", arrived}, {"ArrivedDate", "2026-06-13 08:00:00"}} << false;
-    QTest::newRow("handed out")
-        << Category::NotHandedOut
-        << QVariantHash{{"ArrivedState", arrived},
-                        {"ArrivedDate", "2026-06-01 08:00:00"},
-                        {"PrintCount", 1}}
-        << false;
+    QTest::newRow("handed out") << Category::NotHandedOut
+                                << QVariantHash{{"ArrivedState", arrived},
+                                                {"ArrivedDate", "2026-06-01 08:00:00"},
+                                                {"PrintCount", 1}}
+                                << false;
     QTest::newRow("arrived without a date")
         << Category::NotHandedOut << QVariantHash{{"ArrivedState", arrived}, {"ArrivedDate", ""}}
         << false;
@@ -134,12 +137,11 @@ void TestExceptions::categoryEdges_data()
     QTest::newRow("receipt out, a day short")
         << Category::ReceiptNotReturned
         << QVariantHash{{"PrintCount", 1}, {"DeliverDate", "2026-06-09 10:00:00"}} << false;
-    QTest::newRow("receipt back")
-        << Category::ReceiptNotReturned
-        << QVariantHash{{"PrintCount", 1},
-                        {"DeliverDate", "2026-06-01 10:00:00"},
-                        {"singleman", "回单员"}}
-        << false;
+    QTest::newRow("receipt back") << Category::ReceiptNotReturned
+                                  << QVariantHash{{"PrintCount", 1},
+                                                  {"DeliverDate", "2026-06-01 10:00:00"},
+                                                  {"singleman", "回单员"}}
+                                  << false;
 
     QTest::newRow("cash unconfirmed, on the limit's day")
         << Category::Unconfirmed
@@ -149,12 +151,11 @@ void TestExceptions::categoryEdges_data()
         << Category::Unconfirmed
         << QVariantHash{{"GetMoneyMan", "收银员->现金"}, {"GetMoneyDate", "2026-06-13 18:00:00"}}
         << false;
-    QTest::newRow("cash confirmed")
-        << Category::Unconfirmed
-        << QVariantHash{{"GetMoneyMan", "收银员->现金"},
-                        {"GetMoneyDate", "2026-06-01 18:00:00"},
-                        {"ConfirmMan", "会计"}}
-        << false;
+    QTest::newRow("cash confirmed") << Category::Unconfirmed
+                                    << QVariantHash{{"GetMoneyMan", "收银员->现金"},
+                                                    {"GetMoneyDate", "2026-06-01 18:00:00"},
+                                                    {"ConfirmMan", "会计"}}
+                                    << false;
     QTest::newRow("on account is not cash")
         << Category::Unconfirmed
         << QVariantHash{{"GetMoneyMan", "收银员->挂帐"}, {"GetMoneyDate", "2026-06-01 18:00:00"}}
@@ -168,27 +169,26 @@ void TestExceptions::categoryEdges_data()
         << Category::Unsettled
         << QVariantHash{{"GetMoneyMan", "收银员->挂帐"}, {"GetMoneyDate", "2026-05-17 12:00:00"}}
         << false;
-    QTest::newRow("on account, settled")
-        << Category::Unsettled
-        << QVariantHash{{"GetMoneyMan", "收银员->挂帐"},
-                        {"GetMoneyDate", "2026-04-01 12:00:00"},
-                        {"SettleAccountsMan", "会计"}}
-        << false;
+    QTest::newRow("on account, settled") << Category::Unsettled
+                                         << QVariantHash{{"GetMoneyMan", "收银员->挂帐"},
+                                                         {"GetMoneyDate", "2026-04-01 12:00:00"},
+                                                         {"SettleAccountsMan", "会计"}}
+                                         << false;
 
-    QTest::newRow("printed three times") << Category::Reprinted << QVariantHash{{"PrintCount", 3}}
-                                         << true;
-    QTest::newRow("printed twice") << Category::Reprinted << QVariantHash{{"PrintCount", 2}}
-                                   << false;
+    QTest::newRow("printed three times")
+        << Category::Reprinted << QVariantHash{{"PrintCount", 3}} << true;
+    QTest::newRow("printed twice")
+        << Category::Reprinted << QVariantHash{{"PrintCount", 2}} << false;
 
-    QTest::newRow("cash voided")
-        << Category::VoidedOrReturned
-        << QVariantHash{{"FlowNote", "(@)甲 2026-06-01 10:00:00 收银作废"}} << true;
+    QTest::newRow("cash voided") << Category::VoidedOrReturned
+                                 << QVariantHash{{"FlowNote", "(@)甲 2026-06-01 10:00:00 收银作废"}}
+                                 << true;
     QTest::newRow("brought back")
         << Category::VoidedOrReturned
         << QVariantHash{{"FlowNote", "(@)甲 2026-06-01 10:00:00 配送返货，原因：拒收"}} << true;
-    QTest::newRow("neither")
-        << Category::VoidedOrReturned
-        << QVariantHash{{"FlowNote", "(@)甲 2026-06-01 10:00:00 打印单据"}} << false;
+    QTest::newRow("neither") << Category::VoidedOrReturned
+                             << QVariantHash{{"FlowNote", "(@)甲 2026-06-01 10:00:00 打印单据"}}
+                             << false;
 }
 
 void TestExceptions::categoryEdges()
@@ -329,11 +329,12 @@ void TestExceptions::locateIntoTheQueryWindow()
                             .toString();
     QList<int> reprinted;
     for (int prints : {3, 1, 4, 3})
-        reprinted << Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
-                                               {QStringLiteral("InputDate"), now},
-                                               {QStringLiteral("Consign"), QStringLiteral("甲代理")},
-                                               {QStringLiteral("PrintCount"), prints},
-                                               {QStringLiteral("GoodsCount"), 2}});
+        reprinted << Fixtures::addConsignment(
+            {{QStringLiteral("Addr"), kBranch},
+             {QStringLiteral("InputDate"), now},
+             {QStringLiteral("Consign"), QStringLiteral("甲代理")},
+             {QStringLiteral("PrintCount"), prints},
+             {QStringLiteral("GoodsCount"), 2}});
     reprinted.removeAt(1);
     auto *w = new TAbnormityTrack(&f->host());
     // Nothing listed yet: nothing to put into the query window.
@@ -368,8 +369,12 @@ void TestExceptions::windowRefusesBadDates_data()
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("not a date") << "2026-13-45" << "" << "日期格式不正确，请按“年-月-日”输入！";
-    QTest::newRow("reversed") << "2026-06-02" << "2026-06-01" << "开始日期不能晚于结束日期！";
+    QTest::newRow("not a date") << "2026-13-45"
+                                << ""
+                                << "日期格式不正确，请按“年-月-日”输入！";
+    QTest::newRow("reversed") << "2026-06-02"
+                              << "2026-06-01"
+                              << "开始日期不能晚于结束日期！";
 }
 
 void TestExceptions::windowRefusesBadDates()

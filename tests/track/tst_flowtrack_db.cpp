@@ -60,20 +60,25 @@ const QList<std::function<void(qint64)>> &stages()
     static const QList<std::function<void(qint64)>> s = {
         [](qint64) {},
         [](qint64 id) {
-            stamp(id, QStringLiteral("ArrivedState = ?, ArrivedDate = ?, ArrivedCount = ?, ComeInCount = ?"),
+            stamp(id,
+                  QStringLiteral(
+                      "ArrivedState = ?, ArrivedDate = ?, ArrivedCount = ?, ComeInCount = ?"),
                   {QStringLiteral("已到"), QStringLiteral("2026-06-02 10:00:00"), 3, 3},
-                  OperationLog::line(QStringLiteral("仓管员"), QStringLiteral("2026-06-02 10:00:00"),
+                  OperationLog::line(QStringLiteral("仓管员"),
+                                     QStringLiteral("2026-06-02 10:00:00"),
                                      QStringLiteral(" 货物点到")));
         },
         [](qint64 id) {
             stamp(id, QStringLiteral("InformState = ?"), {QStringLiteral("已通知")},
-                  OperationLog::line(QStringLiteral("客服员"), QStringLiteral("2026-06-02 11:00:00"),
+                  OperationLog::line(QStringLiteral("客服员"),
+                                     QStringLiteral("2026-06-02 11:00:00"),
                                      QStringLiteral(" 通知客户")));
         },
         [](qint64 id) {
-            QCOMPARE(Dispatch::matchCar({id}, QStringLiteral("李师傅"), QStringLiteral("调度员"), {})
-                         .status,
-                     Dispatch::MatchResult::Matched);
+            QCOMPARE(
+                Dispatch::matchCar({id}, QStringLiteral("李师傅"), QStringLiteral("调度员"), {})
+                    .status,
+                Dispatch::MatchResult::Matched);
         },
         [](qint64 id) {
             DataSet goods;
@@ -89,7 +94,8 @@ const QList<std::function<void(qint64)>> &stages()
         [](qint64 id) {
             stamp(id, QStringLiteral("Signatory = ?, SignForDate = ?"),
                   {QStringLiteral("王先生"), QStringLiteral("2026-06-03 15:00:00")},
-                  OperationLog::line(QStringLiteral("单证员"), QStringLiteral("2026-06-03 16:00:00"),
+                  OperationLog::line(QStringLiteral("单证员"),
+                                     QStringLiteral("2026-06-03 16:00:00"),
                                      QStringLiteral(" 对签收人信息进行了修改")));
         },
         [](qint64 id) {
@@ -151,15 +157,24 @@ void TestFlowTrack::wholeLife_data()
     QTest::addColumn<QString>("user"); // of the current stage
     QTest::addColumn<QString>("detail");
 
-    QTest::newRow("entered") << 0 << 0 << "录单员" << "华南代理";
-    QTest::newRow("arrived") << 1 << 1 << "仓管员" << "实到3件，进仓3件";
-    QTest::newRow("notified") << 2 << 2 << "客服员" << "已通知";
-    QTest::newRow("matched") << 3 << 3 << "调度员" << "司机：李师傅";
-    QTest::newRow("dispatched") << 4 << 4 << "单证员" << "配送，打印1次";
-    QTest::newRow("signed for") << 5 << 5 << "" << "签收人：王先生";
-    QTest::newRow("receipt back") << 6 << 6 << "回单员" << "共2张";
-    QTest::newRow("on account") << 7 << 7 << "收银员" << "挂帐";
-    QTest::newRow("settled") << 8 << 9 << "会计" << "结账编号：";
+    QTest::newRow("entered") << 0 << 0 << "录单员"
+                             << "华南代理";
+    QTest::newRow("arrived") << 1 << 1 << "仓管员"
+                             << "实到3件，进仓3件";
+    QTest::newRow("notified") << 2 << 2 << "客服员"
+                              << "已通知";
+    QTest::newRow("matched") << 3 << 3 << "调度员"
+                             << "司机：李师傅";
+    QTest::newRow("dispatched") << 4 << 4 << "单证员"
+                                << "配送，打印1次";
+    QTest::newRow("signed for") << 5 << 5 << ""
+                                << "签收人：王先生";
+    QTest::newRow("receipt back") << 6 << 6 << "回单员"
+                                  << "共2张";
+    QTest::newRow("on account") << 7 << 7 << "收银员"
+                                << "挂帐";
+    QTest::newRow("settled") << 8 << 9 << "会计"
+                             << "结账编号：";
 }
 
 void TestFlowTrack::wholeLife()
@@ -246,10 +261,11 @@ void TestFlowTrack::find()
     QFETCH(int, matches);
 
     const qint64 first = entered();
-    const qint64 second = Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
-                                                    {QStringLiteral("Waybill"), QStringLiteral("784-1111")},
-                                                    {QStringLiteral("BillID"), QStringLiteral("A-2")},
-                                                    {QStringLiteral("curstel"), QStringLiteral("13900001111")}});
+    const qint64 second =
+        Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
+                                  {QStringLiteral("Waybill"), QStringLiteral("784-1111")},
+                                  {QStringLiteral("BillID"), QStringLiteral("A-2")},
+                                  {QStringLiteral("curstel"), QStringLiteral("13900001111")}});
     Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("上海")},
                               {QStringLiteral("Waybill"), QStringLiteral("784-9999")}});
     Fixtures::addConsignment({{QStringLiteral("Addr"), kBranch},
@@ -276,9 +292,8 @@ void TestFlowTrack::parseLog_data()
     QTest::newRow("two lines")
         << "(@)张三 2026-06-01 09:00:00 录入传真(@)李四 2026-06-02 10:00:00 货物点到"
         << QStringList{"张三|2026-06-01 09:00:00| 录入传真", "李四|2026-06-02 10:00:00| 货物点到"};
-    QTest::newRow("sign-off line")
-        << "(@):回单员2026-06-04 09:00:00对签收单确收共:2张"
-        << QStringList{"回单员|2026-06-04 09:00:00|对签收单确收共:2张"};
+    QTest::newRow("sign-off line") << "(@):回单员2026-06-04 09:00:00对签收单确收共:2张"
+                                   << QStringList{"回单员|2026-06-04 09:00:00|对签收单确收共:2张"};
     QTest::newRow("older text before the first line")
         << "<配送>(@)王五 2026-06-03 08:00:00 配送返货，原因：拒收"
         << QStringList{"||<配送>", "王五|2026-06-03 08:00:00| 配送返货，原因：拒收"};
@@ -325,7 +340,8 @@ void TestFlowTrack::windowLooksUp_data()
     QTest::newRow("one match") << "A-1" << QStringList{} << false << true;
     QTest::newRow("several") << "784-1111" << QStringList{} << true << true;
     QTest::newRow("none") << "nothing" << QStringList{"没有找到匹配记录！"} << false << false;
-    QTest::newRow("blank") << " " << QStringList{"请输入编号、单号或收货人手机！"} << false << false;
+    QTest::newRow("blank") << " " << QStringList{"请输入编号、单号或收货人手机！"} << false
+                           << false;
 }
 
 void TestFlowTrack::windowLooksUp()

@@ -9,8 +9,8 @@
 #include "TestSupport.h"
 
 #include <QDeadlineTimer>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 #include <functional>
 #include <memory>
@@ -53,14 +53,15 @@ void TestReturnWhileCollectDb::init()
 {
     QUAVIK_FRESH_DB(Database::kMain);
     // A driver took it out; nobody paid yet.
-    m_id = Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")},
-                                     {QStringLiteral("ArrivedState"), QStringLiteral("已到")},
-                                     {QStringLiteral("PrintCount"), 1},
-                                     {QStringLiteral("PrintMan"), QStringLiteral("单证员")},
-                                     {QStringLiteral("Motorman"), QStringLiteral("李师傅")},
-                                     {QStringLiteral("DeliverMode"), QStringLiteral("送货")},
-                                     {QStringLiteral("DeliverDate"), QStringLiteral("2026-06-02 08:00:00")},
-                                     {QStringLiteral("FlowNote"), QStringLiteral("<配送>")}});
+    m_id = Fixtures::addConsignment(
+        {{QStringLiteral("Addr"), QStringLiteral("北京")},
+         {QStringLiteral("ArrivedState"), QStringLiteral("已到")},
+         {QStringLiteral("PrintCount"), 1},
+         {QStringLiteral("PrintMan"), QStringLiteral("单证员")},
+         {QStringLiteral("Motorman"), QStringLiteral("李师傅")},
+         {QStringLiteral("DeliverMode"), QStringLiteral("送货")},
+         {QStringLiteral("DeliverDate"), QStringLiteral("2026-06-02 08:00:00")},
+         {QStringLiteral("FlowNote"), QStringLiteral("<配送>")}});
     TestSupport::openSecond(QStringLiteral("counter"));
 }
 
@@ -165,10 +166,10 @@ void TestReturnWhileCollectDb::returnWaitsForTheCounterThenRefuses()
     GoodsReturn::Result returned;
     race(
         [this](QSqlDatabase counter) {
-            QCOMPARE(Money::recordMoney({m_id}, Money::PayType::Cash, QStringLiteral("收银员"),
-                                        counter)
-                         .status,
-                     Money::Result::Done);
+            QCOMPARE(
+                Money::recordMoney({m_id}, Money::PayType::Cash, QStringLiteral("收银员"), counter)
+                    .status,
+                Money::Result::Done);
         },
         [&](QSqlDatabase db) {
             returned = GoodsReturn::returnGoods({m_id}, QStringLiteral("拒收"),
