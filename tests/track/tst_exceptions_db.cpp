@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
@@ -359,6 +360,15 @@ void TestExceptions::locateIntoTheQueryWindow()
     QCOMPARE(listed, reprinted);
     // On the consignment chosen in the list.
     QCOMPARE(goods->value(QStringLiteral("NumID")).toInt(), reprinted.at(1));
+    QCOMPARE(f->dialogs().texts().size(), 1);
+
+    // The same list to a spreadsheet: a header and a row per consignment.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("异常.xls"));
+    f->dialogs().queueSavePath(path);
+    w->bsSkinSpbtnExport->click();
+    QCOMPARE(f->dialogs().saves().size(), 1);
+    QVERIFY(QFileInfo(path).size() > 0);
     QCOMPARE(f->dialogs().texts().size(), 1);
     delete w;
 }
