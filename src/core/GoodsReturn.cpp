@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "GuardedChange.h"
 #include "Lifecycle.h"
+#include "MoneyDesk.h"
 #include "OperationLog.h"
 #include "Public.h"
 
@@ -25,7 +26,7 @@ QString action(const QString &reason)
 }
 
 Result returnGoods(const QList<qint64> &ids, const QString &reason, const QString &userName,
-                   QSqlDatabase db)
+                   const QString &addr, QSqlDatabase db)
 {
     Result result;
     const QString why = reason.trimmed();
@@ -35,6 +36,13 @@ Result returnGoods(const QList<qint64> &ids, const QString &reason, const QStrin
     }
     if (!db.isValid())
         db = Database::main();
+    // A typed list acts within the user's branch, as the money desks' lists do.
+    const QStringList foreign = MoneyDesk::otherBranchLines(ids, addr, db);
+    if (!foreign.isEmpty()) {
+        result.status = Result::Refused;
+        result.refusedLines = foreign;
+        return result;
+    }
     const QString now = ServerTimeText(db);
 
     GuardedChange::Change change(Lifecycle::Change::ReturnGoods);
@@ -47,6 +55,8 @@ Result returnGoods(const QList<qint64> &ids, const QString &reason, const QStrin
         .set(QStringLiteral("UpdateTime"), now);
     change.logLine = OperationLog::line(userName, now, action(why));
     change.remark = why;
+    change.condition = QStringLiteral("Addr = ?");
+    change.conditionParams = {addr};
 
     const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
     if (out.complete()) {

@@ -42,8 +42,9 @@ struct Result {
 };
 
 /**
- * Returns the consignments \a ids to the warehouse in one conditional
- * update: DeliverDate, Motorman, MatchCarDate, PrintMan, DeliverMode and
+ * Returns the consignments \a ids of branch \a addr to the warehouse in one
+ * conditional update (a number of another branch refuses the list, named as
+ * such): DeliverDate, Motorman, MatchCarDate, PrintMan, DeliverMode and
  * FactDirection become null, PrintCount 0, UpdateTime the server's time;
  * \a reason (trimmed, required) is appended to Remark and the log line of
  * \a userName to FlowNote. Allowed only for a consignment handed out by
@@ -51,6 +52,6 @@ struct Result {
  * confirmed, as it stands at the moment of the update. Throws DbError.
  */
 Result returnGoods(const QList<qint64> &ids, const QString &reason, const QString &userName,
-                   QSqlDatabase db = {});
+                   const QString &addr, QSqlDatabase db = {});
 
 } // namespace GoodsReturn

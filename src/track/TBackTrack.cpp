@@ -67,8 +67,8 @@ void TBackTrack::bsSkinSpbtnBackClick()
     }
     // The rules are the update's own: a consignment paid or confirmed after
     // the list was typed still stops the whole list.
-    const GoodsReturn::Result result =
-        GoodsReturn::returnGoods(*ids, MemReason->toPlainText(), CurrentUser::name());
+    const GoodsReturn::Result result = GoodsReturn::returnGoods(
+        *ids, MemReason->toPlainText(), CurrentUser::name(), CurrentUser::branch());
     switch (result.status) {
     case GoodsReturn::Result::NoReason:
         page->info(GoodsReturn::noReasonText());

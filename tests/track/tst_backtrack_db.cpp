@@ -21,6 +21,8 @@
 namespace
 {
 
+const QString kBranch = QStringLiteral("北京");
+
 class CountingHost : public TestHost
 {
 public:
@@ -171,7 +173,7 @@ void TestBackTrack::matchedAndCollectedAgain()
     const qint64 toDriver = dispatched();
     const qint64 toCounter = dispatched();
     QCOMPARE(GoodsReturn::returnGoods({toDriver, toCounter}, QStringLiteral("改日再送"),
-                                      QStringLiteral("调度员"))
+                                      QStringLiteral("调度员"), kBranch)
                  .status,
              GoodsReturn::Result::Returned);
 
@@ -195,8 +197,8 @@ void TestBackTrack::matchedAndCollectedAgain()
     QCOMPARE(column(toCounter, QStringLiteral("DeliverMode")).toString(), QStringLiteral("提货"));
 
     // Collected at the counter and paid: no driver brings it back now.
-    const GoodsReturn::Result again =
-        GoodsReturn::returnGoods({toCounter}, QStringLiteral("再退"), QStringLiteral("调度员"));
+    const GoodsReturn::Result again = GoodsReturn::returnGoods({toCounter}, QStringLiteral("再退"),
+                                                               QStringLiteral("调度员"), kBranch);
     QCOMPARE(again.status, GoodsReturn::Result::Refused);
     QCOMPARE(again.refusedLines, QStringList{QString::number(toCounter) +
                                              QStringLiteral("--这票货是柜台提货，不能配送返货！")});
@@ -223,6 +225,8 @@ void TestBackTrack::refusals_data()
                           << QStringList{"#1--这票货已经收银，不能返货！"} << false;
     QTest::newRow("on account") << QStringList{"onaccount"} << "拒收"
                                 << QStringList{"#1--这票货已经收银，不能返货！"} << false;
+    QTest::newRow("another branch's") << QStringList{"ok", "elsewhere"} << "拒收"
+                                      << QStringList{"#2--这票货不是本分公司的记录！"} << false;
     QTest::newRow("confirmed, and one paid")
         << QStringList{"ok", "confirmed", "paid"} << "拒收"
         << QStringList{"#2--这票货已经确收，不能返货！\n#3--这票货已经收银，不能返货！"} << false;
@@ -248,6 +252,8 @@ void TestBackTrack::refusals()
             id = dispatched({{QStringLiteral("GetMoneyMan"), QStringLiteral("收银员->现金")}});
         else if (entry == QLatin1String("onaccount"))
             id = dispatched({{QStringLiteral("GetMoneyMan"), QStringLiteral("收银员->挂帐")}});
+        else if (entry == QLatin1String("elsewhere"))
+            id = dispatched({{QStringLiteral("Addr"), QStringLiteral("上海")}});
         else if (entry == QLatin1String("confirmed"))
             id = dispatched({{QStringLiteral("GetMoneyMan"), QStringLiteral("收银员->现金")},
                              {QStringLiteral("ConfirmMan"), QStringLiteral("会计")}});

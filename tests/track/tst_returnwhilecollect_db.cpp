@@ -15,6 +15,11 @@
 #include <functional>
 #include <memory>
 
+namespace
+{
+const QString kBranch = QStringLiteral("北京");
+}
+
 // A dispatcher returns a driver's undelivered goods while the counter takes
 // the same consignment's money or collects it: whichever the database sees
 // second decides on the row as the first left it.
@@ -78,7 +83,7 @@ void TestReturnWhileCollectDb::moneyTakenFirstRefusesTheReturn()
                  .status,
              Money::Result::Done);
     const GoodsReturn::Result r =
-        GoodsReturn::returnGoods({m_id}, QStringLiteral("拒收"), QStringLiteral("调度员"));
+        GoodsReturn::returnGoods({m_id}, QStringLiteral("拒收"), QStringLiteral("调度员"), kBranch);
     QCOMPARE(r.status, GoodsReturn::Result::Refused);
     QCOMPARE(r.refusedLines,
              QStringList{QString::number(m_id) + QStringLiteral("--这票货已经收银，不能返货！")});
@@ -94,7 +99,7 @@ void TestReturnWhileCollectDb::staleCounterCollectsTheReturnedGoods()
     goods.open(QStringLiteral("select * from GoodsInfo where NumID = ?"), {m_id});
     const GoodsReturn::Result r =
         GoodsReturn::returnGoods({m_id}, QStringLiteral("改自提"), QStringLiteral("调度员"),
-                                 QSqlDatabase::database(QStringLiteral("counter")));
+                                 kBranch, QSqlDatabase::database(QStringLiteral("counter")));
     QCOMPARE(r.status, GoodsReturn::Result::Returned);
     QCOMPARE(goods.text(QStringLiteral("PrintCount")), QStringLiteral("1"));
     goods.edit();
@@ -173,7 +178,7 @@ void TestReturnWhileCollectDb::returnWaitsForTheCounterThenRefuses()
         },
         [&](QSqlDatabase db) {
             returned = GoodsReturn::returnGoods({m_id}, QStringLiteral("拒收"),
-                                                QStringLiteral("调度员"), db);
+                                                QStringLiteral("调度员"), kBranch, db);
         });
     QCOMPARE(returned.status, GoodsReturn::Result::Refused);
     QCOMPARE(returned.refusedLines,
@@ -191,7 +196,7 @@ void TestReturnWhileCollectDb::counterWaitsForTheReturnThenRefuses()
     race(
         [this](QSqlDatabase dispatcher) {
             QCOMPARE(GoodsReturn::returnGoods({m_id}, QStringLiteral("拒收"),
-                                              QStringLiteral("调度员"), dispatcher)
+                                              QStringLiteral("调度员"), kBranch, dispatcher)
                          .status,
                      GoodsReturn::Result::Returned);
         },
