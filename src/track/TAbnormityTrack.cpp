@@ -33,6 +33,14 @@ const QList<DataField> kCategoryFields = {{QStringLiteral("Category")},
 // How far back the range starts when the window opens.
 constexpr int kDefaultRangeDays = 90;
 
+// Whose limits they are: the login, unique among the users, else the name.
+QString settingsUser()
+{
+    if (LoginInfo && !LoginInfo->LoginName.isEmpty())
+        return LoginInfo->LoginName;
+    return CurrentUser::name();
+}
+
 } // namespace
 
 TAbnormityTrack::TAbnormityTrack(MainHost *host, QWidget *parent) : TChildBasic0(host, parent)
@@ -68,7 +76,7 @@ TAbnormityTrack::TAbnormityTrack(MainHost *host, QWidget *parent) : TChildBasic0
     // The limits: one box per limited category, three to a row.
     auto *limitsBox = new QGroupBox(QStringLiteral("异常条件（按用户保存）"), panel());
     auto *grid = new QGridLayout(limitsBox);
-    const Exceptions::Thresholds saved = Exceptions::readThresholds(CurrentUser::name());
+    const Exceptions::Thresholds saved = Exceptions::readThresholds(settingsUser());
     for (Exceptions::Category c : Exceptions::categories()) {
         int Exceptions::Thresholds::*member = Exceptions::limit(c);
         if (!member)
@@ -201,7 +209,7 @@ void TAbnormityTrack::bsSkinSpbtnStatClick()
     Exceptions::Scope scope;
     if (!readScope(&scope))
         return;
-    Exceptions::saveThresholds(CurrentUser::name(), scope.limits);
+    Exceptions::saveThresholds(settingsUser(), scope.limits);
     QList<int> counts;
     for (Exceptions::Category c : Exceptions::categories())
         counts.append(Exceptions::count(c, scope));

@@ -309,7 +309,7 @@ void TestExceptions::windowAnalyses()
     w->limitBoxes.at(0)->setValue(1);
     w->bsSkinSpbtnStat->click();
     QCOMPARE(w->counts().at(0), 3);
-    QCOMPARE(Exceptions::readThresholds(f->user().UserName).notArrivedDays, 1);
+    QCOMPARE(Exceptions::readThresholds(f->user().LoginName).notArrivedDays, 1);
 
     // Choosing a category lists its rows.
     w->DbgEhCategory->dataSet()->moveTo(6);
@@ -317,10 +317,14 @@ void TestExceptions::windowAnalyses()
     QCOMPARE(w->list()->value(QStringLiteral("PrintCount")).toInt(), 3);
     delete w;
 
-    // The next window of the same user starts from the kept limits.
+    // The next window of the same user starts from the kept limits; another user's from theirs.
     auto *again = new TAbnormityTrack(&f->host());
     QCOMPARE(again->limits().notArrivedDays, 1);
     delete again;
+    f->user().LoginName = QStringLiteral("another");
+    auto *other = new TAbnormityTrack(&f->host());
+    QCOMPARE(other->limits(), Exceptions::Thresholds());
+    delete other;
 }
 
 void TestExceptions::locateIntoTheQueryWindow()
