@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include <algorithm>
 #include <limits>
 
 namespace FlowTrack
@@ -111,14 +112,19 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
                 deleted);
     }
     // Only a key that names no consignment is taken for the consignee's mobile:
-    // that look-up reads the whole branch.
-    if (found.isEmpty())
+    // that look-up reads the whole branch, by the branch's index. Sorted here,
+    // not by the statement: an order by number would make it read the whole table.
+    if (found.isEmpty()) {
         for (const bool deleted : {false, true})
             collect(QStringLiteral("select ") + columns +
                         (deleted ? QStringLiteral(" from DeleteInfo")
                                  : QStringLiteral(" from GoodsInfo")) +
-                        QStringLiteral(" where Addr = ? and curstel = ? order by NumID"),
+                        QStringLiteral(" where Addr = ? and curstel = ?"),
                     {addr, key}, deleted);
+        std::stable_sort(found.begin(), found.end(), [](const Match &a, const Match &b) {
+            return a.deleted != b.deleted ? !a.deleted : a.id < b.id;
+        });
+    }
     return found;
 }
 
