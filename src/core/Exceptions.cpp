@@ -213,8 +213,7 @@ Statement listStatement(Category c, const Scope &scope)
 {
     Statement s;
     s.sql = QStringLiteral("select ") + QString::fromLatin1(kListColumns) +
-            QStringLiteral(" from GoodsInfo where ") + condition(c, scope, s.params) +
-            QStringLiteral(" order by NumID");
+            QStringLiteral(" from GoodsInfo where ") + condition(c, scope, s.params);
     return s;
 }
 
@@ -236,6 +235,10 @@ void open(DataSet &list, Category c, const Scope &scope)
     const Statement s = listStatement(c, scope);
     list.close();
     list.open(s.sql, s.params);
+    // Sorted here: an order by number in the statement would have the
+    // database read the whole table by number instead of the branch's range.
+    list.sort(QStringLiteral("NumID"), Qt::AscendingOrder);
+    list.first();
 }
 
 } // namespace Exceptions

@@ -85,14 +85,14 @@ struct Statement {
 QString condition(Category c, const Scope &scope, QVariantList &params);
 /** Returns the statement counting the consignments of \a c. */
 Statement countStatement(Category c, const Scope &scope);
-/** Returns the statement listing the consignments of \a c, by number. */
+/** Returns the statement listing the consignments of \a c (in no particular order). */
 Statement listStatement(Category c, const Scope &scope);
 /** Returns the filter of the query window's statement for the consignments \a ids. */
 QString numbersFilter(const QList<qint64> &ids);
 
 /** Counts the consignments of \a c. Throws DbError. */
 int count(Category c, const Scope &scope, QSqlDatabase db = {});
-/** Opens \a list on the consignments of \a c. Throws DbError. */
+/** Opens \a list on the consignments of \a c, by number, on the first. Throws DbError. */
 void open(DataSet &list, Category c, const Scope &scope);
 
 } // namespace Exceptions
