@@ -13,6 +13,8 @@ mkdir -p "$(dirname "$DB")"
 # Opens the database read-only.
 "$BIN/bench_supersearch" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
 "$BIN/bench_stats" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
+# The exception categories of one branch: the screen's 90 days, then every day.
+"$BIN/bench_exceptions" "$DB" "${QUAVIK_BENCH_REPEATS:-5}" 90
 # The benchmarks that write work on a copy of the big database, never on the
 # file itself (SQLite's backup when the sqlite3 shell is there: it takes the
 # write-ahead log along).

@@ -104,7 +104,10 @@ const QStringList kColumns = {QStringLiteral("Addr"),
                               QStringLiteral("SettleAccountsDate"),
                               QStringLiteral("SettleAccountsID"),
                               QStringLiteral("FlowNote"),
-                              QStringLiteral("UpdateTime")};
+                              QStringLiteral("UpdateTime"),
+                              QStringLiteral("singleman"),
+                              QStringLiteral("singlenum"),
+                              QStringLiteral("singletime")};
 
 QString stamp(const QDateTime &t)
 {
@@ -209,6 +212,10 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                        const std::function<void(int)> &progress)
 {
     QRandomGenerator r(spread.seed);
+    // The turns of a consignment's life the tracking screens look for
+    // (receipts back, reprints, goods brought back, voids, deletions) draw
+    // from a generator of their own, so the rest of a seed's data stays as it was.
+    QRandomGenerator extra(spread.seed ^ 0x5bd1e995u);
     const qint64 days = qMax<qint64>(1, spread.from.daysTo(spread.to) + 1);
     const double g = qMax(1.0, spread.growth);
     QStringList marks;
@@ -287,6 +294,11 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             QString arrived = QStringLiteral("未到"), informed = QStringLiteral("未通知");
             int printCount = 0;
             QString updated = stamp(input);
+            QVariant remark, receiptMan, receiptCount, receiptTime;
+            // Taken out and brought back (or collected and voided) before the
+            // customer was told: arrived, not handed out now.
+            const bool cameBack = (stage == 1 || stage == 2) && extra.bounded(6) == 0 &&
+                                  input.addSecs(3600LL * 7) <= latest;
             if (stage >= 1) {
                 arrived = QStringLiteral("已到");
                 arrivedDate = at(6);
@@ -298,6 +310,20 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 fact = dest;
                 flow += QStringLiteral("(@)仓管员 %1 货物点到").arg(at(6));
                 updated = at(6);
+            }
+            if (cameBack && counter) {
+                remark = QStringLiteral("客户改期提货");
+                flow += QStringLiteral("(@)收银员 %1 打印单据并收银(@)收银员 %1 "
+                                       "收银作废并修改了数据，添加了备注：{客户改期提货}")
+                            .arg(at(7));
+                updated = at(7);
+            } else if (cameBack) {
+                remark = QStringLiteral("收货人不在");
+                flow +=
+                    QStringLiteral("(@)调度员 %1 配车，司机是：%2(@)调度员 %1 打印单据(@)调度员 %1 "
+                                   "配送返货，原因：收货人不在")
+                        .arg(at(7), kDrivers.at(int(extra.bounded(quint32(kDrivers.size())))));
+                updated = at(7);
             }
             if (stage >= 2) {
                 informed = QStringLiteral("已通知");
@@ -325,11 +351,28 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 printCount = 1 + (r.bounded(10) == 0 ? 1 : 0);
                 flow += QStringLiteral("(@)%1 %2 打印单据").arg(printMan.toString(), at(27));
                 updated = at(27);
+                // A note lost twice over: printed a third time.
+                if (extra.bounded(20) == 0) {
+                    for (int n = 2; n <= 3; ++n)
+                        flow += QStringLiteral("(@)%1 %2 重打印单据，本次打印是第 %3 次;")
+                                    .arg(printMan.toString(), at(27))
+                                    .arg(n);
+                    printCount = 3;
+                }
             }
             if (stage >= 5) {
                 signer = person;
                 signDate = at(30);
                 updated = at(30);
+            }
+            // Most signed receipts come back within two days; some never do.
+            if (stage >= 6 && extra.bounded(4) != 0) {
+                receiptMan = QStringLiteral("单证员");
+                receiptCount = 1 + int(extra.bounded(2));
+                receiptTime = at(48);
+                flow += QStringLiteral("(@):单证员%1对签收单确收共:%2张")
+                            .arg(at(48))
+                            .arg(receiptCount.toInt());
             }
             // The money's way: a counter collection is paid at once; a
             // dispatched consignment's money comes back with the driver a
@@ -394,7 +437,7 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 stamp(input),
                 r.bounded(2) ? QStringLiteral("原件签收") : QStringLiteral("传真返回"),
                 QStringLiteral("一般"),
-                QString(),
+                remark,
                 QStringLiteral("1"),
                 QStringLiteral("1380000%1").arg(1000 + kAgents.indexOf(agent) + 1),
                 QStringLiteral("客服"),
@@ -422,11 +465,27 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 settleDate,
                 settleId,
                 flow,
-                updated};
+                updated,
+                receiptMan,
+                receiptCount,
+                receiptTime};
             for (int i = 0; i < vals.size(); ++i)
                 q.bindValue(i, vals.at(i));
             if (!q.exec())
                 throw DbError(q.lastError());
+            // Now and then the same waybill was entered twice and the copy
+            // deleted: the deletion keeps it among the deleted consignments.
+            if (extra.bounded(100) == 0) {
+                QVariantList twin = vals;
+                twin[kColumns.indexOf(QStringLiteral("FlowNote"))] =
+                    flow + QStringLiteral("(@)主管 %1 删除记录，原因是：重复录入").arg(updated);
+                for (int i = 0; i < twin.size(); ++i)
+                    q.bindValue(i, twin.at(i));
+                if (!q.exec())
+                    throw DbError(q.lastError());
+                Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = "
+                                             "(select max(NumID) from GoodsInfo)"));
+            }
         }
         t.commit();
         written = end;

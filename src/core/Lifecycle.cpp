@@ -58,6 +58,8 @@ const StateDef kStates[] = {
      [](const Row &r) { return !r.singleMan.isEmpty(); }},
     {State::NotMatched, "Motorman is null", [](const Row &r) { return !r.matched; }},
     {State::Matched, "Motorman is not null", [](const Row &r) { return r.matched; }},
+    {State::NotCounter, "coalesce(DeliverMode,'') <> '提货'",
+     [](const Row &r) { return r.deliverMode != QStringLiteral("提货"); }},
 };
 
 const StateDef &stateDef(State s)
@@ -185,6 +187,14 @@ const QList<ChangeDef> &table()
          {{S::Settled, QStringLiteral("这票货还没有结帐，不能取消结帐！")}},
          columns("SettleAccountsMan SettleAccountsDate SettleAccountsID"),
          QStringLiteral(" 取消结账，原因：")},
+        {Change::ReturnGoods,
+         {{S::HandedOut, QStringLiteral("这票货还没有配送，不能返货！")},
+          {S::NotCounter, QStringLiteral("这票货是柜台提货，不能配送返货！")},
+          {S::Unconfirmed, QStringLiteral("这票货已经确收，不能返货！")},
+          {S::Unpaid, QStringLiteral("这票货已经收银，不能返货！")}},
+         columns("DeliverDate Motorman MatchCarDate PrintMan DeliverMode FactDirection PrintCount "
+                 "UpdateTime"),
+         QStringLiteral(" 配送返货，原因：")},
     };
     return t;
 }
@@ -233,7 +243,7 @@ QString refusal(Change change, const Row &row)
 QString columnsSql()
 {
     return QStringLiteral("ArrivedState, PrintCount, GetMoneyMan, ConfirmMan, SettleAccountsMan, "
-                          "singleman, Motorman");
+                          "singleman, Motorman, DeliverMode");
 }
 
 Row fromRecord(const QSqlRecord &rec)
@@ -246,6 +256,7 @@ Row fromRecord(const QSqlRecord &rec)
     r.settleAccountsMan = textOf(rec.value(QStringLiteral("SettleAccountsMan")));
     r.singleMan = textOf(rec.value(QStringLiteral("singleman")));
     r.matched = !rec.isNull(QStringLiteral("Motorman"));
+    r.deliverMode = textOf(rec.value(QStringLiteral("DeliverMode")));
     return r;
 }
 
@@ -270,6 +281,7 @@ Row fromDataSet(const DataSet &goods, int row)
     r.settleAccountsMan = textOf(value("SettleAccountsMan"));
     r.singleMan = textOf(value("singleman"));
     r.matched = !DataSet::isNullValue(value("Motorman"));
+    r.deliverMode = textOf(value("DeliverMode"));
     return r;
 }
 

@@ -40,7 +40,8 @@ enum class State {
     ReceiptNotReturned,
     ReceiptReturned, ///< the signed receipt came back
     NotMatched,
-    Matched, ///< given to a driver
+    Matched,    ///< given to a driver
+    NotCounter, ///< not collected at the counter: delivered by a driver, or not yet handed out
 };
 
 /** The state columns of one consignment as read. */
@@ -52,6 +53,7 @@ struct Row {
     QString settleAccountsMan;
     QString singleMan;
     bool matched = false;
+    QString deliverMode;
 };
 
 /** The changes of state a consignment may undergo. */
@@ -76,6 +78,7 @@ enum class Change {
     UndoConfirm,
     Settle, ///< an on-account consignment settled with the customer
     UndoSettle,
+    ReturnGoods, ///< goods a driver brought back undelivered: handed out anew later
 };
 
 /** A state a change needs, and what the user is told when it does not hold. */

@@ -25,6 +25,7 @@
 #include "TNavigation.h"
 #include "TReworkPw.h"
 #include "TSysSynopsis.h"
+#include "TrackCommands.h"
 #include "WindowBases.h"
 
 #include <QGuiApplication>
@@ -72,6 +73,7 @@ void registerCommands()
                                 mainWindowSize(dynamic_cast<QWidget *>(host)), host);
     });
     registerStatsCommands();
+    registerTrackCommands();
 }
 
 void wireMainWindow(TMain *main)

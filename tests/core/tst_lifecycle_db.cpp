@@ -43,6 +43,7 @@ const QList<State> kAllStates = {
     State::PrintsLeft,         State::Unpaid,          State::Paid,         State::OnAccount,
     State::Unconfirmed,        State::Confirmed,       State::Unsettled,    State::Settled,
     State::ReceiptNotReturned, State::ReceiptReturned, State::NotMatched,   State::Matched,
+    State::NotCounter,
 };
 
 QVariant null()
@@ -57,18 +58,26 @@ void TestLifecycleDb::sqlAndRowTestAgree()
     // Nulls, empty texts, blanks, odd counts and both forms of payment.
     const QList<QVariantHash> shapes = {
         {},
-        {{"ArrivedState", "已到"}, {"PrintCount", 1}, {"GetMoneyMan", "王->现金"}},
+        {{"ArrivedState", "已到"},
+         {"PrintCount", 1},
+         {"GetMoneyMan", "王->现金"},
+         {"DeliverMode", "提货"}},
         {{"ArrivedState", "未到"}, {"PrintCount", 0}, {"GetMoneyMan", ""}, {"ConfirmMan", ""}},
         {{"ArrivedState", ""},
          {"PrintCount", 4},
          {"GetMoneyMan", "李->挂帐"},
          {"ConfirmMan", "财务"}},
-        {{"PrintCount", -1}, {"SettleAccountsMan", "结帐"}, {"singleman", "张"}, {"Motorman", ""}},
+        {{"PrintCount", -1},
+         {"SettleAccountsMan", "结帐"},
+         {"singleman", "张"},
+         {"Motorman", ""},
+         {"DeliverMode", "送货"}},
         {{"PrintCount", 3},
          {"SettleAccountsMan", ""},
          {"singleman", ""},
          {"Motorman", "赵"},
-         {"ConfirmMan", " "}},
+         {"ConfirmMan", " "},
+         {"DeliverMode", ""}},
     };
     QList<qint64> ids;
     for (QVariantHash shape : shapes) {

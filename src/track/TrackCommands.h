@@ -1,0 +1,4 @@
+#pragma once
+
+/** Wires the tracking windows to their menu items. */
+void registerTrackCommands();
