@@ -167,6 +167,14 @@ std::optional<Problem> missingField(const Entry &e)
     return std::nullopt;
 }
 
+int textLimit(Field field)
+{
+    for (const TextField &t : textFields())
+        if (t.field == field)
+            return t.size;
+    return 0;
+}
+
 std::optional<Problem> invalidField(const Entry &e)
 {
     for (const TextField &t : textFields()) {

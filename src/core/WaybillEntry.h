@@ -109,6 +109,9 @@ std::optional<Problem> missingField(const Entry &entry);
  */
 std::optional<Problem> invalidField(const Entry &entry);
 
+/** Returns how many characters the text field \a field takes; 0 for the number fields. */
+int textLimit(Field field);
+
 /** The outcome of a save. */
 struct Saved {
     int numId = 0;

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QToolTip>
 
 namespace
 {
@@ -100,11 +101,52 @@ private:
 
 } // namespace
 
+QString pasteCutText(int length, int dropped)
+{
+    return QStringLiteral("这一项最多能填 %1 个字，粘贴的内容多出的 %2 个字没有填入。")
+        .arg(length)
+        .arg(dropped);
+}
+
+void limitTextLength(QWidget *field, int length)
+{
+    if (!field || length <= 0)
+        return;
+    const auto tell = [](QWidget *w, int length, int dropped) {
+        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), pasteCutText(length, dropped),
+                           w);
+    };
+    if (QLineEdit *e = lineEditOf(field)) {
+        e->installEventFilter(new TypedLengthLimit(length, e));
+        QObject::connect(e, &QLineEdit::textEdited, e, [e, length, tell](const QString &t) {
+            if (t.size() <= length)
+                return;
+            const int cursor = qMin(e->cursorPosition(), length);
+            e->setText(t.left(length));
+            e->setCursorPosition(cursor);
+            // The edit signal carries the cut text on to whoever listens.
+            emit e->textEdited(e->text());
+            tell(e, length, int(t.size() - length));
+        });
+        return;
+    }
+    if (auto *m = qobject_cast<QPlainTextEdit *>(field)) {
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, length, tell] {
+            const QString t = m->toPlainText();
+            if (t.size() <= length || !m->hasFocus())
+                return;
+            m->setPlainText(t.left(length));
+            m->moveCursor(QTextCursor::End);
+            tell(m, length, int(t.size() - length));
+        });
+    }
+}
+
 Binding &Binding::maxLength(int length)
 {
     m_maxLength = length;
     if (QLineEdit *e = lineEditOf(m_control); e && length > 0)
-        e->installEventFilter(new TypedLengthLimit(length, e));
+        limitTextLength(e, length);
     return *this;
 }
 

@@ -19,6 +19,17 @@ class QWidget;
  * One control bound to one field of a dataset. Set up through the chained
  * setters that FieldBinder::bind() hands back.
  */
+/**
+ * Limits the text of \a field (a line edit, an editable combo box or a memo)
+ * to \a length characters as the user enters it: typing stops at the limit,
+ * and a paste longer than the room left is cut there with a note at the
+ * field saying so. What the program puts in the field is never cut.
+ */
+void limitTextLength(QWidget *field, int length);
+
+/** Returns the note a paste cut to \a length characters gets, \a dropped characters left out. */
+QString pasteCutText(int length, int dropped);
+
 class Binding
 {
 public:

@@ -1,6 +1,8 @@
 #include "NumberFilter.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -95,8 +97,22 @@ bool NumberFilter::eventFilter(QObject *watched, QEvent *event)
     const Qt::KeyboardModifiers mods = key->modifiers();
     const bool control = mods & (Qt::ControlModifier | Qt::MetaModifier);
     const QString text = key->text();
-    // Control letters (Ctrl+V and the like) would bring in text the filter never
-    // sees, so they are dropped; other keys without text keep their meaning.
+    // Selecting, copying and undoing keep their meaning. A paste brings in
+    // text the typing filter never sees: it goes in when the field would
+    // take it typed (spaces around it dropped), and not at all otherwise.
+    // Other control letters are dropped.
+    if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Copy) ||
+        key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+        return false;
+    if (key->matches(QKeySequence::Paste)) {
+        if (QLineEdit *edit = lineEditOf(watched); edit && !edit->isReadOnly()) {
+            const QString pasted = QGuiApplication::clipboard()->text().trimmed();
+            if (!pasted.isEmpty() &&
+                admits(m_kind, pasted, edit->text(), edit->selectedText()))
+                edit->insert(pasted);
+        }
+        return true;
+    }
     if (control && key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
         return true;
     if (text.isEmpty() || (control && !text.at(0).isPrint()))

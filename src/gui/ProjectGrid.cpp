@@ -26,6 +26,10 @@ constexpr int kSampleHead = 200;
 constexpr int kSampleSpread = 100;
 // Room beside a cell's text for the cell margins and the grid line.
 constexpr int kCellPadding = 12;
+// A fitted column grows no wider than this for its cells (a long consignee
+// would push every other column off the screen); the whole text is in the
+// cell's tooltip. The title always fits, and the user may widen it further.
+constexpr int kMaxFittedCellWidth = 320;
 constexpr int kSaveDelayMs = 500;
 
 // Paints a row in the colours the grid's row function gives it. A coloured
@@ -430,9 +434,11 @@ void ProjectGrid::fitColumns()
             continue;
         const QString title = stripSortArrow(columnTitle(c));
         int width = titleMetrics.horizontalAdvance(title) + arrow + titlePadding;
+        int cells = 0;
         for (int r : rows)
-            width = qMax(width,
+            cells = qMax(cells,
                          cellMetrics.horizontalAdvance(m_model->displayText(r, c)) + kCellPadding);
+        width = qMax(width, qMin(cells, kMaxFittedCellWidth));
         const int start = columns.at(c).width > 0 ? columns.at(c).width : kDefaultColumnWidth;
         width = qMax(width, start);
         if (width > h->sectionSize(c))
@@ -650,7 +656,13 @@ bool ProjectGrid::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
-        const QString hint = index.isValid() ? hintAt(index.row(), index.column()) : hintAt(-1, -1);
+        QString hint = index.isValid() ? hintAt(index.row(), index.column()) : hintAt(-1, -1);
+        // A text cut by its column's width shows whole in the tooltip.
+        if (hint.isEmpty() && index.isValid()) {
+            const QString text = m_model->displayText(index.row(), index.column());
+            if (QFontMetrics(font()).horizontalAdvance(text) + kCellPadding > columnWidth(index.column()))
+                hint = QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()); // wrapped
+        }
         if (hint.isEmpty()) {
             QToolTip::hideText();
             event->ignore();

@@ -1,5 +1,7 @@
 #include "TFaxInPut.h"
 
+#include "FieldBinder.h"
+
 #include "DialogService.h"
 #include "FieldEntry.h"
 #include "FormBuilder.h"
@@ -174,6 +176,11 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
             showEntry(CbxSPercentage, -1), CbxSPercentage->setEditText(QStringLiteral("0.5"));
         recomputeServiceCharge();
     });
+
+    // Text fields stop at what their column holds, instead of refusing at the save.
+    for (int f = int(Field::Consign); f <= int(Field::Remark); ++f)
+        if (const int limit = WaybillEntry::textLimit(Field(f)); limit > 0)
+            limitTextLength(control(Field(f)), limit);
 
     connect(CbxDirection, &QComboBox::currentTextChanged, this, [this] { destinationChosen(); });
     connect(EdtGoodsName, &QComboBox::currentTextChanged, this, [this] { destinationChosen(); });

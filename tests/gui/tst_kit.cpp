@@ -6,6 +6,8 @@
 #include "OperationLog.h"
 
 #include <QCalendarWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -22,6 +24,8 @@ class TestKit : public QObject
 private slots:
     void filterAdmits_data();
     void filterAdmits();
+    void filterSelectsAndPastes_data();
+    void filterSelectsAndPastes();
     void numberCheck_data();
     void numberCheck();
     void fixedPlaces_data();
@@ -74,6 +78,34 @@ void TestKit::filterAdmits()
     QFETCH(QString, typed);
     QFETCH(bool, admitted);
     QCOMPARE(NumberFilter::admits(kind, typed, current, selected), admitted);
+}
+
+void TestKit::filterSelectsAndPastes_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("a number") << "4321" << "4321";
+    QTest::newRow("spaces around it") << "  4321\n" << "4321";
+    QTest::newRow("not a number") << "43a1" << "";
+    QTest::newRow("a point in a number of pieces") << "43.5" << "";
+}
+
+// Ctrl+A selects what is there and Ctrl+V replaces it with the clipboard,
+// when the field would take that text typed.
+void TestKit::filterSelectsAndPastes()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(QString, result);
+    QLineEdit edit;
+    NumberFilter::install(&edit, NumberFilter::Kind::Digits);
+    edit.setText(QStringLiteral("99"));
+    edit.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&edit));
+    QGuiApplication::clipboard()->setText(clipboard);
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(edit.selectedText(), QStringLiteral("99"));
+    QTest::keyClick(&edit, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(edit.text(), result.isEmpty() ? QStringLiteral("99") : result);
 }
 
 void TestKit::numberCheck_data()

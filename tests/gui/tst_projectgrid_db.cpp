@@ -110,6 +110,7 @@ private slots:
     void reloadTakesTheArrowAway_data();
     void reloadTakesTheArrowAway();
     void columnsFitTitlesAndValues();
+    void longTextHasACeilingAndShowsWholeInTheTooltip();
     void columnsFitAStatementOpenedWhileShown();
     void sampleRows_data();
     void sampleRows();
@@ -541,6 +542,37 @@ void TestProjectGrid::reloadTakesTheArrowAway()
     grid.sortByTitle(1);
     QCOMPARE(grid.columnTitle(1),
              arrowKept ? QStringLiteral("▼提送费") : QStringLiteral("▲提送费"));
+}
+
+void TestProjectGrid::longTextHasACeilingAndShowsWholeInTheTooltip()
+{
+    auto ds = memoryList(3);
+    const QString consignee = QString(300, QChar(0x6536)); // a 300-character consignee
+    ds->first();
+    ds->edit();
+    ds->setValue(kName, consignee);
+    ds->post();
+    ProjectGrid grid;
+    grid.setColumns({{kId, QStringLiteral("编号"), 10}, {kName, QStringLiteral("收货人信息"), 10}});
+    grid.setDataSet(ds.get());
+    grid.resize(1200, 300);
+    grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    QHeaderView *h = grid.horizontalHeader();
+    QVERIFY2(h->sectionSize(1) <= 320, qPrintable(QString::number(h->sectionSize(1))));
+    QVERIFY(h->sectionSize(1) > QFontMetrics(h->font()).horizontalAdvance(QStringLiteral("收货人信息")));
+
+    // The cut text is whole in the tooltip; a short one needs none.
+    const auto tipAt = [&](int row) {
+        const QRect cell = grid.visualRect(grid.model()->index(row, 1));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), grid.viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(grid.viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QVERIFY(tipAt(0).contains(consignee));
+    QToolTip::hideText();
+    QTRY_VERIFY(!QToolTip::isVisible());
+    QVERIFY(tipAt(1).isEmpty());
 }
 
 void TestProjectGrid::columnsFitTitlesAndValues()

@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "DmQuavik.h"
 #include "Sql.h"
+#include "FieldBinder.h"
 #include "TFaxInPut.h"
 #include "TestSupport.h"
 #include "WaybillEntry.h"
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QToolTip>
 #include <QTest>
 
 #include <memory>
@@ -94,6 +98,7 @@ private slots:
     void requiredFieldsInOrder_data();
     void requiredFieldsInOrder();
     void badInputWritesNothing_data();
+    void textFieldsStopAtTheirColumn();
     void badInputWritesNothing();
     void awkwardTextIsStoredAsTyped();
     void saveWritesOneConsignmentWithItsFirstLogLine();
@@ -374,6 +379,26 @@ void TestFaxInPut::badInputWritesNothing()
     QVERIFY_THROWS_EXCEPTION(DbError, WaybillEntry::save(w->entry(), QStringLiteral("北京"),
                                                          QStringLiteral("测试"), false, false));
     QCOMPARE(count(QStringLiteral("select count(*) from ConsignInfo")), 1);
+}
+
+void TestFaxInPut::textFieldsStopAtTheirColumn()
+{
+    TFaxInPut *w = open();
+    QVERIFY(w);
+    QLineEdit *flight = w->EdtScheduledFlight;
+    flight->setFocus();
+    // A paste of 300 characters is cut at the column's 100, and the field says so.
+    QGuiApplication::clipboard()->setText(QString(300, QLatin1Char('F')));
+    QTest::keyClick(flight, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(flight->text(), QString(100, QLatin1Char('F')));
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), pasteCutText(100, 200));
+    // Typing stops at the limit.
+    QTest::keyClicks(flight, QStringLiteral("GG"));
+    QCOMPARE(flight->text().size(), 100);
+    fillComplete(w);
+    flight->setText(QString(100, QLatin1Char('F')));
+    QVERIFY(w->save());
 }
 
 void TestFaxInPut::awkwardTextIsStoredAsTyped()
