@@ -184,6 +184,36 @@ bool hasLeft(const QRect &workArea, const QPoint &place, const QSize &size, TSho
     return true;
 }
 
+QRect restRect(const QRect &workArea, const QSize &size, TShowPos pos)
+{
+    const Edges e = edgesOf(workArea);
+    const int w = size.width();
+    const int h = size.height();
+    switch (pos) {
+    case spLeft:
+        return {QPoint(e.L, (e.B - h) / 2), size};
+    case spRight:
+        return {QPoint(e.R - w, (e.B - h) / 2), size};
+    case spRightTop:
+        return {QPoint(e.R - w, e.T), size};
+    case spRightBottom:
+        return {QPoint(e.R - w, e.B - h), size};
+    }
+    return {};
+}
+
+std::optional<TShowPos> freePosition(const QRect &workArea, const QSize &size,
+                                     const QList<QRect> &avoid, const QList<TShowPos> &order)
+{
+    for (TShowPos pos : order) {
+        const QRect rest = restRect(workArea, size, pos);
+        if (std::none_of(avoid.cbegin(), avoid.cend(),
+                         [&](const QRect &r) { return r.intersects(rest); }))
+            return pos;
+    }
+    return std::nullopt;
+}
+
 bool slideInTick(const QRect &workArea, const QSize &size, TShowPos pos, State &state)
 {
     ++state.counter;

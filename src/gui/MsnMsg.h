@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QColor>
 #include <QFont>
 #include <QObject>
@@ -81,6 +83,14 @@ bool slideInTick(const QRect &workArea, const QSize &size, TShowPos pos, State &
  * screen, and returns true when the notice has met its bound.
  */
 bool slideOutTick(const QRect &workArea, const QSize &size, TShowPos pos, State &state);
+/** Returns where a notice of \a size rests at \a pos of \a workArea. */
+QRect restRect(const QRect &workArea, const QSize &size, TShowPos pos);
+/**
+ * Returns the first of \a order whose resting place covers none of \a avoid
+ * (the buttons and fields of the open windows), or nothing when every one does.
+ */
+std::optional<TShowPos> freePosition(const QRect &workArea, const QSize &size,
+                                     const QList<QRect> &avoid, const QList<TShowPos> &order);
 /** Returns the rounded outline a notice of \a size is clipped to (corner ellipses 13 × 13). */
 QRegion roundedClip(const QSize &size);
 /** Returns \a text with every line break ("\r\n", "\n\r" or a lone "\r") made a "\n". */

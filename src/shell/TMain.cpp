@@ -35,6 +35,11 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -228,6 +233,27 @@ QPixmap envelopePixmap()
 QString errorText(const DbError &e)
 {
     return e.message().trimmed().isEmpty() ? QStringLiteral("数据库操作失败。") : e.message();
+}
+
+// The buttons and fields of the visible windows, in screen coordinates.
+QList<QRect> workingControls()
+{
+    QList<QRect> rects;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || qobject_cast<TMsgForm *>(top))
+            continue;
+        const auto add = [&rects](const QWidget *w) {
+            if (w->isVisible())
+                rects << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+        };
+        for (const QAbstractButton *b : top->findChildren<QAbstractButton *>())
+            add(b);
+        for (const QLineEdit *e : top->findChildren<QLineEdit *>())
+            add(e);
+        for (const QComboBox *c : top->findChildren<QComboBox *>())
+            add(c);
+    }
+    return rects;
 }
 
 bool startDetached(const QString &command)
@@ -469,16 +495,23 @@ void TMain::Private::buildToolbars()
     q->bsSkinSpbtnExit =
         addButton(t2, "bsSkinSpbtnExit", "退出", "退出", QStyle::SP_DialogCloseButton);
 
-    auto command = [this](QToolButton *b, const char *item) {
+    // A button that opens a menu command's window is enabled as its menu
+    // item is (the user's rights), so it never looks usable and does nothing.
+    // Deleting and printing keep their own rule (applyRights).
+    auto command = [this](QToolButton *b, const char *item, bool followItem = true) {
         const QString name = QString::fromLatin1(item);
         QObject::connect(b, &QToolButton::clicked, q, [this, name] { q->runCommand(name); });
+        if (QAction *a = followItem ? items.value(name) : nullptr) {
+            b->setEnabled(a->isEnabled());
+            QObject::connect(a, &QAction::enabledChanged, b, &QToolButton::setEnabled);
+        }
     };
     command(q->bsSkinSpBtnArrivedMsg, "MiArrivedMsg");
     command(q->bsSkinSpbtnFind, "MiColligateSelect");
     command(q->bsSkinSpbtnDriver, "MiDriver");
     command(q->bsSkinSpbtnFaxInPut, "MiFaxInPut");
-    command(q->bsSkinSpbtnDelete, "MiDeleteRed");
-    command(q->bsSkinSpbtnPrint, "MiPrintData");
+    command(q->bsSkinSpbtnDelete, "MiDeleteRed", false);
+    command(q->bsSkinSpbtnPrint, "MiPrintData", false);
     QObject::connect(q->bsSkinSpbtnLocate, &QToolButton::clicked, q,
                      &TMain::bsSkinSpbtnLocateClick);
     QObject::connect(q->bsSkinSpbtnRefurbish, &QToolButton::clicked, q,
@@ -993,9 +1026,20 @@ void TMain::Timer2Timer()
     }
     if (count <= 0)
         return;
+    // The reminder comes back every half minute over whatever the user works
+    // in: it rests only where it hides no button or field of an open window,
+    // and waits for the next round when there is no such place.
+    const QRect area = screen() ? screen()->availableGeometry() : QRect();
+    const std::optional<TShowPos> free = MsnSlide::freePosition(
+        area, TMsgForm::kBaseSize, workingControls(),
+        {spRightTop, spRightBottom, spRight, spLeft});
+    if (!free)
+        return;
+    MSN_Msg->setPosition(*free);
     d->notify(QStringLiteral("温馨提示："), QStringLiteral("系统上有") + QString::number(count) +
                                                 QStringLiteral("条未交帐记录！") + kTwoBreaks +
                                                 QStringLiteral("请及时查看。。。"));
+    MSN_Msg->setPosition(spRightTop);
 }
 
 void TMain::ImgMsgClick()

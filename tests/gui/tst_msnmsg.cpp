@@ -52,6 +52,8 @@ private Q_SLOTS:
     void steps();
     void startPlaces_data();
     void startPlaces();
+    void freePlace_data();
+    void freePlace();
     void bounds_data();
     void bounds();
     void firstTicksFollowTheSteps();
@@ -116,6 +118,37 @@ void TestMsnMsg::startPlaces_data()
     QTest::newRow("offset right") << kOffsetWork << spRight << QPoint(899, 217);
     QTest::newRow("offset right top") << kOffsetWork << spRightTop << QPoint(700, -114);
     QTest::newRow("offset right bottom") << kOffsetWork << spRightBottom << QPoint(700, 599);
+}
+
+void TestMsnMsg::freePlace_data()
+{
+    QTest::addColumn<QList<QRect>>("avoid");
+    QTest::addColumn<int>("expected"); // -1: no free place
+    const QRect topRight(1200, 30, 60, 24);     // a window's 退出 button
+    const QRect bottomRight(1180, 980, 80, 24); // a dialog's 确定
+    const QRect middleRight(1100, 420, 150, 24);
+    const QRect middleLeft(10, 420, 150, 24);
+    QTest::newRow("nothing open") << QList<QRect>{} << int(spRightTop);
+    QTest::newRow("a button at the top right") << QList<QRect>{topRight} << int(spRightBottom);
+    QTest::newRow("both right corners") << QList<QRect>{topRight, bottomRight} << int(spRight);
+    QTest::newRow("only the left is free")
+        << QList<QRect>{topRight, bottomRight, middleRight} << int(spLeft);
+    QTest::newRow("everywhere") << QList<QRect>{topRight, bottomRight, middleRight, middleLeft}
+                                << -1;
+    QTest::newRow("touching the edge of the place is no overlap")
+        << QList<QRect>{QRect(1000, 30, 80, 24)} << int(spRightTop);
+}
+
+void TestMsnMsg::freePlace()
+{
+    QFETCH(QList<QRect>, avoid);
+    QFETCH(int, expected);
+    const QRect screen(0, 0, 1280, 1024);
+    const auto pos = MsnSlide::freePosition(screen, TMsgForm::kBaseSize, avoid,
+                                            {spRightTop, spRightBottom, spRight, spLeft});
+    QCOMPARE(pos ? int(*pos) : -1, expected);
+    if (pos)
+        QVERIFY(screen.contains(MsnSlide::restRect(screen, TMsgForm::kBaseSize, *pos)));
 }
 
 void TestMsnMsg::startPlaces()

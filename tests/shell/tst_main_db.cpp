@@ -563,6 +563,15 @@ void TestMain::applyRights()
     QCOMPARE(m_main->bsSkinSpbtnExport->isEnabled(), exportOn);
     QCOMPARE(m_main->bsSkinSpbtnDelete->isEnabled(), deleteOn);
     QCOMPARE(m_main->bsSkinSpbtnPrint->isEnabled(), printOn);
+    // The buttons that open a menu item's window follow its right.
+    const struct {
+        QToolButton *button;
+        const char *right;
+    } opening[] = {{m_main->bsSkinSpbtnFaxInPut, "FaxInPut"},
+                   {m_main->bsSkinSpbtnDriver, "Driver"},
+                   {m_main->bsSkinSpbtnFind, "ColligateSelect"}};
+    for (const auto &o : opening)
+        QVERIFY2(o.button->isEnabled() == rights.value(QLatin1String(o.right), false), o.right);
     // Tools and help are not rights-controlled.
     for (const char *name : {"MiWord", "MiExcel", "MiCalculator", "N2", "N3", "MiSysHelp"})
         QVERIFY(m_main->menuItem(QLatin1String(name))->isEnabled());
