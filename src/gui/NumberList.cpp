@@ -87,6 +87,15 @@ public:
         model->setData(index, text.isEmpty() ? QVariant() : QVariant(text), Qt::EditRole);
     }
 
+    // The view closes an editor itself too (the focus went to a message
+    // box): the list then holds none, and closes none again.
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (m_list->m_editor == editor)
+            m_list->m_editor.clear();
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
     void commitAndClose(QLineEdit *editor, bool commit)
     {
         if (commit && m_index.isValid())
@@ -226,6 +235,9 @@ void NumberList::editCell(int row, int column)
     if (!index.isValid())
         return;
     m_grid->setCurrentIndex(index);
+    // Only the cell typed into is marked: a marked row would light up the
+    // cells beside the editor as if the typing went there.
+    m_grid->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
     m_grid->edit(index);
 }
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -62,6 +63,7 @@ private slots:
     void doubleClickRemoves();
     void numbersRefuseOversized();
     void twoColumnEntry();
+    void editorClosedByTheViewIsNotClosedAgain();
     void appendAndClearKeepListsApart();
 
 private:
@@ -222,6 +224,9 @@ void TestNumberList::twoColumnEntry()
     type(*m_list, QStringLiteral("2\n")); // saved, next row begins at faxno
     QCOMPARE(m_list->dataSet()->rowCount(), 2);
     QCOMPARE(m_list->grid()->currentColumn(), 0);
+    // Only the cell being typed into is marked, not the sheets beside it.
+    QCOMPARE(m_list->grid()->selectionModel()->selectedIndexes(),
+             QModelIndexList{m_list->grid()->model()->index(1, 0)});
     type(*m_list, QStringLiteral("16\n3\n"));
     m_list->saveEntry();
 
@@ -231,6 +236,22 @@ void TestNumberList::twoColumnEntry()
     QCOMPARE(ds->value(0, ds->fieldIndex(QStringLiteral("number"))).toLongLong(), 2);
     QCOMPARE(ds->value(1, ds->fieldIndex(QStringLiteral("number"))).toLongLong(), 3);
     QCOMPARE(m_list->entries(), (QStringList{"15", "16"}));
+}
+
+void TestNumberList::editorClosedByTheViewIsNotClosedAgain()
+{
+    // A message box takes the focus from the open cell: the view closes the
+    // editor itself, and the list must not hand it back to the view again.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("closeEditor")));
+    m_list->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_list.get()));
+    type(*m_list, QStringLiteral("15"));
+    QVERIFY(m_list->editor());
+    auto *elsewhere = new QLineEdit(m_list.get());
+    elsewhere->show();
+    elsewhere->setFocus(); // the editor loses the focus at once
+    m_list->saveEntry();
+    QCOMPARE(m_list->entries(), QStringList{QStringLiteral("15")});
 }
 
 void TestNumberList::appendAndClearKeepListsApart()
