@@ -72,8 +72,8 @@ QString sendDateText(const QString &sendDate)
         QDateTime::fromString(sendDate.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         return sendDate;
-    // The client's own locale (Chinese on every desk), not the machine's.
-    return QLocale().toString(dt, QLocale::ShortFormat);
+    // Written as every other time of the system, to the second.
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace Messages

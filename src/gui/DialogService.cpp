@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QInputDialog>
@@ -288,9 +290,31 @@ DialogService::Answer QtDialogService::message(const QString &text, const QStrin
     return answerFor(result, buttons);
 }
 
+namespace
+{
+
+// The type column of the file dialog in Chinese: Qt's own catalogue leaves
+// "Folder" and "PDF File" in English.
+class ChineseFileTypes : public QAbstractFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("文件夹");
+        const QString suffix = info.suffix();
+        return suffix.isEmpty() ? QStringLiteral("文件")
+                                : QStringLiteral("%1 文件").arg(suffix.toUpper());
+    }
+};
+
+} // namespace
+
 QString QtDialogService::saveFileName(const SaveRequest &request)
 {
     QFileDialog dialog(defaultParent(request.parent));
+    static ChineseFileTypes types;
+    dialog.setIconProvider(&types);
     dialog.setWindowTitle(request.caption.isEmpty() ? QStringLiteral("另存为") : request.caption);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -78,7 +78,7 @@ TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
     EdtSendDate = new QLineEdit(p);
     EdtSendDate->setObjectName(QStringLiteral("EdtSendDate"));
     EdtSendDate->setReadOnly(true);
-    EdtSendDate->setGeometry(62, 268, 110, 20);
+    EdtSendDate->setGeometry(62, 268, 182, 20); // the time to the second
     bsSkinSpbtnWriteBack = makeButton(p, QStringLiteral("bsSkinSpbtnWriteBack"),
                                       QStringLiteral("回复"), {6, 300, 56, 24});
     bsSkinSpbtnRefurbish = makeButton(p, QStringLiteral("bsSkinSpbtnRefurbish"),
@@ -86,7 +86,7 @@ TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
 
     PaMsg = new QWidget(p);
     PaMsg->setObjectName(QStringLiteral("PaMsg"));
-    PaMsg->setGeometry(182, 267, 40, 32);
+    PaMsg->setGeometry(182, 294, 40, 32);
     ImgMsg = new QLabel(QStringLiteral("✉"), PaMsg);
     ImgMsg->setObjectName(QStringLiteral("ImgMsg"));
     ImgMsg->setGeometry(0, 0, 40, 32);
@@ -211,8 +211,15 @@ TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
         CbxUser->clearEditText();
         for (int i = 0; i < CbxUser->count(); ++i)
             LbUser->addItem(CbxUser->itemText(i));
-        loadUnread(true);
+        // The greeting comes once the window is up (openMsg), not before it.
+        loadUnread(false);
     });
+}
+
+void TMsg::greetAfterOpening()
+{
+    if (m_opening && DmQuavik->SmpDsMsg->isOpen() && DmQuavik->SmpDsMsg->rowCount() > 0)
+        info(Messages::greeting(DmQuavik->SmpDsMsg->rowCount()));
     m_opening = false;
 }
 
@@ -271,10 +278,10 @@ void TMsg::bsSkinSpbtnRefurbishClick()
 
 void TMsg::TimerTimer()
 {
-    if (PaMsg->y() == 267)
-        PaMsg->move(185, 270);
+    if (PaMsg->y() == 294)
+        PaMsg->move(185, 297);
     else
-        PaMsg->move(182, 267);
+        PaMsg->move(182, 294);
 }
 
 void TMsg::ImgMsgClick()
@@ -466,7 +473,11 @@ bool TMsg::eventFilter(QObject *watched, QEvent *event)
 
 TMsg *openMsg(MainHost *host)
 {
-    return openChild<TMsg>(OpenMode::NonModal, host);
+    const bool wasOpen = windowRef<TMsg>().get() != nullptr;
+    TMsg *w = openChild<TMsg>(OpenMode::NonModal, host);
+    if (w && !wasOpen)
+        Guard::run(w, [w] { w->greetAfterOpening(); });
+    return w;
 }
 
 bool refreshOpenMessageWindow()

@@ -91,7 +91,10 @@ protected:
 
 private:
     friend bool refreshOpenMessageWindow();
-    // True until the constructor has loaded the waiting messages.
+    friend TMsg *openMsg(MainHost *host);
+    // Greets the user about the unread messages once the window shows.
+    void greetAfterOpening();
+    // True until the window is up and has greeted the user.
     bool m_opening = true;
 
     void loadUnread(bool greet);

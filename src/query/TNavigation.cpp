@@ -1,5 +1,7 @@
 #include "TNavigation.h"
 
+#include <algorithm>
+
 #include "Guard.h"
 
 #include "NumberFilter.h"
@@ -321,7 +323,14 @@ void TNavigation::buildTotals()
             auto *l = new QLabel(QString::fromUtf8(texts[line][i]), bar);
             l->setObjectName(QStringLiteral("total%1_%2").arg(line + 1).arg(i));
             const int kind = i % 3;
-            l->setFixedWidth(kind == 0 ? 30 : kind == 1 ? 100 : (i == kTotalsPanels - 1 ? 50 : 20));
+            const int base = kind == 0 ? 30 : kind == 1 ? 100 : (i == kTotalsPanels - 1 ? 50 : 20);
+            // A caption or unit is never cut ("KG" is wider than "元"); the
+            // two lines keep their panels under each other.
+            int text = 0;
+            for (const auto &lineTexts : texts)
+                text = std::max(text, l->fontMetrics().horizontalAdvance(
+                                          QString::fromUtf8(lineTexts[i])));
+            l->setFixedWidth(std::max(base, text + 2 * l->frameWidth() + 6));
             l->setFrameShape(QFrame::Panel);
             l->setFrameShadow(QFrame::Sunken);
             if (kind == 1)

@@ -1,5 +1,7 @@
 #include "TMain.h"
 
+#include <algorithm>
+
 #include "Commands.h"
 #include "DataSet.h"
 #include "Database.h"
@@ -201,7 +203,8 @@ const Item *findItem(const QString &name)
     return nullptr;
 }
 
-// Tabs of a fixed width, whatever their text.
+// Tabs of one width, wider only for a caption that would be cut
+// ("签收单返回录入").
 class FixedWidthTabBar : public QTabBar
 {
 public:
@@ -210,7 +213,8 @@ public:
 protected:
     QSize tabSizeHint(int index) const override
     {
-        return QSize(kTabWidth, QTabBar::tabSizeHint(index).height());
+        const QSize natural = QTabBar::tabSizeHint(index);
+        return QSize(std::max(kTabWidth, natural.width()), natural.height());
     }
 };
 

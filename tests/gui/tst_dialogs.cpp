@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QAbstractFileIconProvider>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -537,11 +538,13 @@ void TestDialogs::realSaveDialogAppendsSuffix()
     const QString bare = dir.filePath(QStringLiteral("清单"));
     QString caption;
     QString proposed;
+    QString folderType;
     WhenModalAppears actor([&](QWidget *w) {
         auto *dlg = qobject_cast<QFileDialog *>(w);
         QVERIFY(dlg);
         caption = dlg->windowTitle();
         proposed = dlg->selectedFiles().value(0);
+        folderType = dlg->iconProvider()->type(QFileInfo(dir.path()));
         // Typed into the name box, as a user does: selectFile() leaves the box
         // as it is while it has the focus, which depends on the window system.
         auto *name = dlg->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
@@ -556,6 +559,7 @@ void TestDialogs::realSaveDialogAppendsSuffix()
     r.defaultSuffix = QStringLiteral("xls");
     QCOMPARE(real.saveFileName(r), bare + QStringLiteral(".xls"));
     QCOMPARE(caption, QStringLiteral("另存为"));
+    QCOMPARE(folderType, QStringLiteral("文件夹"));
     QVERIFY2(proposed.endsWith(QStringLiteral("Quavik")) || proposed.endsWith("Quavik.xls"),
              qPrintable(proposed));
 }

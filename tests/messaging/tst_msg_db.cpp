@@ -107,8 +107,8 @@ void TestMsg::readsUnreadOldestFirst()
     w->TimerTimer();
     QVERIFY(w->PaMsg->pos() != before);
 
-    // The send time is shown in the client's own (Chinese) form whatever the
-    // machine's locale, from its beginning.
+    // The send time is shown as every time of the system, to the second,
+    // whatever the machine's locale, from its beginning.
     const QLocale usual = QLocale();
     const QLocale chinese(QLocale::Chinese, QLocale::China);
     QLocale::setDefault(chinese);
@@ -120,9 +120,7 @@ void TestMsg::readsUnreadOldestFirst()
         QCOMPARE(w->MemReceiveMsg->toPlainText(), expected.at(i));
         QCOMPARE(w->EdtSender->text(), QStringLiteral("王五"));
         if (i == 0) {
-            QCOMPARE(w->EdtSendDate->text(),
-                     chinese.toString(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)),
-                                      QLocale::ShortFormat));
+            QCOMPARE(w->EdtSendDate->text(), QStringLiteral("2020-01-02 03:04:05"));
             QCOMPARE(w->EdtSendDate->cursorPosition(), 0);
         }
         QCOMPARE(count("select count(*) from Message where Addressee = '测试员' and LookState = 1"),

@@ -429,7 +429,16 @@ void TestNavigation::totalsLinePanels()
                                         "到付", "", "元", "预付", "", "元"}));
     QCOMPARE(texts(line2), (QStringList{"中转", "", "元", "提送", "", "元", "运费", "", "元",
                                         "收银", "", "元", "毛利", "", "元"}));
-    QCOMPARE(widths, (QList<int>{30, 100, 20, 30, 100, 20, 30, 100, 20, 30, 100, 20, 30, 100, 50}));
+    // The usual widths, wider only where a caption or unit would be cut ("KG").
+    const QList<int> usual{30, 100, 20, 30, 100, 20, 30, 100, 20, 30, 100, 20, 30, 100, 50};
+    for (int i = 0; i < usual.size(); ++i) {
+        QVERIFY(widths.at(i) >= usual.at(i));
+        for (QLabel *l : {line1.at(i), line2.at(i)})
+            QVERIFY2(l->fontMetrics().horizontalAdvance(l->text()) + 2 * l->frameWidth() <=
+                         widths.at(i),
+                     qPrintable(l->text()));
+    }
+    QCOMPARE(widths.at(5), 20); // "件" and "元" fit the usual width
     QCOMPARE(w->total1->palette().color(QPalette::Window), QColor(0xBD, 0xCF, 0xE8));
     QCOMPARE(w->totalsValue(0), w->totalsPanel(1, 1));
     QCOMPARE(w->totalsValue(4), w->totalsPanel(1, 13));
