@@ -202,6 +202,9 @@ TMsg::TMsg(MainHost *host, QWidget *parent) : FormBase(parent)
     setFrameGeometry(QRect((m.clientWidth - 250) / 2, (m.clientHeight - 250) / 2 - m.menuBarHeight,
                            kSize.width(), kSize.height()));
     setClientSize(kSize);
+    // Its controls are laid out for this size: a resizable frame only shows
+    // the window manager's grip strip under them.
+    setFixedSize(kSize);
 
     Guard::run(this, [this] {
         bsSkinSpbtnBroadcast->setEnabled(LoginInfo &&
