@@ -122,7 +122,8 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
         QStringLiteral("GoodsCount"),      QStringLiteral("GoodsWeight"),
         QStringLiteral("ServiceCharge"),   QStringLiteral("ArriveFreight"),
         QStringLiteral("PrintCount"),      QStringLiteral("PrintMan"),
-        QStringLiteral("LabelState"),      QStringLiteral("DeliverRequest")};
+        QStringLiteral("LabelState"),      QStringLiteral("DeliverRequest"),
+        QStringLiteral("GetMoneyMan"),     QStringLiteral("GetMoneyDate")};
 
     Report r;
     r.name = kPickUp;
@@ -219,6 +220,10 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
         {QStringLiteral("签收人证件"), QStringLiteral("外包装完好")},
         {QStringLiteral("收银员"), QStringLiteral("收银时间")},
     };
+    // The cashier's row is filled in by the program when the money was taken
+    // at the counter before the note is printed; empty otherwise.
+    const QList<QStringList> printed = {
+        {}, {}, {QStringLiteral("[GetMoneyMan]"), QStringLiteral("[GetMoneyDate]")}};
     for (int i = 0; i < byHand.size(); ++i) {
         const double y = 59 + i * 8;
         b.add(ReportItem::textAt(QRectF(tx, y, lw, 8), byHand.at(i).at(0), font(9, true), kCenter))
@@ -228,6 +233,12 @@ Report pickUpNote(const DataSet &goods, const BranchTexts &texts, const QDateTim
                                  kCenter))
             .framed();
         b.add(ReportItem::box(QRectF(tx + 2 * lw + vw, y, vw, 8)));
+        if (!printed.at(i).isEmpty()) {
+            b.add(ReportItem::textAt(QRectF(tx + lw, y, vw, 8), printed.at(i).at(0), font(9),
+                                     kCenter));
+            b.add(ReportItem::textAt(QRectF(tx + 2 * lw + vw, y, vw, 8), printed.at(i).at(1),
+                                     font(9), kCenter));
+        }
     }
     b.add(ReportItem::box(QRectF(tx, 59, tw, 24), ReportItem::kThick));
     b.add(ReportItem::textAt(QRectF(tx, 83, lw, 7), QStringLiteral("签收单"), font(9, true),

@@ -45,6 +45,7 @@ private slots:
     void pickUpNote_data();
     void pickUpNote();
     void pickUpNoteAfterReprint();
+    void pickUpNoteNamesTheCashier();
     void pickUpNoteWithoutCurrentRow();
     void handOverSheet();
     void signOffList();
@@ -592,6 +593,19 @@ void TestReportsDb::pickUpNoteAfterReprint()
     QCOMPARE(result.outcome, Reprint::Result::Printed);
     const ReportDocument doc = capturedDocument(*m_dialogs, [] { previewPickUpNote(); });
     QCOMPARE(doc.pages.first().textBeside(QStringLiteral("提货单")), QStringLiteral("2"));
+}
+
+void TestReportsDb::pickUpNoteNamesTheCashier()
+{
+    // Collected at the counter before the note is printed: who took the money and when.
+    addGoods({{QStringLiteral("PrintCount"), 1},
+              {QStringLiteral("GetMoneyMan"), QStringLiteral("王收银->现金")},
+              {QStringLiteral("GetMoneyDate"), QStringLiteral("2024-05-01 09:30:00")}});
+    m_dm->SmpDsGoodsInfo->open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    const ReportDocument doc = capturedDocument(*m_dialogs, [] { previewPickUpNote(); });
+    QCOMPARE(doc.pages.first().textBeside(QStringLiteral("收银员")), QStringLiteral("王收银->现金"));
+    QCOMPARE(doc.pages.first().textBeside(QStringLiteral("收银时间")),
+             QStringLiteral("2024-05-01 09:30:00"));
 }
 
 void TestReportsDb::pickUpNoteWithoutCurrentRow()
