@@ -108,36 +108,51 @@ QString pasteCutText(int length, int dropped)
         .arg(dropped);
 }
 
+namespace
+{
+
+void tellCut(QWidget *w, int length, int dropped)
+{
+    QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), pasteCutText(length, dropped), w);
+}
+
+// Cuts a pasted text at \a length, keeping the cursor, and says so.
+void cutToLength(QLineEdit *e, int length)
+{
+    const QString t = e->text();
+    if (t.size() <= length)
+        return;
+    const int cursor = qMin(e->cursorPosition(), length);
+    e->setText(t.left(length));
+    e->setCursorPosition(cursor);
+    tellCut(e, length, int(t.size() - length));
+}
+
+} // namespace
+
 void limitTextLength(QWidget *field, int length)
 {
     if (!field || length <= 0)
         return;
-    const auto tell = [](QWidget *w, int length, int dropped) {
-        QToolTip::showText(w->mapToGlobal(QPoint(0, w->height())), pasteCutText(length, dropped),
-                           w);
-    };
     if (QLineEdit *e = lineEditOf(field)) {
         e->installEventFilter(new TypedLengthLimit(length, e));
-        QObject::connect(e, &QLineEdit::textEdited, e, [e, length, tell](const QString &t) {
+        QObject::connect(e, &QLineEdit::textEdited, e, [e, length](const QString &t) {
             if (t.size() <= length)
                 return;
-            const int cursor = qMin(e->cursorPosition(), length);
-            e->setText(t.left(length));
-            e->setCursorPosition(cursor);
+            cutToLength(e, length);
             // The edit signal carries the cut text on to whoever listens.
             emit e->textEdited(e->text());
-            tell(e, length, int(t.size() - length));
         });
         return;
     }
     if (auto *m = qobject_cast<QPlainTextEdit *>(field)) {
-        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, length, tell] {
+        QObject::connect(m, &QPlainTextEdit::textChanged, m, [m, length] {
             const QString t = m->toPlainText();
             if (t.size() <= length || !m->hasFocus())
                 return;
             m->setPlainText(t.left(length));
             m->moveCursor(QTextCursor::End);
-            tell(m, length, int(t.size() - length));
+            tellCut(m, length, int(t.size() - length));
         });
     }
 }
@@ -146,7 +161,7 @@ Binding &Binding::maxLength(int length)
 {
     m_maxLength = length;
     if (QLineEdit *e = lineEditOf(m_control); e && length > 0)
-        limitTextLength(e, length);
+        e->installEventFilter(new TypedLengthLimit(length, e));
     return *this;
 }
 
@@ -210,8 +225,18 @@ Binding &FieldBinder::add(QWidget *control, const QString &field)
 Binding &FieldBinder::bind(QLineEdit *edit, const QString &field)
 {
     Binding &b = add(edit, field);
-    connect(edit, &QLineEdit::textEdited, this,
-            [this, edit](const QString &t) { written(edit, t); });
+    connect(edit, &QLineEdit::textEdited, this, [this, edit](const QString &t) {
+        // A text pasted past its length is cut there, and the field says so.
+        // A number is never cut: its check at the save tells what is wrong.
+        const Binding *binding = bindingOf(edit);
+        if (binding && binding->kind() == Binding::Kind::Text && binding->m_maxLength > 0 &&
+            t.size() > binding->m_maxLength) {
+            cutToLength(edit, binding->m_maxLength);
+            written(edit, edit->text());
+            return;
+        }
+        written(edit, t);
+    });
     return b;
 }
 

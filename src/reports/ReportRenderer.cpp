@@ -403,19 +403,27 @@ void drawPage(QPainter &p, const ReportPage &page, double pxPerMm, const QPointF
             if (item.fill)
                 p.fillRect(r, colourOf(*item.fill));
             if (!item.text.isEmpty()) {
-                const QFont font = qtFont(item.font, pxPerMm, p.device());
-                p.setFont(font);
-                p.setPen(colourOf(item.color));
                 const QRectF inner =
                     r.adjusted(ReportItem::kPaddingX * pxPerMm, ReportItem::kPaddingY * pxPerMm,
                                -ReportItem::kPaddingX * pxPerMm, -ReportItem::kPaddingY * pxPerMm);
                 p.save();
                 p.setClipRect(r.intersected(paper));
+                // Text is set at the scale the layout measured it and scaled
+                // to the page: at a small zoom, fonts rounded to whole pixels
+                // would take more lines than the layout left room for.
+                const double measured = measureDevice().logicalDpiX() / 25.4;
+                const double scale = pxPerMm / measured;
+                p.translate(inner.topLeft());
+                p.scale(scale, scale);
+                const QRectF local(0, 0, inner.width() / scale, inner.height() / scale);
+                const QFont font = qtFont(item.font, measured, p.device());
+                p.setFont(font);
+                p.setPen(colourOf(item.color));
                 if (item.vertical)
-                    drawVerticalText(p, inner, item.text, QFontMetricsF(font, p.device()),
+                    drawVerticalText(p, local, item.text, QFontMetricsF(font, p.device()),
                                      item.align);
                 else
-                    p.drawText(inner, textFlags(item), item.text);
+                    p.drawText(local, textFlags(item), item.text);
                 p.restore();
             }
             if (item.frame != FrameNone)
