@@ -657,11 +657,15 @@ bool ProjectGrid::viewportEvent(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
         QString hint = index.isValid() ? hintAt(index.row(), index.column()) : hintAt(-1, -1);
-        // A text cut by its column's width shows whole in the tooltip.
-        if (hint.isEmpty() && index.isValid()) {
+        // A text cut by its column's width shows whole in the tooltip, above
+        // the window's own hint for the row.
+        if (index.isValid()) {
             const QString text = m_model->displayText(index.row(), index.column());
-            if (QFontMetrics(font()).horizontalAdvance(text) + kCellPadding > columnWidth(index.column()))
-                hint = QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()); // wrapped
+            if (QFontMetrics(font()).horizontalAdvance(text) + kCellPadding >
+                columnWidth(index.column()))
+                hint = QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()) +
+                       (hint.isEmpty() ? QString()
+                                       : QStringLiteral("<p>%1</p>").arg(hint.toHtmlEscaped()));
         }
         if (hint.isEmpty()) {
             QToolTip::hideText();
