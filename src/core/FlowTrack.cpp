@@ -111,9 +111,9 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
         collect(parts.join(QStringLiteral(" union ")) + QStringLiteral(" order by 1"), params,
                 deleted);
     }
-    // Only a key that names no consignment is taken for the consignee's mobile:
-    // that look-up reads the whole branch, by the branch's index. Sorted here,
-    // not by the statement: an order by number would make it read the whole table.
+    // Only a key that names no consignment is taken for the consignee's mobile
+    // (answered from the branch-and-mobile index). Sorted here, not by the
+    // statement: an order by number could make it walk the table in number order.
     if (found.isEmpty()) {
         for (const bool deleted : {false, true})
             collect(QStringLiteral("select ") + columns +

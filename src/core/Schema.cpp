@@ -573,10 +573,19 @@ QStringList mainV8(Backend b)
                 {{"Kind", T, 20}, {"MadeAt", T, 100}, {"FileName", T, 1000}, {"MadeBy", T, 100}}))};
 }
 
+// Version 9: the full tracking finds a consignment by the consignee's
+// mobile within a branch, and deleted ones by their waybill, from an index.
+QStringList mainV9(Backend)
+{
+    return {QStringLiteral("create index if not exists ix_GoodsInfo_Addr_curstel "
+                           "on GoodsInfo (Addr, curstel)"),
+            QStringLiteral("create index if not exists ix_DeleteInfo_Waybill on DeleteInfo (Waybill)")};
+}
+
 const QList<Step> &steps(Target t)
 {
     static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,
-                                          mainV5, mainV6, mainV7, mainV8};
+                                          mainV5, mainV6, mainV7, mainV8, mainV9};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }
