@@ -6,6 +6,9 @@
 #include "Sql.h"
 
 #include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariantList>
 #include <QFile>
 #include <QString>
 
@@ -58,4 +61,41 @@ inline bool openBenchDatabase(const QString &path, bool create = false)
         return false;
     }
     return true;
+}
+
+/** Runs \a f \a repeats times and returns the median time in ms. */
+inline double timedMedian(const std::function<void()> &f, int repeats)
+{
+    std::vector<double> v;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        v.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(v);
+}
+
+/**
+ * The bare statement a figure is compared with: \a sql with \a params run
+ * through a plain forward-only query on the main connection, every value of
+ * every row read as text. Returns the number of rows.
+ */
+inline int readBare(const QString &sql, const QVariantList &params = {})
+{
+    QSqlQuery q(Database::main());
+    q.setForwardOnly(true);
+    q.prepare(sql);
+    for (const QVariant &p : params)
+        q.addBindValue(p);
+    q.exec();
+    const int cols = q.record().count();
+    int n = 0;
+    qint64 sink = 0;
+    while (q.next()) {
+        for (int c = 0; c < cols; ++c)
+            sink += q.value(c).toString().size();
+        ++n;
+    }
+    return n + int(sink & 0);
 }

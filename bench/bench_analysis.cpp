@@ -31,42 +31,11 @@
 namespace
 {
 
-double timed(const std::function<void()> &f, int repeats)
-{
-    std::vector<double> v;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(v);
-}
-
-int bare(const QString &sql, const QVariantList &params = {})
-{
-    QSqlQuery q(Database::main());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    q.exec();
-    const int cols = q.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            sink += q.value(c).toString().size();
-        ++n;
-    }
-    return n + int(sink & 0);
-}
-
 void compare(const char *name, DataSet *ds, const QString &sql, const QVariantList &params,
              int repeats)
 {
     int rows = 0;
-    const double set = timed(
+    const double set = timedMedian(
         [&] {
             ds->close();
             ds->open(sql, params);
@@ -74,7 +43,7 @@ void compare(const char *name, DataSet *ds, const QString &sql, const QVariantLi
         },
         repeats);
     ds->close();
-    const double plain = timed([&] { bare(sql, params); }, repeats);
+    const double plain = timedMedian([&] { readBare(sql, params); }, repeats);
     std::printf("%-40s rows %7d  dataset %9.1f ms  bare %9.1f ms  ratio %.2f\n", name, rows, set,
                 plain, plain > 0 ? set / plain : 0.0);
 }
@@ -139,7 +108,7 @@ int main(int argc, char **argv)
     // database of their own in the temporary folder.
     const int calls = 200;
     auto poll = [&](const char *name, const QSqlDatabase &on, const QString &addressee) {
-        const double call = timed(
+        const double call = timedMedian(
             [&] {
                 for (int i = 0; i < calls; ++i)
                     Procedures::HasMessage(on, addressee);
@@ -147,10 +116,10 @@ int main(int argc, char **argv)
             repeats);
         const QString sql =
             QStringLiteral("select count(*) from Message where Addressee = ? and LookState = 0");
-        const double plain = timed(
+        const double plain = timedMedian(
             [&] {
                 for (int i = 0; i < calls; ++i)
-                    bare(sql, {addressee});
+                    readBare(sql, {addressee});
             },
             repeats);
         std::printf("%-40s %9.3f ms per call  bare %9.3f ms  ratio %.2f\n", name, call / calls,

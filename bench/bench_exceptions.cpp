@@ -29,37 +29,6 @@
 namespace
 {
 
-double timed(const std::function<void()> &f, int repeats)
-{
-    std::vector<double> v;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(v);
-}
-
-int bare(const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q(Database::main());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    q.exec();
-    const int cols = q.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            sink += q.value(c).toString().size();
-        ++n;
-    }
-    return n + int(sink & 0);
-}
-
 QString plan(const QString &sql, const QVariantList &params)
 {
     QSqlQuery q = Sql::exec(Database::main(), QStringLiteral("explain query plan ") + sql, params);
@@ -106,7 +75,7 @@ int main(int argc, char **argv)
             range += QStringLiteral(" and ") + b;
         int rangeRows = 0;
         const double rangeMs =
-            timed([&] { rangeRows = Sql::scalar(db, range, rangeParams).toInt(); }, repeats);
+            timedMedian([&] { rangeRows = Sql::scalar(db, range, rangeParams).toInt(); }, repeats);
         std::printf("\nbranch %s, input days %s .. %s: %d consignments, bare range count %.1f ms\n",
                     qPrintable(scope.addr),
                     qPrintable(scope.from.isEmpty() ? QStringLiteral("*") : scope.from),
@@ -116,17 +85,17 @@ int main(int argc, char **argv)
             const Exceptions::Statement counted = Exceptions::countStatement(c, scope);
             const Exceptions::Statement listed = Exceptions::listStatement(c, scope);
             int n = 0;
-            const double countMs = timed([&] { n = Exceptions::count(c, scope); }, repeats);
+            const double countMs = timedMedian([&] { n = Exceptions::count(c, scope); }, repeats);
             DataSet ds;
             int rows = 0;
-            const double setMs = timed(
+            const double setMs = timedMedian(
                 [&] {
                     Exceptions::open(ds, c, scope);
                     rows = ds.rowCount();
                 },
                 repeats);
             ds.close();
-            const double bareMs = timed([&] { bare(listed.sql, listed.params); }, repeats);
+            const double bareMs = timedMedian([&] { readBare(listed.sql, listed.params); }, repeats);
             std::printf("%-12s rows %6d  count %7.1f ms (x%.2f of the range)  list %7.1f ms  "
                         "bare list %7.1f ms  ratio %.2f\n",
                         qPrintable(Exceptions::name(c)), rows, countMs,
@@ -162,9 +131,9 @@ int main(int argc, char **argv)
         for (const auto &k : keys) {
             int found = 0;
             const double lookMs =
-                timed([&] { found = int(FlowTrack::find(k.key, scope.addr).size()); }, repeats);
-            const double bareMs = timed([&] { bare(k.bareSql, {k.key}); }, repeats);
-            const double lineMs = timed(
+                timedMedian([&] { found = int(FlowTrack::find(k.key, scope.addr).size()); }, repeats);
+            const double bareMs = timedMedian([&] { readBare(k.bareSql, {k.key}); }, repeats);
+            const double lineMs = timedMedian(
                 [&] { FlowTrack::timeline(pick.value(0).toLongLong(), scope.addr); }, repeats);
             std::printf("%-17s found %d  look-up %7.2f ms  bare %7.2f ms  ratio %.2f  "
                         "(timeline %.2f ms)\n",

@@ -24,35 +24,9 @@
 namespace
 {
 
-double timed(const std::function<void()> &f, int repeats)
-{
-    std::vector<double> v;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(v);
-}
-
 int bare(const Money::Query &s)
 {
-    QSqlQuery q(Database::main());
-    q.setForwardOnly(true);
-    q.prepare(s.sql);
-    for (const QVariant &p : s.params)
-        q.addBindValue(p);
-    q.exec();
-    const int cols = q.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            sink += q.value(c).toString().size();
-        ++n;
-    }
-    return n + int(sink & 0);
+    return readBare(s.sql, s.params);
 }
 
 } // namespace
@@ -128,8 +102,8 @@ int main(int argc, char **argv)
         statistics();
         std::vector<double> plainTimes, statTimes;
         for (int i = 0; i < repeats; ++i) {
-            plainTimes.push_back(timed([&] { bare(s); }, 1));
-            statTimes.push_back(timed(statistics, 1));
+            plainTimes.push_back(timedMedian([&] { bare(s); }, 1));
+            statTimes.push_back(timedMedian(statistics, 1));
         }
         const double plain = median(plainTimes);
         const double stat = median(statTimes);

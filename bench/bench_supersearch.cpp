@@ -34,37 +34,6 @@ using SuperSearch::Op;
 namespace
 {
 
-double timed(const std::function<void()> &f, int repeats)
-{
-    std::vector<double> v;
-    for (int i = 0; i < repeats; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        v.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(v);
-}
-
-int bare(const QString &sql, const QVariantList &params)
-{
-    QSqlQuery q(Database::main());
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    for (const QVariant &p : params)
-        q.addBindValue(p);
-    q.exec();
-    const int cols = q.record().count();
-    int n = 0;
-    qint64 sink = 0;
-    while (q.next()) {
-        for (int c = 0; c < cols; ++c)
-            sink += q.value(c).toString().size();
-        ++n;
-    }
-    return n + int(sink & 0);
-}
-
 Condition cond(const char *field, Op op, const QString &v = {}, const QString &v2 = {})
 {
     return Condition{QLatin1String(field), op, v, v2, false};
@@ -133,7 +102,7 @@ int main(int argc, char **argv)
     for (const Case &c : cases) {
         DataSet goods;
         int rows = 0;
-        const double search = timed(
+        const double search = timedMedian(
             [&] {
                 const auto outcome = SuperSearch::run(goods, c.rows);
                 rows = goods.rowCount();
@@ -143,7 +112,7 @@ int main(int argc, char **argv)
         goods.close();
         const SuperSearch::Filter s =
             SuperSearch::searchSql(addr, SuperSearch::buildFilter(c.rows, db));
-        const double plain = timed([&] { bare(s.sql, s.params); }, repeats);
+        const double plain = timedMedian([&] { readBare(s.sql, s.params); }, repeats);
         std::printf("super search: %-46s rows %6d  search %8.1f ms  bare %8.1f ms  ratio %.2f\n",
                     c.name, rows, search, plain, plain > 0 ? search / plain : 0.0);
     }
@@ -156,9 +125,9 @@ int main(int argc, char **argv)
         st.stoppedDays = 15;
         int rows = 0;
         const double list =
-            timed([&] { rows = int(LostCustomers::find(db, addr, by, st).size()); }, repeats);
+            timedMedian([&] { rows = int(LostCustomers::find(db, addr, by, st).size()); }, repeats);
         const LostCustomers::Statement s = LostCustomers::statement(addr, by, st);
-        const double plain = timed([&] { bare(s.sql, s.params); }, repeats);
+        const double plain = timedMedian([&] { readBare(s.sql, s.params); }, repeats);
         std::printf("lost customers: %-44s lost %6d  list   %8.1f ms  bare %8.1f ms  ratio %.2f\n",
                     name, rows, list, plain, plain > 0 ? list / plain : 0.0);
     }
