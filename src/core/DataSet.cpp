@@ -921,6 +921,78 @@ bool DataSet::reloadCurrent()
     return true;
 }
 
+int DataSet::reloadRows(const QList<int> &rows)
+{
+    if (!d->open || !d->writesToDatabase() || rows.isEmpty())
+        return 0;
+    if (d->editing())
+        cancel();
+    const int k = d->keyIndex();
+    // The rows by key (the text of the key, as a number may come back as
+    // another integer type than the list holds).
+    QHash<QString, QList<int>> byKey;
+    QVariantList keys;
+    for (int r : rows) {
+        if (r < 0 || r >= d->rows.rows())
+            continue;
+        const QVariant key = d->rows.value(r, k, QMetaType(d->fields.at(k).type));
+        QList<int> &same = byKey[key.toString()];
+        if (same.isEmpty())
+            keys.append(key);
+        if (!same.contains(r))
+            same.append(r);
+    }
+    QSqlDatabase db = connection(d->connectionName);
+    int read = 0;
+    bool currentRead = false;
+    // Bound keys, in slices a statement takes on every backend.
+    constexpr qsizetype kSlice = 500;
+    for (qsizetype from = 0; from < keys.size(); from += kSlice) {
+        const QVariantList slice = keys.mid(from, kSlice);
+        QStringList marks;
+        marks.reserve(slice.size());
+        for (qsizetype i = 0; i < slice.size(); ++i)
+            marks.append(QStringLiteral("?"));
+        QSqlQuery query(db);
+        run(query,
+            QStringLiteral("select * from %1 where %2 in (%3)")
+                .arg(d->baseTable, d->keyField, marks.join(QLatin1Char(','))),
+            slice);
+        // Which field each column fills, worked out once.
+        const QSqlRecord rec = query.record();
+        QList<std::pair<int, int>> columns; // column, field
+        int keyColumn = -1;
+        for (int c = 0; c < rec.count(); ++c) {
+            const int f = fieldIndex(rec.fieldName(c));
+            if (f >= 0 && !d->fields.at(f).calculated)
+                columns.append({c, f});
+            if (f == k)
+                keyColumn = c;
+        }
+        if (keyColumn < 0)
+            break;
+        while (query.next()) {
+            const auto it = byKey.constFind(query.value(keyColumn).toString());
+            if (it == byKey.constEnd())
+                continue;
+            for (int r : *it) {
+                Row row = d->rows.rowValues(r, d->fields);
+                for (const auto &[c, f] : columns)
+                    row[f] = query.value(c);
+                d->runCalc(row);
+                d->rows.setRow(r, row);
+                d->emitRowChanged(r);
+                currentRead = currentRead || r == d->current;
+                ++read;
+            }
+        }
+        query.finish();
+    }
+    if (currentRead)
+        d->emitField(QString());
+    return read;
+}
+
 void DataSet::close()
 {
     // The field list stays, so that an in-memory list can be created again with it.

@@ -97,6 +97,13 @@ public:
      * Returns false, leaving the row as it was, when the row is gone.
      */
     bool reloadCurrent();
+    /**
+     * Reads the rows \a rows again from the base table by their keys, in one
+     * statement for the lot, as reloadCurrent() does for one row; pending
+     * changes are dropped first. A row that is gone keeps its values.
+     * Returns the number of rows read.
+     */
+    int reloadRows(const QList<int> &rows);
     /** Closes and forgets the rows (the statement is kept). */
     void close();
     bool isOpen() const;

@@ -84,6 +84,51 @@ Change &Change::setSql(const QString &column, const QString &expression, const Q
     return *this;
 }
 
+namespace
+{
+
+// The value of rows [lo, hi) of \a v (sorted by number) as an expression over
+// NumID: a balanced tree of comparisons, so that each row meets a handful of
+// them however long the list; a run of rows with one value is one leaf. Only
+// numbers of the program's own go into it.
+QString perRowExpression(const QString &column, const QList<std::pair<qint64, qint64>> &v,
+                         qsizetype lo, qsizetype hi)
+{
+    bool same = true;
+    for (qsizetype i = lo + 1; i < hi && same; ++i)
+        same = v.at(i).second == v.at(lo).second;
+    if (same)
+        return QString::number(v.at(lo).second);
+    const qsizetype mid = lo + (hi - lo) / 2;
+    return QStringLiteral("case when NumID < ") + QString::number(v.at(mid).first) +
+           QStringLiteral(" then ") + perRowExpression(column, v, lo, mid) +
+           QStringLiteral(" else ") + perRowExpression(column, v, mid, hi) +
+           QStringLiteral(" end");
+}
+
+} // namespace
+
+Change &Change::setPerRow(const QString &column, const QList<std::pair<qint64, qint64>> &values)
+{
+    QList<std::pair<qint64, qint64>> v = values;
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const auto &a, const auto &b) { return a.first == b.first; }),
+            v.end());
+    if (v.isEmpty())
+        return setSql(column, column);
+    // Rows outside the list keep their value; the update reaches none of them.
+    const QString known = QStringLiteral("case when NumID in ") + [&v] {
+        QList<qint64> ids;
+        ids.reserve(v.size());
+        for (const auto &p : v)
+            ids.append(p.first);
+        return inList(ids);
+    }() + QStringLiteral(" then ") + perRowExpression(column, v, 0, v.size()) +
+                          QStringLiteral(" else ") + column + QStringLiteral(" end");
+    return setSql(column, known);
+}
+
 Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
 {
     if (!change.tooLong.isEmpty())
