@@ -945,19 +945,21 @@ int DataSet::reloadRows(const QList<int> &rows)
     QSqlDatabase db = connection(d->connectionName);
     int read = 0;
     bool currentRead = false;
-    // Bound keys, in slices a statement takes on every backend.
-    constexpr qsizetype kSlice = 500;
-    for (qsizetype from = 0; from < keys.size(); from += kSlice) {
-        const QVariantList slice = keys.mid(from, kSlice);
-        QStringList marks;
-        marks.reserve(slice.size());
-        for (qsizetype i = 0; i < slice.size(); ++i)
-            marks.append(QStringLiteral("?"));
+    // Whole-number keys go into the statement as numbers, all at once; other
+    // keys are bound, in slices a statement takes on every backend.
+    const bool integerKeys = isIntegerType(d->fields.at(k).type);
+    const qsizetype slice = integerKeys ? keys.size() : 500;
+    for (qsizetype from = 0; from < keys.size(); from += slice) {
+        const QVariantList part = keys.mid(from, slice);
+        QStringList items;
+        items.reserve(part.size());
+        for (const QVariant &key : part)
+            items.append(integerKeys ? QString::number(key.toLongLong()) : QStringLiteral("?"));
         QSqlQuery query(db);
         run(query,
             QStringLiteral("select * from %1 where %2 in (%3)")
-                .arg(d->baseTable, d->keyField, marks.join(QLatin1Char(','))),
-            slice);
+                .arg(d->baseTable, d->keyField, items.join(QLatin1Char(','))),
+            integerKeys ? QVariantList() : part);
         // Which field each column fills, worked out once.
         const QSqlRecord rec = query.record();
         QList<std::pair<int, int>> columns; // column, field
