@@ -4,7 +4,8 @@
 // the list), and the whole sequence the car-matching window runs (the count,
 // the two checks, the update and the dispatch list), each against the bare
 // update statement that writes the same columns and log line, in the same
-// run. Every run happens inside a transaction that is rolled back, so the
+// run, and the whole sequence also against its bare statements (the count,
+// the two checks, the update and the dispatch list's select). Every run happens inside a transaction that is rolled back, so the
 // database file is left as it was; still, run it on a copy of the shared file.
 //
 //   bench_dispatch <file.db> [repeats=5] [numbers=500]
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cstdio>
@@ -79,6 +81,49 @@ int main(int argc, char **argv)
         },
         repeats);
 
+    // The statements of the window's sequence without the program around
+    // them: the count, the two checks, the update and the dispatch list,
+    // every value read.
+    const auto readAll = [](QSqlQuery &q) {
+        const int n = q.record().count();
+        qint64 seen = 0;
+        while (q.next())
+            for (int i = 0; i < n; ++i)
+                seen += q.value(i).isNull() ? 0 : 1;
+        return seen;
+    };
+    const QString list = GuardedChange::inList(ids);
+    const double bareSequence = timedRolledBack(
+        [&] {
+            Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID in ") + list);
+            QSqlQuery confirmed = Sql::exec(
+                db, QStringLiteral("select NumID, Motorman, MatchCarDate, ConfirmMan from GoodsInfo "
+                                   "where NumID in ") +
+                        list + QStringLiteral(" and coalesce(ConfirmMan,'') <> '' order by NumID"));
+            readAll(confirmed);
+            QSqlQuery driven = Sql::exec(
+                db, QStringLiteral("select NumID, Motorman, MatchCarDate from GoodsInfo where "
+                                   "NumID in ") +
+                        list + QStringLiteral(" and Motorman is not null order by NumID"));
+            readAll(driven);
+            const QString now = ServerTimeText();
+            Sql::exec(db,
+                      QStringLiteral("update GoodsInfo set Motorman = ?, MatchCarDate = ?, "
+                                     "DeliverDate = ?, UpdateTime = ?, DeliverMode = ?, "
+                                     "FlowNote = coalesce(FlowNote,'') || ? where NumID in ") +
+                          list,
+                      {driver, now, now, now, QStringLiteral("送货"),
+                       OperationLog::line(user, now, Dispatch::matchCarAction(driver))});
+            QSqlQuery sheet = Sql::exec(
+                db, QStringLiteral("select NumID, Consign, BillID, ConsigneeInfo, GoodsCount, "
+                                   "GoodsWeight, ServiceCharge, ArriveFreight, ForeordainFreight, "
+                                   "InputDate, DeliverDate, FactDirection, TransferCost, Motorman, "
+                                   "MatchCarDate from GoodsInfo where NumID in ") +
+                        list + QStringLiteral(" order by BillID, DeliverDate"));
+            readAll(sheet);
+        },
+        repeats);
+
     int changed = 0;
     const double core = timedRolledBack(
         [&] {
@@ -105,5 +150,8 @@ int main(int argc, char **argv)
     std::printf("%-46s %9.1f ms  ratio %.2f  (listed %d)\n",
                 "checks + matchCar + dispatch list (window)", window,
                 bare > 0 ? window / bare : 0.0, listed);
+    std::printf("%-46s %9.1f ms  window / these %.2f\n",
+                "bare statements of the window's sequence", bareSequence,
+                bareSequence > 0 ? window / bareSequence : 0.0);
     return 0;
 }

@@ -80,7 +80,7 @@ inline void put16(char *p, quint16 v)
 }
 
 // Every UTF-16 unit gives at most two GBK bytes.
-qsizetype gbkBound(const QString &text, qsizetype maxBytes)
+qsizetype gbkBound(QStringView text, qsizetype maxBytes)
 {
     return qMin<qsizetype>(maxBytes, 2 * text.size());
 }
@@ -185,6 +185,11 @@ bool BiffWriter::writeNumber(double value)
 }
 
 bool BiffWriter::writeLabel(const QString &text)
+{
+    return writeLabel(QStringView(text));
+}
+
+bool BiffWriter::writeLabel(QStringView text)
 {
     const qsizetype bound = gbkBound(text, kMaxLabelBytes);
     if (!beginCell() || !ensureRoom(12 + bound))

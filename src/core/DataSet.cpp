@@ -1135,6 +1135,36 @@ QVariant DataSet::value(int row, int field) const
     return d->cellValue(row, field);
 }
 
+DataSet::CellView DataSet::cellView(int row, int field) const
+{
+    CellView v;
+    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount() ||
+        (row == d->current && d->editing()))
+        return v;
+    const Cell &c = d->rows.cell(row, field);
+    switch (c.type) {
+    case 0:
+        v.kind = CellView::Null;
+        break;
+    case QMetaType::QString:
+        v.kind = CellView::Text;
+        v.text = RowStore::text(c);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        v.kind = CellView::Integer;
+        v.integer = c.i;
+        break;
+    case QMetaType::Double:
+        v.kind = CellView::Double;
+        v.number = c.d;
+        break;
+    default:
+        break;
+    }
+    return v;
+}
+
 QVariant DataSet::oldValue(const QString &name) const
 {
     const int f = fieldIndex(name);
