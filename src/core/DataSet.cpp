@@ -203,6 +203,10 @@ public:
             row[f] = encode(values.at(f));
         m_rows.push_back(row);
     }
+    void setCell(int row, int field, const QVariant &value)
+    {
+        m_rows[size_t(row)][field] = encode(value);
+    }
     void setRow(int row, const Row &values)
     {
         Cell *cells = m_rows[size_t(row)];
@@ -978,11 +982,17 @@ int DataSet::reloadRows(const QList<int> &rows)
             if (it == byKey.constEnd())
                 continue;
             for (int r : *it) {
-                Row row = d->rows.rowValues(r, d->fields);
-                for (const auto &[c, f] : columns)
-                    row[f] = query.value(c);
-                d->runCalc(row);
-                d->rows.setRow(r, row);
+                if (d->calc) {
+                    Row row = d->rows.rowValues(r, d->fields);
+                    for (const auto &[c, f] : columns)
+                        row[f] = query.value(c);
+                    d->runCalc(row);
+                    d->rows.setRow(r, row);
+                } else {
+                    // Without calculated fields the values go straight in.
+                    for (const auto &[c, f] : columns)
+                        d->rows.setCell(r, f, query.value(c));
+                }
                 d->emitRowChanged(r);
                 currentRead = currentRead || r == d->current;
                 ++read;

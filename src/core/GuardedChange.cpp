@@ -117,16 +117,26 @@ Change &Change::setPerRow(const QString &column, const QList<std::pair<qint64, q
             v.end());
     if (v.isEmpty())
         return setSql(column, column);
-    // Rows outside the list keep their value; the update reaches none of them.
-    const QString known = QStringLiteral("case when NumID in ") + [&v] {
+    // A few values (counts of receipts) go by one list of numbers each; many
+    // (fees by weight) by the tree. Rows outside the list keep their value;
+    // the update reaches none of them.
+    QMap<qint64, QList<qint64>> byValue;
+    for (const auto &p : v)
+        byValue[p.second].append(p.first);
+    QString e = QStringLiteral("case");
+    if (byValue.size() <= 8) {
+        for (auto it = byValue.cbegin(); it != byValue.cend(); ++it)
+            e += QStringLiteral(" when NumID in ") + inList(it.value()) + QStringLiteral(" then ") +
+                 QString::number(it.key());
+    } else {
         QList<qint64> ids;
         ids.reserve(v.size());
         for (const auto &p : v)
             ids.append(p.first);
-        return inList(ids);
-    }() + QStringLiteral(" then ") + perRowExpression(column, v, 0, v.size()) +
-                          QStringLiteral(" else ") + column + QStringLiteral(" end");
-    return setSql(column, known);
+        e += QStringLiteral(" when NumID in ") + inList(ids) + QStringLiteral(" then ") +
+             perRowExpression(column, v, 0, v.size());
+    }
+    return setSql(column, e + QStringLiteral(" else ") + column + QStringLiteral(" end"));
 }
 
 Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
