@@ -27,9 +27,15 @@ fi
 "$BIN/bench_arrival" "$COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
 # Car matching rolls each run back.
 "$BIN/bench_dispatch" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
+# Cash cancellation and sign-off of 500 numbers, rolled back likewise.
+"$BIN/bench_cancellation" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
+"$BIN/bench_signoff" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
 # Confirmation and settlement of 2,000 consignments, rolled back likewise.
 "$BIN/bench_money" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 2000
 rm -rf "$(dirname "$COPY")"
+
+# A full sheet exported against plain writes of the same bytes (no database).
+"$BIN/bench_export" "${QUAVIK_BENCH_REPEATS:-5}"
 
 # Writes into a copy of the database made in the temporary folder.
 "$BIN/bench_entry" "$DB" "${QUAVIK_BENCH_ENTRIES:-1000}"

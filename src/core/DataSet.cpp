@@ -1148,7 +1148,7 @@ QVariant DataSet::value(int row, int field) const
 DataSet::CellView DataSet::cellView(int row, int field) const
 {
     CellView v;
-    if (row < 0 || row >= rowCount() || field < 0 || field >= fieldCount() ||
+    if (row < 0 || row >= d->rows.rows() || field < 0 || field >= d->fieldCount() ||
         (row == d->current && d->editing()))
         return v;
     const Cell &c = d->rows.cell(row, field);
