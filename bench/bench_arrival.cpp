@@ -85,16 +85,16 @@ double bareSetRun(const QList<qint64> &ids, const QList<double> &weights)
     t.start();
     GuardedChange::Change c(Lifecycle::Change::Arrive);
     c.setPerRow(QStringLiteral("PickUpCost"), fees);
-    Sql::exec(db,
-              QStringLiteral("update GoodsInfo set ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
-                             "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = "
-                             "coalesce(GoodsCount,0), PPercentage = ?, PickUpCost = ") +
-                  c.expressions.first() +
-                  QStringLiteral(", FactDirection = ? || coalesce(FactDirection,''), "
-                                 "FlowNote = coalesce(FlowNote,'') || ? where NumID in ") +
-                  GuardedChange::inList(ids),
-              {time, QStringLiteral("已到"), time, QStringLiteral("2"), QStringLiteral("机场--"),
-               line});
+    Sql::exec(
+        db,
+        QStringLiteral("update GoodsInfo set ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
+                       "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = "
+                       "coalesce(GoodsCount,0), PPercentage = ?, PickUpCost = ") +
+            c.expressions.first() +
+            QStringLiteral(", FactDirection = ? || coalesce(FactDirection,''), "
+                           "FlowNote = coalesce(FlowNote,'') || ? where NumID in ") +
+            GuardedChange::inList(ids),
+        {time, QStringLiteral("已到"), time, QStringLiteral("2"), QStringLiteral("机场--"), line});
     QSqlQuery q = Sql::exec(db, QStringLiteral("select * from GoodsInfo where NumID in ") +
                                     GuardedChange::inList(ids));
     const int columns = q.record().count();

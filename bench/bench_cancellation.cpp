@@ -2,7 +2,7 @@
 // database: Dispatch::cancelCash (one guarded update with its remark and log
 // line), and the window's whole sequence (the count of the numbers that
 // exist, then the void), each against the bare statements that write the same
-// columns in the same run. Every run happens inside a transaction that is
+// columns in the same run, the four interleaved. Every run happens inside a transaction that is
 // rolled back; still, run it on a copy of the shared file.
 //
 //   bench_cancellation <file.db> [repeats=5] [numbers=500]
@@ -52,34 +52,32 @@ int main(int argc, char **argv)
 
     const auto bareUpdate = [&] {
         const QString now = ServerTimeText();
-        Sql::exec(db,
-                  QStringLiteral("update GoodsInfo set DeliverDate = null, FactDirection = null, "
-                                 "Motorman = null, MatchCarDate = null, Signatory = null, "
-                                 "SignForDate = null, PrintMan = null, DeliverMode = null, "
-                                 "GetMoneyMan = null, GetMoneyDate = null, PrintCount = 0, "
-                                 "UpdateTime = ?, FlowNote = coalesce(FlowNote,'') || ?, "
-                                 "Remark = coalesce(Remark,'') || ? where NumID in ") +
-                      list,
-                  {now, OperationLog::line(user, now, Dispatch::cancellationAction(reason)),
-                   reason});
+        Sql::exec(
+            db,
+            QStringLiteral("update GoodsInfo set DeliverDate = null, FactDirection = null, "
+                           "Motorman = null, MatchCarDate = null, Signatory = null, "
+                           "SignForDate = null, PrintMan = null, DeliverMode = null, "
+                           "GetMoneyMan = null, GetMoneyDate = null, PrintCount = 0, "
+                           "UpdateTime = ?, FlowNote = coalesce(FlowNote,'') || ?, "
+                           "Remark = coalesce(Remark,'') || ? where NumID in ") +
+                list,
+            {now, OperationLog::line(user, now, Dispatch::cancellationAction(reason)), reason});
     };
-    const double bare = timedRolledBack(bareUpdate, repeats);
-    const double bareSequence = timedRolledBack(
-        [&] {
-            Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID in ") + list);
-            bareUpdate();
-        },
-        repeats);
-
     int changed = 0;
-    const double core = timedRolledBack(
-        [&] { changed = int(Dispatch::cancelCash(ids, reason, user).changed.size()); }, repeats);
-    const double window = timedRolledBack(
-        [&] {
-            if (Dispatch::countExisting(ids) > 0)
-                changed = int(Dispatch::cancelCash(ids, reason, user).changed.size());
-        },
+    const std::vector<double> t = timedRolledBackInterleaved(
+        {bareUpdate,
+         [&] {
+             Sql::scalar(db,
+                         QStringLiteral("select count(*) from GoodsInfo where NumID in ") + list);
+             bareUpdate();
+         },
+         [&] { changed = int(Dispatch::cancelCash(ids, reason, user).changed.size()); },
+         [&] {
+             if (Dispatch::countExisting(ids) > 0)
+                 changed = int(Dispatch::cancelCash(ids, reason, user).changed.size());
+         }},
         repeats);
+    const double bare = t[0], bareSequence = t[1], core = t[2], window = t[3];
 
     std::printf("cash cancellation, %lld numbers\n", qint64(ids.size()));
     std::printf("%-46s %9.1f ms\n", "bare update (baseline)", bare);

@@ -2,8 +2,8 @@
 // the big database: DocumentCheck::recordSignOff over a list of N numbers
 // with their counts, against two baselines of the same run: the bare update
 // statements that write the same columns and log line row by row, and one
-// bare update of the list writing each row's count and line. Every run
-// happens inside a transaction that is rolled back; still, run it on a copy
+// bare update of the list writing each row's count and line, the three
+// interleaved. Every run happens inside a transaction that is rolled back; still, run it on a copy
 // of the shared file.
 //
 //   bench_signoff <file.db> [repeats=5] [numbers=500]
@@ -58,56 +58,52 @@ int main(int argc, char **argv)
     const QString man = QStringLiteral("单证员");
     const QString time = ServerTimeText();
 
-    const double bareRows = timedRolledBack(
-        [&] {
-            QSqlQuery q(db);
-            q.prepare(QStringLiteral("update GoodsInfo set singleman = ?, singlenum = ?, "
-                                     "singletime = ?, FlowNote = coalesce(FlowNote,'') || ? "
-                                     "where NumID = ?"));
-            for (int i = 0; i < ids.size(); ++i) {
-                for (const QVariant &v :
-                     QVariantList{man, numbers[i], time,
-                                  DocumentCheck::signOffLogText(man, time, numbers[i]), ids[i]})
-                    q.addBindValue(v);
-                if (!q.exec())
-                    std::exit(1);
-            }
-        },
-        repeats);
-
-    const double bareSet = timedRolledBack(
-        [&] {
-            QString countExpr = QStringLiteral("case");
-            QString lineExpr = QStringLiteral("case");
-            QVariantList params{man, time};
-            QVariantList lineParams;
-            for (int n = 1; n <= 3; ++n) {
-                QList<qint64> group;
-                for (int i = 0; i < ids.size(); ++i)
-                    if (numbers[i] == n)
-                        group.append(ids[i]);
-                countExpr += QStringLiteral(" when NumID in ") + GuardedChange::inList(group) +
-                             QStringLiteral(" then ") + QString::number(n);
-                lineExpr += QStringLiteral(" when NumID in ") + GuardedChange::inList(group) +
-                            QStringLiteral(" then ?");
-                lineParams.append(DocumentCheck::signOffLogText(man, time, n));
-            }
-            Sql::exec(db,
-                      QStringLiteral("update GoodsInfo set singleman = ?, singletime = ?, "
-                                     "singlenum = ") +
-                          countExpr + QStringLiteral(" end, FlowNote = coalesce(FlowNote,'') || ") +
-                          lineExpr + QStringLiteral(" end where NumID in ") +
-                          GuardedChange::inList(ids),
-                      params + lineParams);
-        },
-        repeats);
-
+    const auto bareRowsRun = [&] {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("update GoodsInfo set singleman = ?, singlenum = ?, "
+                                 "singletime = ?, FlowNote = coalesce(FlowNote,'') || ? "
+                                 "where NumID = ?"));
+        for (int i = 0; i < ids.size(); ++i) {
+            for (const QVariant &v :
+                 QVariantList{man, numbers[i], time,
+                              DocumentCheck::signOffLogText(man, time, numbers[i]), ids[i]})
+                q.addBindValue(v);
+            if (!q.exec())
+                std::exit(1);
+        }
+    };
+    const auto bareSetRun = [&] {
+        QString countExpr = QStringLiteral("case");
+        QString lineExpr = QStringLiteral("case");
+        QVariantList params{man, time};
+        QVariantList lineParams;
+        for (int n = 1; n <= 3; ++n) {
+            QList<qint64> group;
+            for (int i = 0; i < ids.size(); ++i)
+                if (numbers[i] == n)
+                    group.append(ids[i]);
+            countExpr += QStringLiteral(" when NumID in ") + GuardedChange::inList(group) +
+                         QStringLiteral(" then ") + QString::number(n);
+            lineExpr += QStringLiteral(" when NumID in ") + GuardedChange::inList(group) +
+                        QStringLiteral(" then ?");
+            lineParams.append(DocumentCheck::signOffLogText(man, time, n));
+        }
+        Sql::exec(db,
+                  QStringLiteral("update GoodsInfo set singleman = ?, singletime = ?, "
+                                 "singlenum = ") +
+                      countExpr + QStringLiteral(" end, FlowNote = coalesce(FlowNote,'') || ") +
+                      lineExpr + QStringLiteral(" end where NumID in ") +
+                      GuardedChange::inList(ids),
+                  params + lineParams);
+    };
     int recorded = 0;
-    const double routine = timedRolledBack(
-        [&] {
-            recorded = int(DocumentCheck::recordSignOff(list, man, time).recordedRows.size());
-        },
+    const std::vector<double> t = timedRolledBackInterleaved(
+        {bareRowsRun, bareSetRun,
+         [&] {
+             recorded = int(DocumentCheck::recordSignOff(list, man, time).recordedRows.size());
+         }},
         repeats);
+    const double bareRows = t[0], bareSet = t[1], routine = t[2];
 
     std::printf("sign-off, %lld numbers (%d recorded)\n", qint64(ids.size()), recorded);
     std::printf("%-46s %9.1f ms\n", "bare updates row by row (baseline)", bareRows);

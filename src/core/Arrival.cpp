@@ -145,8 +145,7 @@ bool confirmedAsShown(const DataSet &goods)
 // to the stored one, both inside the update; the fee is worked out here
 // exactly from each row's weight as the list shows it.
 GuardedChange::Change arrivalChange(const DataSet &goods, const QList<int> &rows, const Values &v,
-                                    const QString &time, const QString &now,
-                                    const QString &logLine)
+                                    const QString &time, const QString &now, const QString &logLine)
 {
     GuardedChange::Change c(Lifecycle::Change::Arrive);
     c.set(QStringLiteral("ArrivedDate"), time)
@@ -179,9 +178,8 @@ GuardedChange::Change arrivalChange(const DataSet &goods, const QList<int> &rows
         fees.reserve(rows.size());
         for (int row : rows)
             fees.append({goods.value(row, idField).toLongLong(),
-                         Consignment::feeFor(weightField < 0 ? QVariant()
-                                                             : goods.value(row, weightField),
-                                             rate)});
+                         Consignment::feeFor(
+                             weightField < 0 ? QVariant() : goods.value(row, weightField), rate)});
         c.setPerRow(QStringLiteral("PickUpCost"), fees);
     }
 
@@ -278,8 +276,7 @@ using ChangeForRows =
 // changed, the row itself is read again, and its place is returned so that
 // the question is asked there; \a to when no row was refused. A database
 // failure is met row by row, so the rows before the failing one stay changed.
-int applyRows(DataSet &goods, int from, int to, const ChangeForRows &changeFor,
-              BatchResult &result)
+int applyRows(DataSet &goods, int from, int to, const ChangeForRows &changeFor, BatchResult &result)
 {
     const int idField = goods.fieldIndex(kNumId);
     const auto idOf = [&](int row) { return goods.value(row, idField).toLongLong(); };

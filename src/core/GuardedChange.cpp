@@ -102,8 +102,7 @@ QString perRowExpression(const QString &column, const QList<std::pair<qint64, qi
     const qsizetype mid = lo + (hi - lo) / 2;
     return QStringLiteral("case when NumID < ") + QString::number(v.at(mid).first) +
            QStringLiteral(" then ") + perRowExpression(column, v, lo, mid) +
-           QStringLiteral(" else ") + perRowExpression(column, v, mid, hi) +
-           QStringLiteral(" end");
+           QStringLiteral(" else ") + perRowExpression(column, v, mid, hi) + QStringLiteral(" end");
 }
 
 } // namespace
