@@ -33,7 +33,8 @@ if ! sqlite3 "$DB" ".backup '$COPY'" 2>/dev/null; then
   [ ! -f "$DB-wal" ] || cp "$DB-wal" "$COPY-wal"
 fi
 only bench_delivery && "$BIN/bench_delivery" "$COPY" "${QUAVIK_BENCH_REPEATS:-7}"
-only bench_arrival && "$BIN/bench_arrival" "$COPY" 2000 "${QUAVIK_BENCH_REPEATS:-3}"
+# Each round takes 8,000 fresh unconfirmed rows of the head office.
+only bench_arrival && "$BIN/bench_arrival" "$COPY" 2000 "${QUAVIK_BENCH_ARRIVAL_REPEATS:-3}"
 # Car matching rolls each run back.
 only bench_dispatch && "$BIN/bench_dispatch" "$COPY" "${QUAVIK_BENCH_REPEATS:-5}" 500
 # Cash cancellation and sign-off of 500 numbers, rolled back likewise.
