@@ -42,6 +42,32 @@ inline double timedRolledBack(const std::function<void()> &f, int repeats)
 }
 
 /**
+ * Runs each of \a fs \a repeats times, interleaved (one of each per round,
+ * the order rotating from round to round) so that a busy moment of the shared
+ * machine falls on all of them alike; each run inside a transaction on the
+ * main connection that is rolled back. Returns the median time of each in ms.
+ */
+inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::function<void()>> &fs,
+                                                      int repeats)
+{
+    std::vector<std::vector<double>> times(fs.size());
+    for (int round = 0; round < repeats; ++round) {
+        for (size_t k = 0; k < fs.size(); ++k) {
+            const size_t i = (k + size_t(round)) % fs.size();
+            Transaction t(Database::main());
+            QElapsedTimer timer;
+            timer.start();
+            fs[i]();
+            times[i].push_back(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    std::vector<double> medians;
+    for (const std::vector<double> &v : times)
+        medians.push_back(median(v));
+    return medians;
+}
+
+/**
  * Opens the benchmark database file \a path as the main connection (an
  * existing file only, unless \a create). Prints the reason and returns false
  * when it cannot.

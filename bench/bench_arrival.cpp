@@ -1,9 +1,11 @@
 // Arrival check-in "向下全部" on the big database: the batch routine over a
 // result list of N unconfirmed consignments of one branch (one guarded
-// update with its log line per row, the row read back after each), against
-// the bare update statements that write the same columns row by row in the
-// same run. Each round takes fresh rows, so no round meets rows another
-// round already changed.
+// update with its log line for the rows, the list read back by one select),
+// against two baselines of the same run: the bare update statements that
+// write the same columns row by row, and the bare set statements (one update
+// of the same columns for the list without its rule, one select of the rows).
+// Each round takes fresh rows, so no round meets rows another round already
+// changed.
 //
 // The program writes to the database it is given: run it on a copy.
 //
@@ -23,6 +25,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +66,45 @@ double bareRun(const QList<qint64> &ids, const QList<double> &weights)
             std::exit(1);
         }
     }
+    return t.nsecsElapsed() / 1e6;
+}
+
+// The statements of the set-based routine without its rule, its savepoint
+// or the dataset: one update of the list (the fee of each row by number) and
+// one select of the rows, every value read.
+double bareSetRun(const QList<qint64> &ids, const QList<double> &weights)
+{
+    const QSqlDatabase db = Database::main();
+    const QString time = ServerTimeText();
+    const QString line = OperationLog::line(
+        QStringLiteral("测试员"), time, Lifecycle::definition(Lifecycle::Change::Arrive).action);
+    QList<std::pair<qint64, qint64>> fees;
+    for (int i = 0; i < ids.size(); ++i)
+        fees.append({ids[i], qint64(std::ceil(weights[i] * 2))});
+    QElapsedTimer t;
+    t.start();
+    GuardedChange::Change c(Lifecycle::Change::Arrive);
+    c.setPerRow(QStringLiteral("PickUpCost"), fees);
+    Sql::exec(
+        db,
+        QStringLiteral("update GoodsInfo set ArrivedDate = ?, ArrivedState = ?, UpdateTime = ?, "
+                       "ArrivedCount = coalesce(GoodsCount,0), ComeInCount = "
+                       "coalesce(GoodsCount,0), PPercentage = ?, PickUpCost = ") +
+            c.expressions.first() +
+            QStringLiteral(", FactDirection = ? || coalesce(FactDirection,''), "
+                           "FlowNote = coalesce(FlowNote,'') || ? where NumID in ") +
+            GuardedChange::inList(ids),
+        {time, QStringLiteral("已到"), time, QStringLiteral("2"), QStringLiteral("机场--"), line});
+    QSqlQuery q = Sql::exec(db, QStringLiteral("select * from GoodsInfo where NumID in ") +
+                                    GuardedChange::inList(ids));
+    const int columns = q.record().count();
+    qint64 seen = 0;
+    while (q.next())
+        for (int col = 0; col < columns; ++col)
+            seen += q.value(col).isNull() ? 0 : 1;
+    q.finish();
+    if (seen == 0)
+        std::exit(1);
     return t.nsecsElapsed() / 1e6;
 }
 
@@ -131,7 +173,7 @@ int main(int argc, char **argv)
     const QString addr = QStringLiteral("总部");
     qint64 after = 0;
 
-    std::vector<double> routine, bare, guarded, reread;
+    std::vector<double> routine, bare, bareSet, guarded, reread;
     int changed = 0, asked = 0;
     for (int round = 0; round < repeats; ++round) {
         // The routine: open the list, start on its first row, run the batch.
@@ -157,13 +199,12 @@ int main(int argc, char **argv)
         routine.push_back(t.nsecsElapsed() / 1e6);
         changed = int(r.changed.size());
 
-        // The same list walked again, each row read back as the routine does after its change.
-        goods->first();
+        // The same list read back once more, as the routine does after its change.
+        QList<int> all;
+        for (int row = 0; row < goods->rowCount(); ++row)
+            all.append(row);
         t.restart();
-        for (int row = 0; row < goods->rowCount(); ++row) {
-            goods->moveTo(row);
-            goods->reloadCurrent();
-        }
+        goods->reloadRows(all);
         reread.push_back(t.nsecsElapsed() / 1e6);
 
         // The bare statements and the guarded change alone, each over the
@@ -172,15 +213,21 @@ int main(int argc, char **argv)
         QList<qint64> ids = nextIds(addr, &after, rows, &weights);
         bare.push_back(bareRun(ids, weights));
         ids = nextIds(addr, &after, rows, &weights);
+        bareSet.push_back(bareSetRun(ids, weights));
+        ids = nextIds(addr, &after, rows, &weights);
         guarded.push_back(guardedRun(ids, weights));
     }
     const double r = median(routine), b = median(bare), g = median(guarded);
     std::printf("arrival 向下全部, %d rows (%d changed, %d asked)  routine %9.1f ms  bare updates "
                 "%9.1f ms  ratio %.2f\n",
                 rows, changed, asked, r, b, b > 0 ? r / b : 0.0);
+    const double s = median(bareSet);
+    std::printf("  bare set statements (one update, one select) %9.1f ms  routine / these %.2f\n",
+                s, s > 0 ? r / s : 0.0);
     const double w = median(reread);
-    std::printf("  the guarded changes alone %9.1f ms  ratio %.2f\n", g, b > 0 ? g / b : 0.0);
-    std::printf("  walking the list and reading each row back %9.1f ms  ratio %.2f\n", w,
+    std::printf("  the guarded changes alone, row by row %9.1f ms  ratio %.2f\n", g,
+                b > 0 ? g / b : 0.0);
+    std::printf("  reading the whole list back in one select %9.1f ms  ratio %.2f\n", w,
                 b > 0 ? w / b : 0.0);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
+#include "DbError.h"
 #include "Decimal.h"
 #include "Dialect.h"
 #include "GuardedChange.h"
@@ -139,11 +140,12 @@ bool confirmedAsShown(const DataSet &goods)
     return !Lifecycle::allows(Lifecycle::Change::Arrive, Lifecycle::fromDataSet(goods));
 }
 
-// The arrival of the current row: the counts default to the stored
-// GoodsCount, and the direction is prefixed to the stored one, both inside
-// the update; the fee is worked out here exactly from the row's weight.
-GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const QString &time,
-                                    const QString &now, const QString &logLine)
+// The arrival of the rows \a rows of \a goods (the current row when empty):
+// the counts default to the stored GoodsCount, and the direction is prefixed
+// to the stored one, both inside the update; the fee is worked out here
+// exactly from each row's weight as the list shows it.
+GuardedChange::Change arrivalChange(const DataSet &goods, const QList<int> &rows, const Values &v,
+                                    const QString &time, const QString &now, const QString &logLine)
 {
     GuardedChange::Change c(Lifecycle::Change::Arrive);
     c.set(QStringLiteral("ArrivedDate"), time)
@@ -160,12 +162,26 @@ GuardedChange::Change arrivalChange(const DataSet &goods, const Values &v, const
     else
         c.setSql(QStringLiteral("ComeInCount"), storedCount);
 
-    const QString fee =
-        v.fee ? v.fee->toString()
-              : QString::number(
-                    v.rateTyped ? Consignment::feeFor(goods.value(kGoodsWeight), v.rate.toString())
-                                : 0);
-    c.set(QStringLiteral("PPercentage"), v.rate.toString()).set(QStringLiteral("PickUpCost"), fee);
+    c.set(QStringLiteral("PPercentage"), v.rate.toString());
+    if (v.fee) {
+        c.set(QStringLiteral("PickUpCost"), v.fee->toString());
+    } else if (!v.rateTyped) {
+        c.set(QStringLiteral("PickUpCost"), QString::number(0));
+    } else if (rows.isEmpty()) {
+        c.set(QStringLiteral("PickUpCost"),
+              QString::number(Consignment::feeFor(goods.value(kGoodsWeight), v.rate.toString())));
+    } else {
+        const int idField = goods.fieldIndex(kNumId);
+        const int weightField = goods.fieldIndex(kGoodsWeight);
+        const QString rate = v.rate.toString();
+        QList<std::pair<qint64, qint64>> fees;
+        fees.reserve(rows.size());
+        for (int row : rows)
+            fees.append({goods.value(row, idField).toLongLong(),
+                         Consignment::feeFor(
+                             weightField < 0 ? QVariant() : goods.value(row, weightField), rate)});
+        c.setPerRow(QStringLiteral("PickUpCost"), fees);
+    }
 
     // The typed destination goes before the stored one; the separator only
     // between two of them.
@@ -250,29 +266,96 @@ private:
     bool m_held = false;
 };
 
+// The change of the rows \a rows of the list, made by one statement.
+using ChangeForRows =
+    std::function<GuardedChange::Change(const DataSet &goods, const QList<int> &rows)>;
+
+// The rows [from, to) of the list, none shown confirmed, are changed by one
+// guarded statement and read back by one select. A row confirmed at another
+// desk meanwhile is met as the walk would meet it: the rows before it are
+// changed, the row itself is read again, and its place is returned so that
+// the question is asked there; \a to when no row was refused. A database
+// failure is met row by row, so the rows before the failing one stay changed.
+int applyRows(DataSet &goods, int from, int to, const ChangeForRows &changeFor, BatchResult &result)
+{
+    const int idField = goods.fieldIndex(kNumId);
+    const auto idOf = [&](int row) { return goods.value(row, idField).toLongLong(); };
+    QList<int> rows;
+    for (int row = from; row < to; ++row)
+        rows.append(row);
+    int refusedAt = to;
+    GuardedChange::Outcome out;
+    while (!rows.isEmpty()) {
+        QList<qint64> ids;
+        ids.reserve(rows.size());
+        for (int row : rows)
+            ids.append(idOf(row));
+        try {
+            out = GuardedChange::apply(ids, changeFor(goods, rows), databaseOf(goods));
+        } catch (const DbError &) {
+            for (int row : rows) {
+                goods.moveTo(row);
+                const QList<int> one{row};
+                switch (applyToCurrent(goods, changeFor(goods, one))) {
+                case RowOutcome::Changed:
+                    result.changed.append(idOf(row));
+                    break;
+                case RowOutcome::Missing:
+                    result.missing.append(idOf(row));
+                    break;
+                case RowOutcome::Refused:
+                    return row;
+                }
+            }
+            return to;
+        }
+        if (out.refused.isEmpty())
+            break;
+        // The first refused row in the order of the list: the rows before it
+        // are tried again (all-or-nothing undid them), the rest wait for the
+        // answer to the question.
+        qsizetype i = 0;
+        while (!out.refused.contains(idOf(rows.at(i))))
+            ++i;
+        refusedAt = rows.at(i);
+        rows.resize(i);
+        out = {};
+    }
+    QList<int> readBack = rows;
+    for (int row : rows) {
+        if (out.missing.contains(idOf(row)))
+            result.missing.append(idOf(row));
+        else
+            result.changed.append(idOf(row));
+    }
+    // A refused row shows the confirmation made elsewhere.
+    if (refusedAt < to)
+        readBack.append(refusedAt);
+    goods.reloadRows(readBack);
+    return refusedAt;
+}
+
 BatchResult runBatch(DataSet &goods, const QString &question, const Ask &ask,
-                     const std::function<GuardedChange::Change(const DataSet &)> &changeFor)
+                     const ChangeForRows &changeFor)
 {
     BatchResult result;
     Freeze freeze(goods);
-    for (int row = goods.currentRow(); row >= 0 && row < goods.rowCount(); ++row) {
-        goods.moveTo(row);
-        const qint64 id = goods.value(kNumId).toLongLong();
-        bool confirmed = confirmedAsShown(goods);
-        if (!confirmed) {
-            switch (applyToCurrent(goods, changeFor(goods))) {
-            case RowOutcome::Changed:
-                result.changed.append(id);
-                continue;
-            case RowOutcome::Missing:
-                result.missing.append(id);
-                continue;
-            case RowOutcome::Refused:
-                // Confirmed at another desk since the list was read.
-                confirmed = true;
+    int row = goods.currentRow();
+    while (row >= 0 && row < goods.rowCount()) {
+        // The rows up to the next one shown confirmed are changed together.
+        int end = row;
+        while (end < goods.rowCount() &&
+               Lifecycle::allows(Lifecycle::Change::Arrive, Lifecycle::fromDataSet(goods, end)))
+            ++end;
+        if (end > row) {
+            row = applyRows(goods, row, end, changeFor, result);
+            if (row >= goods.rowCount()) {
+                goods.moveTo(goods.rowCount() - 1);
                 break;
             }
         }
+        // A confirmed row, as shown or found at the update.
+        goods.moveTo(row);
         freeze.release();
         const bool goOn = ask && ask(question);
         freeze.hold();
@@ -280,7 +363,10 @@ BatchResult runBatch(DataSet &goods, const QString &question, const Ask &ask,
             result.stopped = true;
             break;
         }
-        result.skipped.append(id);
+        result.skipped.append(goods.value(row, goods.fieldIndex(kNumId)).toLongLong());
+        if (row == goods.rowCount() - 1)
+            break;
+        ++row;
     }
     return result;
 }
@@ -343,7 +429,7 @@ Result arriveCurrent(DataSet &goods, const Entry &entry, const QString &userName
     if (!time)
         return {Result::Invalid, error};
     const GuardedChange::Change change =
-        arrivalChange(goods, v, *time, now,
+        arrivalChange(goods, {}, v, *time, now,
                       OperationLog::line(userName, *time,
                                          Lifecycle::definition(Lifecycle::Change::Arrive).action));
     return singleOutcome(applyToCurrent(goods, change), arrivedText());
@@ -380,7 +466,9 @@ BatchResult arriveFromCurrent(DataSet &goods, const Entry &entry, const QString 
     const QString line =
         OperationLog::line(userName, now, Lifecycle::definition(Lifecycle::Change::Arrive).action);
     return runBatch(goods, arriveContinueQuestion(), ask,
-                    [&](const DataSet &row) { return arrivalChange(row, v, now, now, line); });
+                    [&](const DataSet &list, const QList<int> &rows) {
+                        return arrivalChange(list, rows, v, now, now, line);
+                    });
 }
 
 BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &ask)
@@ -393,7 +481,8 @@ BatchResult undoFromCurrent(DataSet &goods, const QString &userName, const Ask &
     const GuardedChange::Change change = undoChange(
         now, OperationLog::line(userName, now,
                                 Lifecycle::definition(Lifecycle::Change::UndoArrival).action));
-    return runBatch(goods, undoContinueQuestion(), ask, [&](const DataSet &) { return change; });
+    return runBatch(goods, undoContinueQuestion(), ask,
+                    [&](const DataSet &, const QList<int> &) { return change; });
 }
 
 } // namespace Arrival

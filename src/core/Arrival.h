@@ -15,12 +15,13 @@ class DataSet;
  * undoing it ("未到"). A confirmed consignment (non-empty ConfirmMan) is
  * never changed.
  *
- * Each row's change is one guarded update: the rule "not confirmed" is
- * checked by the database in the statement that writes the row and its log
- * line, so a consignment confirmed at another desk after the list was read
- * stays untouched. The actual destination is prefixed inside the same
- * statement from the value stored, never from the copy the list holds.
- * After each change the dataset's row is read again.
+ * A change is one guarded update: the rule "not confirmed" is checked by
+ * the database in the statement that writes the rows and their log line, so
+ * a consignment confirmed at another desk after the list was read stays
+ * untouched. The actual destination is prefixed inside the same statement
+ * from the value stored, never from the copy the list holds. A batch changes
+ * the rows between two confirmed ones with one statement and reads them
+ * back with one select; the rows changed are read again.
  */
 namespace Arrival
 {

@@ -47,6 +47,33 @@ qsizetype encodeGbk(QStringView text, char *out, qsizetype maxBytes)
 {
     const char16_t *p = text.utf16();
     const qsizetype size = text.size();
+    if (2 * size <= maxBytes) {
+        // Room for two bytes a unit: nothing can be cut, so the bytes go
+        // straight out, a run of ASCII without a look-up.
+        char *o = out;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t c = p[i];
+            if (c < 0x80) {
+                *o++ = char(c);
+                continue;
+            }
+            quint32 e;
+            if (QChar::isSurrogate(c)) {
+                if (QChar::isHighSurrogate(c) && i + 1 < size && QChar::isLowSurrogate(p[i + 1]))
+                    ++i;
+                e = kQuestionMark;
+            } else {
+                e = gbkEntry(c);
+            }
+            if ((e >> 16) == 1) {
+                *o++ = char(e & 0xFF);
+            } else {
+                *o++ = char((e >> 8) & 0xFF);
+                *o++ = char(e & 0xFF);
+            }
+        }
+        return o - out;
+    }
     qsizetype n = 0;
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = p[i];
@@ -80,7 +107,7 @@ inline void put16(char *p, quint16 v)
 }
 
 // Every UTF-16 unit gives at most two GBK bytes.
-qsizetype gbkBound(const QString &text, qsizetype maxBytes)
+qsizetype gbkBound(QStringView text, qsizetype maxBytes)
 {
     return qMin<qsizetype>(maxBytes, 2 * text.size());
 }
@@ -185,6 +212,11 @@ bool BiffWriter::writeNumber(double value)
 }
 
 bool BiffWriter::writeLabel(const QString &text)
+{
+    return writeLabel(QStringView(text));
+}
+
+bool BiffWriter::writeLabel(QStringView text)
 {
     const qsizetype bound = gbkBound(text, kMaxLabelBytes);
     if (!beginCell() || !ensureRoom(12 + bound))

@@ -98,6 +98,7 @@ public:
      * kMaxLabelBytes bytes is cut after the last whole character that fits.
      */
     bool writeLabel(const QString &text);
+    bool writeLabel(QStringView text);
 
     /** Hands everything buffered to the device. */
     bool flush();

@@ -219,8 +219,22 @@ bool TDS2Excel::writeSheet(QIODevice *device, const QString &title, bool withTit
         ds.first();
         while (!ds.eof() && !w.hasError()) {
             const int row = ds.currentRow();
-            for (int i = 0; i < n; ++i)
-                writeValue(w, ds.value(row, m_fields.at(i)), kinds.at(i));
+            for (int i = 0; i < n; ++i) {
+                // The usual cells straight from where the dataset holds them;
+                // the rest as values, as they always were.
+                const DataSet::CellView c = ds.cellView(row, m_fields.at(i));
+                const CellKind kind = kinds.at(i);
+                if (c.kind == DataSet::CellView::Null)
+                    w.writeBlank();
+                else if (c.kind == DataSet::CellView::Text && kind == CellKind::Text)
+                    w.writeLabel(c.text);
+                else if (c.kind == DataSet::CellView::Integer && kind == CellKind::Integer)
+                    w.writeInteger(c.integer);
+                else if (c.kind == DataSet::CellView::Double && kind == CellKind::Float)
+                    w.writeNumber(c.number);
+                else
+                    writeValue(w, ds.value(row, m_fields.at(i)), kind);
+            }
             ds.next();
         }
     } catch (const DbError &e) {

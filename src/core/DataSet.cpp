@@ -203,6 +203,10 @@ public:
             row[f] = encode(values.at(f));
         m_rows.push_back(row);
     }
+    void setCell(int row, int field, const QVariant &value)
+    {
+        m_rows[size_t(row)][field] = encode(value);
+    }
     void setRow(int row, const Row &values)
     {
         Cell *cells = m_rows[size_t(row)];
@@ -921,6 +925,86 @@ bool DataSet::reloadCurrent()
     return true;
 }
 
+int DataSet::reloadRows(const QList<int> &rows)
+{
+    if (!d->open || !d->writesToDatabase() || rows.isEmpty())
+        return 0;
+    if (d->editing())
+        cancel();
+    const int k = d->keyIndex();
+    // The rows by key (the text of the key, as a number may come back as
+    // another integer type than the list holds).
+    QHash<QString, QList<int>> byKey;
+    QVariantList keys;
+    for (int r : rows) {
+        if (r < 0 || r >= d->rows.rows())
+            continue;
+        const QVariant key = d->rows.value(r, k, QMetaType(d->fields.at(k).type));
+        QList<int> &same = byKey[key.toString()];
+        if (same.isEmpty())
+            keys.append(key);
+        if (!same.contains(r))
+            same.append(r);
+    }
+    QSqlDatabase db = connection(d->connectionName);
+    int read = 0;
+    bool currentRead = false;
+    // Whole-number keys go into the statement as numbers, all at once; other
+    // keys are bound, in slices a statement takes on every backend.
+    const bool integerKeys = isIntegerType(d->fields.at(k).type);
+    const qsizetype slice = integerKeys ? keys.size() : 500;
+    for (qsizetype from = 0; from < keys.size(); from += slice) {
+        const QVariantList part = keys.mid(from, slice);
+        QStringList items;
+        items.reserve(part.size());
+        for (const QVariant &key : part)
+            items.append(integerKeys ? QString::number(key.toLongLong()) : QStringLiteral("?"));
+        QSqlQuery query(db);
+        run(query,
+            QStringLiteral("select * from %1 where %2 in (%3)")
+                .arg(d->baseTable, d->keyField, items.join(QLatin1Char(','))),
+            integerKeys ? QVariantList() : part);
+        // Which field each column fills, worked out once.
+        const QSqlRecord rec = query.record();
+        QList<std::pair<int, int>> columns; // column, field
+        int keyColumn = -1;
+        for (int c = 0; c < rec.count(); ++c) {
+            const int f = fieldIndex(rec.fieldName(c));
+            if (f >= 0 && !d->fields.at(f).calculated)
+                columns.append({c, f});
+            if (f == k)
+                keyColumn = c;
+        }
+        if (keyColumn < 0)
+            break;
+        while (query.next()) {
+            const auto it = byKey.constFind(query.value(keyColumn).toString());
+            if (it == byKey.constEnd())
+                continue;
+            for (int r : *it) {
+                if (d->calc) {
+                    Row row = d->rows.rowValues(r, d->fields);
+                    for (const auto &[c, f] : columns)
+                        row[f] = query.value(c);
+                    d->runCalc(row);
+                    d->rows.setRow(r, row);
+                } else {
+                    // Without calculated fields the values go straight in.
+                    for (const auto &[c, f] : columns)
+                        d->rows.setCell(r, f, query.value(c));
+                }
+                d->emitRowChanged(r);
+                currentRead = currentRead || r == d->current;
+                ++read;
+            }
+        }
+        query.finish();
+    }
+    if (currentRead)
+        d->emitField(QString());
+    return read;
+}
+
 void DataSet::close()
 {
     // The field list stays, so that an in-memory list can be created again with it.
@@ -1059,6 +1143,36 @@ QVariant DataSet::value(int row, int field) const
     if (row == d->current && d->editing())
         return d->buffer.at(field);
     return d->cellValue(row, field);
+}
+
+DataSet::CellView DataSet::cellView(int row, int field) const
+{
+    CellView v;
+    if (row < 0 || row >= d->rows.rows() || field < 0 || field >= d->fieldCount() ||
+        (row == d->current && d->editing()))
+        return v;
+    const Cell &c = d->rows.cell(row, field);
+    switch (c.type) {
+    case 0:
+        v.kind = CellView::Null;
+        break;
+    case QMetaType::QString:
+        v.kind = CellView::Text;
+        v.text = RowStore::text(c);
+        break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        v.kind = CellView::Integer;
+        v.integer = c.i;
+        break;
+    case QMetaType::Double:
+        v.kind = CellView::Double;
+        v.number = c.d;
+        break;
+    default:
+        break;
+    }
+    return v;
 }
 
 QVariant DataSet::oldValue(const QString &name) const

@@ -97,6 +97,13 @@ public:
      * Returns false, leaving the row as it was, when the row is gone.
      */
     bool reloadCurrent();
+    /**
+     * Reads the rows \a rows again from the base table by their keys, in one
+     * statement for the lot, as reloadCurrent() does for one row; pending
+     * changes are dropped first. A row that is gone keeps its values.
+     * Returns the number of rows read.
+     */
+    int reloadRows(const QList<int> &rows);
     /** Closes and forgets the rows (the statement is kept). */
     void close();
     bool isOpen() const;
@@ -126,6 +133,20 @@ public:
     /** Returns the value of any row and field, for grids (pending edits of the current row
      * included). */
     QVariant value(int row, int field) const;
+    /** A value of a row as held, a text seen in place: for loops over every cell. */
+    struct CellView {
+        enum Kind { Null, Integer, Double, Text, Other } kind = Other;
+        qint64 integer = 0;
+        double number = 0;
+        QStringView text; ///< valid until the dataset changes
+    };
+    /**
+     * Returns the value of \a row and \a field as value() would give it,
+     * without copying: a null, a whole number (Int or LongLong), a double or
+     * a text; Other for any other value and for the pending edits of the
+     * current row, which value() reads.
+     */
+    CellView cellView(int row, int field) const;
     /** Returns the value as read from the database, before pending edits. */
     QVariant oldValue(const QString &name) const;
     /**

@@ -7,7 +7,11 @@
 #include "Sql.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QMap>
+#include <QSet>
 
+#include <algorithm>
 #include <limits>
 
 namespace DocumentCheck
@@ -108,9 +112,15 @@ SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
                           QStringLiteral("”超出范围，请填写 0 到 2147483647 之间的整数！"));
     }
 
-    // One unit: a failure leaves no receipt half recorded, and what is
-    // reported as recorded is exactly what was committed.
-    Transaction t(db);
+    // The rows to record, by number; a number typed twice is recorded twice,
+    // so its second row goes into a second round.
+    struct Entry {
+        int row;
+        qint64 id;
+        int number;
+    };
+    QList<QList<Entry>> rounds;
+    QHash<qint64, int> seen;
     for (int row = 0; row < list.rowCount(); ++row) {
         const QString faxno = list.value(row, faxField).toString().trimmed();
         if (faxno.isEmpty())
@@ -120,21 +130,55 @@ SignOffResult recordSignOff(const DataSet &list, const QString &singleman,
             result.notWhole.append(faxno);
             continue;
         }
-        const int number = list.value(row, numberField).toInt();
+        const int round = seen[ids.first()]++;
+        if (round >= rounds.size())
+            rounds.resize(round + 1);
+        rounds[round].append({row, ids.first(), list.value(row, numberField).toInt()});
+    }
+
+    // One unit: a failure leaves no receipt half recorded, and what is
+    // reported as recorded is exactly what was committed. Each round is one
+    // statement: the count of each row and its log line naming that count.
+    Transaction t(db);
+    QSet<qint64> missing;
+    for (const QList<Entry> &round : std::as_const(rounds)) {
+        QList<qint64> ids;
+        QList<std::pair<qint64, qint64>> numbers;
+        QMap<int, QList<qint64>> byNumber;
+        for (const Entry &e : round) {
+            ids.append(e.id);
+            numbers.append({e.id, e.number});
+            byNumber[e.number].append(e.id);
+        }
         GuardedChange::Change change(Lifecycle::Change::SignOff);
         change.set(QStringLiteral("singleman"), singleman)
-            .set(QStringLiteral("singlenum"), number)
+            .setPerRow(QStringLiteral("singlenum"), numbers)
             .set(QStringLiteral("singletime"), singletime);
-        change.logLine = signOffLogText(singleman, singletime, number);
-        const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
-        if (out.changed.isEmpty()) {
-            if (!result.notFound.contains(ids.first()))
-                result.notFound.append(ids.first());
-            continue;
+        if (byNumber.size() == 1) {
+            change.logLine = signOffLogText(singleman, singletime, byNumber.firstKey());
+        } else {
+            change.logSql = QStringLiteral("case");
+            for (auto it = byNumber.cbegin(); it != byNumber.cend(); ++it) {
+                change.logSql += QStringLiteral(" when NumID in ") +
+                                 GuardedChange::inList(it.value()) + QStringLiteral(" then ?");
+                change.logParams.append(signOffLogText(singleman, singletime, it.key()));
+            }
+            change.logSql += QStringLiteral(" end");
         }
-        result.recordedRows.append(row);
+        const GuardedChange::Outcome out = GuardedChange::apply(ids, change, db);
+        for (qint64 id : out.missing)
+            missing.insert(id);
+        for (const Entry &e : round)
+            if (!out.missing.contains(e.id))
+                result.recordedRows.append(e.row);
     }
     t.commit();
+    std::sort(result.recordedRows.begin(), result.recordedRows.end());
+    // Named once each, in the order of the list.
+    for (const QList<Entry> &round : std::as_const(rounds))
+        for (const Entry &e : round)
+            if (missing.contains(e.id) && !result.notFound.contains(e.id))
+                result.notFound.append(e.id);
     return result;
 }
 

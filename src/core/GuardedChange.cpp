@@ -84,6 +84,60 @@ Change &Change::setSql(const QString &column, const QString &expression, const Q
     return *this;
 }
 
+namespace
+{
+
+// The value of rows [lo, hi) of \a v (sorted by number) as an expression over
+// NumID: a balanced tree of comparisons, so that each row meets a handful of
+// them however long the list; a run of rows with one value is one leaf. Only
+// numbers of the program's own go into it.
+QString perRowExpression(const QString &column, const QList<std::pair<qint64, qint64>> &v,
+                         qsizetype lo, qsizetype hi)
+{
+    bool same = true;
+    for (qsizetype i = lo + 1; i < hi && same; ++i)
+        same = v.at(i).second == v.at(lo).second;
+    if (same)
+        return QString::number(v.at(lo).second);
+    const qsizetype mid = lo + (hi - lo) / 2;
+    return QStringLiteral("case when NumID < ") + QString::number(v.at(mid).first) +
+           QStringLiteral(" then ") + perRowExpression(column, v, lo, mid) +
+           QStringLiteral(" else ") + perRowExpression(column, v, mid, hi) + QStringLiteral(" end");
+}
+
+} // namespace
+
+Change &Change::setPerRow(const QString &column, const QList<std::pair<qint64, qint64>> &values)
+{
+    QList<std::pair<qint64, qint64>> v = values;
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end(),
+                        [](const auto &a, const auto &b) { return a.first == b.first; }),
+            v.end());
+    if (v.isEmpty())
+        return setSql(column, column);
+    // A few values (counts of receipts) go by one list of numbers each; many
+    // (fees by weight) by the tree. Rows outside the list keep their value;
+    // the update reaches none of them.
+    QMap<qint64, QList<qint64>> byValue;
+    for (const auto &p : v)
+        byValue[p.second].append(p.first);
+    QString e = QStringLiteral("case");
+    if (byValue.size() <= 8) {
+        for (auto it = byValue.cbegin(); it != byValue.cend(); ++it)
+            e += QStringLiteral(" when NumID in ") + inList(it.value()) + QStringLiteral(" then ") +
+                 QString::number(it.key());
+    } else {
+        QList<qint64> ids;
+        ids.reserve(v.size());
+        for (const auto &p : v)
+            ids.append(p.first);
+        e += QStringLiteral(" when NumID in ") + inList(ids) + QStringLiteral(" then ") +
+             perRowExpression(column, v, 0, v.size());
+    }
+    return setSql(column, e + QStringLiteral(" else ") + column + QStringLiteral(" end"));
+}
+
 Outcome apply(const QList<qint64> &ids, const Change &change, QSqlDatabase db)
 {
     if (!change.tooLong.isEmpty())

@@ -9,6 +9,7 @@
 #include "Lifecycle.h"
 
 #include <optional>
+#include <utility>
 
 /**
  * A change of state of consignments (arrival, car matching, collection,
@@ -39,6 +40,12 @@ struct Change {
      */
     Change &setSql(const QString &column, const QString &expression,
                    const QVariantList &params = {});
+    /**
+     * Sets \a column to a whole number of each row's own, by consignment
+     * number (a fee worked out from what the list shows), in the one
+     * statement; a row missing from \a values keeps its value.
+     */
+    Change &setPerRow(const QString &column, const QList<std::pair<qint64, qint64>> &values);
 
     Lifecycle::Change kind;
     /** The assignments "Column = expression", in order, and their placeholders' values. */

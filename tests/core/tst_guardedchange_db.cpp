@@ -32,6 +32,9 @@ private slots:
     void textLongerThanItsColumnIsRefusedNamingTheField_data();
     void textLongerThanItsColumnIsRefusedNamingTheField();
     void reloadCurrentShowsTheStoredRow();
+    void reloadRowsShowsTheStoredRows();
+    void perRowValues_data();
+    void perRowValues();
     void rowConfirmedByAnotherDeskWhileWaitingIsNotChanged();
 
 private:
@@ -246,6 +249,72 @@ void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()
     RefreshKeepingCurrent(ds);
     QCOMPARE(ds.rowCount(), 1);
     QCOMPARE(ds.value(QStringLiteral("NumID")).toLongLong(), m_ids.at(1));
+}
+
+// The read-back of a batch: the rows asked for, in one statement, with their
+// calculated fields; a row gone keeps what it showed; the others stay as read.
+void TestGuardedChangeDb::reloadRowsShowsTheStoredRows()
+{
+    DataSet ds;
+    ds.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+    ds.addCalculatedField(QStringLiteral("Shown"), QMetaType::QString);
+    ds.setCalcFieldsHandler([](DataRow &r) {
+        r.set(QStringLiteral("Shown"), r.value(QStringLiteral("Motorman")).toString() + "!");
+    });
+    ds.open(QStringLiteral("select * from GoodsInfo order by NumID"));
+    ds.moveTo(1);
+    ds.setValue(QStringLiteral("Remark"), QStringLiteral("typed, never saved"));
+
+    Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Motorman = '李四'"));
+    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+              {m_ids.at(2)});
+    QCOMPARE(ds.reloadRows({1, 2}), 1);
+    QCOMPARE(ds.state(), DataSet::Browse);
+    QCOMPARE(ds.currentRow(), 1);
+    const int motorman = ds.fieldIndex(QStringLiteral("Motorman"));
+    const int shown = ds.fieldIndex(QStringLiteral("Shown"));
+    QCOMPARE(ds.value(1, motorman).toString(), QStringLiteral("李四"));
+    QCOMPARE(ds.value(1, shown).toString(), QStringLiteral("李四!"));
+    QCOMPARE(ds.text(QStringLiteral("Remark")), QString());
+    // Gone, and not asked for: as read.
+    QVERIFY(ds.value(2, motorman).isNull());
+    QCOMPARE(ds.value(2, shown).toString(), QStringLiteral("!"));
+    QVERIFY(ds.value(0, motorman).isNull());
+}
+
+// A value of each row's own in one statement: a few values by a list of
+// numbers each, many by a tree of comparisons; a row of the list missing from
+// the values keeps its own.
+void TestGuardedChangeDb::perRowValues_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("distinct");
+    QTest::newRow("one value") << 5 << 1;
+    QTest::newRow("a few values") << 12 << 3;
+    QTest::newRow("a value each") << 40 << 40;
+}
+
+void TestGuardedChangeDb::perRowValues()
+{
+    QFETCH(int, rows);
+    QFETCH(int, distinct);
+    Ids ids;
+    for (int i = 0; i < rows; ++i)
+        ids << Fixtures::addConsignment({{QStringLiteral("PickUpCost"), 7}});
+    QList<std::pair<qint64, qint64>> values;
+    // The last row has no value of its own.
+    for (int i = 0; i < rows - 1; ++i)
+        values.append({ids.at(i), 100 + (i * 7) % distinct});
+    GuardedChange::Change c(Lifecycle::Change::Arrive);
+    c.setPerRow(QStringLiteral("PickUpCost"), values);
+    const GuardedChange::Outcome out = GuardedChange::apply(ids, c);
+    QCOMPARE(out.changed, ids);
+    for (int i = 0; i < rows; ++i)
+        QCOMPARE(column(ids.at(i), QStringLiteral("PickUpCost")).toInt(),
+                 i < rows - 1 ? 100 + (i * 7) % distinct : 7);
+    // The consignments outside the list are not touched.
+    QVERIFY(column(m_ids.at(0), QStringLiteral("PickUpCost")).isNull() ||
+            column(m_ids.at(0), QStringLiteral("PickUpCost")).toInt() == 0);
 }
 
 // Finance confirms a consignment while a dispatcher's change of the list is

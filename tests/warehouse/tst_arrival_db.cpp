@@ -123,6 +123,8 @@ private slots:
     void feeField();
     void confirmedAtAnotherDesk_data();
     void confirmedAtAnotherDesk();
+    void confirmedSinceReadAmongTheRowsBelow_data();
+    void confirmedSinceReadAmongTheRowsBelow();
     void batchFailureIsShownAndStops();
 
 private:
@@ -711,6 +713,51 @@ void TestArrivalDb::confirmedAtAnotherDesk()
     // The list now shows the confirmation made elsewhere.
     QCOMPARE(goods()->value(QStringLiteral("NumID")).toInt(), last);
     QCOMPARE(goods()->text(QStringLiteral("ConfirmMan")), QStringLiteral("财务2"));
+}
+
+void TestArrivalDb::confirmedSinceReadAmongTheRowsBelow_data()
+{
+    QTest::addColumn<bool>("goOn");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::addColumn<int>("endRow");
+    QTest::newRow("yes") << true << QList<int>{0, 1, 3} << 3;
+    QTest::newRow("no") << false << QList<int>{0, 1} << 2;
+}
+
+// The list was read before the third of four rows, all shown unconfirmed,
+// was confirmed: the rows above it arrive, the question is asked on that row
+// showing the confirmation, and the answer decides the row below.
+void TestArrivalDb::confirmedSinceReadAmongTheRowsBelow()
+{
+    QFETCH(bool, goOn);
+    QFETCH(QList<int>, changed);
+    QFETCH(int, endRow);
+    QList<int> ids;
+    for (int i = 0; i < 4; ++i)
+        ids.append(addGoods());
+    openGoods();
+    Sql::exec(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
+              {ids[2]});
+    QVERIFY(openWindow());
+    int askedOn = -1;
+    m_fx->dialogs().setOnMessage(
+        [&](const ScriptedDialogs::Message &) { askedOn = goods()->currentRow(); });
+    m_fx->dialogs().queueAnswer(goOn ? Answer::Yes : Answer::No);
+    click(QStringLiteral("bsSkinSpbtnMuitArrived"));
+    m_fx->dialogs().setOnMessage({});
+
+    QCOMPARE(m_fx->dialogs().texts(), QStringList{kArriveQuestion});
+    QCOMPARE(askedOn, 2);
+    QCOMPARE(goods()->currentRow(), endRow);
+    for (int i = 0; i < 4; ++i) {
+        const QString state = changed.contains(i) ? QStringLiteral("已到") : QStringLiteral("未到");
+        QCOMPARE(text(ids[i], QStringLiteral("ArrivedState")), state);
+        QCOMPARE(goods()->value(i, goods()->fieldIndex(QStringLiteral("ArrivedState"))).toString(),
+                 state);
+        QCOMPARE(logActions(ids[i]).size(), changed.contains(i) ? 1 : 0);
+    }
+    QCOMPARE(goods()->value(2, goods()->fieldIndex(QStringLiteral("ConfirmMan"))).toString(),
+             QStringLiteral("财务2"));
 }
 
 // A database failure in the middle of a batch is shown in the standard

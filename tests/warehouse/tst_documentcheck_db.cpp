@@ -239,6 +239,10 @@ void TestDocumentCheckDb::signOffRecordsInOneUnit_data()
         << QStringList{"", "#1", "  "} << QList<int>{0, 2, 0} << QList<int>{1} << "";
     QTest::newRow("listed twice, recorded twice")
         << QStringList{"#0", "#0"} << QList<int>{1, 2} << QList<int>{0, 1} << "";
+    QTest::newRow("unknown numbers named once, in the list's order")
+        << QStringList{"999999", "#0", "888888", "999999", "#0", "#1"}
+        << QList<int>{1, 2, 3, 4, 5, 2} << QList<int>{1, 4, 5}
+        << "找不到以下编号的记录，没有确收：999999，888888";
 }
 
 void TestDocumentCheckDb::signOffRecordsInOneUnit()
