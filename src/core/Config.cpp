@@ -82,7 +82,20 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
         s.password = s.password.trimmed();
     s.backend =
         backendFromText(ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Backend")));
-    s.port = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("Port"), 0);
+    // A server list gives one port per host: "5432,5433".
+    const QString port = ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Port")).trimmed();
+    if (port.contains(QLatin1Char(',')))
+        s.ports = port;
+    else
+        s.port = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("Port"), 0);
+    // Zero or less, or no number: the default bound, never an unbounded wait.
+    const int statementMs =
+        ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("StatementTimeoutMs"), 0);
+    if (statementMs > 0)
+        s.statementTimeoutMs = statementMs;
+    const int lockMs = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("LockTimeoutMs"), 0);
+    if (lockMs > 0)
+        s.lockTimeoutMs = lockMs;
     return s;
 }
 

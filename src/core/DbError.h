@@ -48,6 +48,12 @@ public:
      * for any other failure.
      */
     static QString explain(const QSqlError &error, const QString &database = {});
+    /**
+     * Returns the message of a statement the server at \a database did not
+     * answer at all within its bound (the wait was cut and the connection
+     * opened anew).
+     */
+    static QString noAnswerMessage(const QString &database = {});
     /** Returns the message a write refused on a damaged file gets. */
     static QString damagedMessage(const QString &detail = {});
 
