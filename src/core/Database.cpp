@@ -269,8 +269,17 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         return fail(sqlServerUnsupportedMessage(schemaTargetText(kind)));
     forget(name);
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase old = QSqlDatabase::database(name, false);
-        old.close();
+        QString driverName;
+        {
+            QSqlDatabase old = QSqlDatabase::database(name, false);
+            old.close();
+            driverName = old.driverName();
+        }
+        // A name reopened on another backend gets that backend's driver.
+        const QString wanted =
+            s.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+        if (driverName != wanted)
+            QSqlDatabase::removeDatabase(name);
     }
     const Schema::Target target =
         kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images;
