@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace
 {
@@ -38,6 +39,21 @@ QString backendText(Backend b)
 bool ConnectionSettings::complete() const
 {
     return !hostName.isEmpty() && !dataBase.isEmpty() && !userName.isEmpty();
+}
+
+QString ConnectionSettings::portList() const
+{
+    if (!ports.trimmed().isEmpty())
+        return ports.simplified().remove(QLatin1Char(' '));
+    return port > 0 ? QString::number(port) : QString();
+}
+
+bool ConnectionSettings::portListValid() const
+{
+    // The list goes to the client library as text: numbers and commas only.
+    static const QRegularExpression list(QStringLiteral("^[0-9]{1,5}(,[0-9]{1,5})*$"));
+    const QString p = portList();
+    return p.isEmpty() || list.match(p).hasMatch();
 }
 
 QString ConnectionSettings::sqliteFilePath() const

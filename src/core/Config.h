@@ -45,6 +45,10 @@ struct ConnectionSettings {
 
     /** Returns true when host, database and user are all non-empty, the condition to connect. */
     bool complete() const;
+    /** Returns the port or the list of ports as the server programs take it; empty: the default. */
+    QString portList() const;
+    /** Returns true when the port list is empty or numbers separated by commas. */
+    bool portListValid() const;
     /** Returns the SQLite file path, resolved against the program folder. */
     QString sqliteFilePath() const;
 };

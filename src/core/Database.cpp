@@ -326,7 +326,11 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         db.setUserName(s.userName.trimmed());
         db.setPassword(s.password);
         // A list of ports, one per host, goes to the client library as it is.
-        const QString ports = s.ports.simplified().remove(QLatin1Char(' '));
+        if (!s.portListValid())
+            return fail(QStringLiteral("数据库连接设置中的端口“%1”无效：应为端口号，或以逗号分隔、"
+                                       "与服务器一一对应的几个端口号。")
+                            .arg(s.ports));
+        const QString ports = s.ports.isEmpty() ? QString() : s.portList();
         if (s.port > 0 && ports.isEmpty())
             db.setPort(s.port);
         // Session settings travel in the connect options, so that a reopened
