@@ -415,8 +415,23 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     // The server's schema is prepared by the administration command only; an
     // older embedded file on a desk is brought up to date where it is.
     if (mode == Mode::Prepare || s.backend == Backend::Sqlite) {
+        // The administration command's schema work (a new index over a
+        // large table, another administrator's migration to wait for) is
+        // bounded by nothing but its own end; no desk waits on it.
+        const bool server = s.backend == Backend::Postgres;
+        if (server) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("set statement_timeout = 0"));
+            q.exec(QStringLiteral("set lock_timeout = 0"));
+        }
         QString err;
-        if (!Schema::ensure(db, target, &err)) {
+        const bool ensured = Schema::ensure(db, target, &err);
+        if (server && db.isOpen()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("reset statement_timeout"));
+            q.exec(QStringLiteral("reset lock_timeout"));
+        }
+        if (!ensured) {
             db.close();
             return fail(err);
         }
