@@ -500,10 +500,17 @@ bool setStatementBound(const QSqlDatabase &db, int ms)
         QMutexLocker lock(&opened().mutex);
         opened().bound.insert(driver, qMax(wanted, opened().bound.value(driver, configured)));
     }
+    bool noAnswer;
     {
         StatementWatch watch(driver);
         ok = q.exec(ms > 0 ? QStringLiteral("set statement_timeout = %1").arg(wanted)
                            : QStringLiteral("reset statement_timeout"));
+        noAnswer = watch.finish();
+    }
+    q.finish();
+    if (noAnswer) {
+        q = QSqlQuery();
+        abandon(driver);
     }
     // A reset refused (a transaction in error, a lost connection) leaves the
     // server's value to the rollback or the reconnection, both of which bring
@@ -555,6 +562,18 @@ bool reconnectIfLost(const QSqlDriver *driver)
     qWarning("connection %s could not be reopened: %s", qPrintable(name),
              qPrintable(db.lastError().text()));
     return false;
+}
+
+void abandon(const QSqlDriver *driver)
+{
+    const QString name = nameOf(driver);
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.driver() != driver)
+        return;
+    db.close();
+    setDropped(name, true);
 }
 
 bool reopenIfDropped(QSqlDatabase db)

@@ -76,6 +76,14 @@ QString readOnlyMessage(const QString &path);
 bool reconnectIfLost(const QSqlDriver *driver);
 
 /**
+ * After a statement the server did not answer at all (StatementWatch cut the
+ * wait): closes the connection behind \a driver without waiting on the
+ * server again; the next statement opens it anew (one try, bounded by the
+ * connect timeout), so that the desk is back at once.
+ */
+void abandon(const QSqlDriver *driver);
+
+/**
  * Before a statement: a server connection that was open once and could not
  * be reopened after a loss is tried once more, so that the next statement
  * works again as soon as the server is back. Returns true when \a db is open.

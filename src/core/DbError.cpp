@@ -109,11 +109,17 @@ QString DbError::damagedMessage(const QString &detail)
                       detail);
 }
 
-QString DbError::noAnswerMessage(const QString &database)
+QString DbError::noAnswerMessage(const QString &database, bool atCommit)
 {
+    const QString where = database.isEmpty() ? QString() : QStringLiteral("（%1）").arg(database);
+    if (atCommit)
+        return QStringLiteral("数据库服务器%1在限定的时间内没有回答，本机已停止等候，无法确定这次"
+                              "操作是否已经保存。连接会重新建立，请先查看记录，再决定是否重做；"
+                              "若一再发生，请联系系统管理员。")
+            .arg(where);
     return QStringLiteral("数据库服务器%1在限定的时间内没有回答，本机已停止等候，这次操作没有完成。"
                           "连接会重新建立，请稍后再试；若一再发生，请联系系统管理员。")
-        .arg(database.isEmpty() ? QString() : QStringLiteral("（%1）").arg(database));
+        .arg(where);
 }
 
 QString DbError::explain(const QSqlError &e, const QString &database)

@@ -51,9 +51,10 @@ public:
     /**
      * Returns the message of a statement the server at \a database did not
      * answer at all within its bound (the wait was cut and the connection
-     * opened anew).
+     * opened anew). \a atCommit: the wait was for a commit, whose outcome
+     * the server never told.
      */
-    static QString noAnswerMessage(const QString &database = {});
+    static QString noAnswerMessage(const QString &database = {}, bool atCommit = false);
     /** Returns the message a write refused on a damaged file gets. */
     static QString damagedMessage(const QString &detail = {});
 

@@ -87,11 +87,13 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         const QSqlError e = q.lastError();
         // A connection the server dropped is reopened for the next statement;
         // this one is reported, never run again behind the user's back.
-        if (wasOpen)
-            Database::reconnectIfLost(q.driver());
-        if (noAnswer)
+        if (noAnswer) {
+            Database::abandon(q.driver());
             throw DbError(DbError::noAnswerMessage(Database::describe(q.driver())),
                           DbError::Kind::Timeout);
+        }
+        if (wasOpen)
+            Database::reconnectIfLost(q.driver());
         if (DbError::kindOf(e) == DbError::Kind::Damaged)
             Database::markDamaged(q.driver());
         throw DbError(e, Database::describe(q.driver()));
@@ -126,12 +128,13 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
         Database::StatementWatch watch(m_db.driver());
         if (!m_db.transaction()) {
             const QSqlError e = m_db.lastError();
-            const bool noAnswer = watch.finish();
-            if (wasOpen)
-                Database::reconnectIfLost(m_db.driver());
-            if (noAnswer)
+            if (watch.finish()) {
+                Database::abandon(m_db.driver());
                 throw DbError(DbError::noAnswerMessage(Database::describe(m_db.driver())),
                               DbError::Kind::Timeout);
+            }
+            if (wasOpen)
+                Database::reconnectIfLost(m_db.driver());
             throw DbError(e, Database::describe(m_db.driver()));
         }
         m_owner = true;
@@ -156,12 +159,13 @@ void Transaction::commit()
     Database::StatementWatch watch(m_db.driver());
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
-        const bool noAnswer = watch.finish();
+        if (watch.finish()) {
+            Database::abandon(m_db.driver());
+            throw DbError(DbError::noAnswerMessage(Database::describe(m_db.driver()), true),
+                          DbError::Kind::Timeout);
+        }
         if (!Database::reconnectIfLost(m_db.driver()))
             m_db.rollback();
-        if (noAnswer)
-            throw DbError(DbError::noAnswerMessage(Database::describe(m_db.driver())),
-                          DbError::Kind::Timeout);
         if (DbError::kindOf(e) == DbError::Kind::Damaged)
             Database::markDamaged(m_db.driver());
         throw DbError(e, Database::describe(m_db.driver()));

@@ -52,6 +52,7 @@ private slots:
     void cleanupTestCase();
     void cleanup();
 
+    void frozenBackendIsCutAtTheBound_data();
     void frozenBackendIsCutAtTheBound();
     void statementBound_data();
     void statementBound();
@@ -161,14 +162,31 @@ bool TestWaitBound::connectDesk(const QString &folder)
     return m_id > 0;
 }
 
+void TestWaitBound::frozenBackendIsCutAtTheBound_data()
+{
+    QTest::addColumn<bool>("atCommit");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("statement") << false << QStringLiteral("这次操作没有完成");
+    // The commit's outcome is the server's to tell: the desk cannot know it.
+    QTest::newRow("commit") << true << QStringLiteral("无法确定这次操作是否已经保存");
+}
+
 void TestWaitBound::frozenBackendIsCutAtTheBound()
 {
     NEED_SERVER();
+    QFETCH(bool, atCommit);
+    QFETCH(QString, says);
     QVERIFY(connectDesk(m_pgFolder));
     const int bound = defaults.statementTimeoutMs + Database::kNoAnswerGraceMs;
     const pid_t backend =
         Sql::scalar(Database::main(), QStringLiteral("select pg_backend_pid()")).toInt();
     QVERIFY(backend > 0);
+    std::optional<Transaction> t;
+    if (atCommit) {
+        t.emplace(Database::main());
+        Sql::exec(Database::main(),
+                  QStringLiteral("update GoodsInfo set Remark = 'x' where NumID = ?"), {m_id});
+    }
     // The server's kernel still answers; the backend does not, and cannot
     // enforce its own statement timeout either.
     QCOMPARE(::kill(backend, SIGSTOP), 0);
@@ -180,7 +198,10 @@ void TestWaitBound::frozenBackendIsCutAtTheBound()
     QElapsedTimer clock;
     clock.start();
     try {
-        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo"));
+        if (atCommit)
+            t->commit();
+        else
+            Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo"));
         QFAIL("a frozen backend answered");
     } catch (const DbError &e) {
         const qint64 waited = clock.elapsed();
@@ -189,7 +210,9 @@ void TestWaitBound::frozenBackendIsCutAtTheBound()
         QCOMPARE(e.kind(), DbError::Kind::Timeout);
         QVERIFY2(e.message().contains(QStringLiteral("在限定的时间内没有回答")),
                  qPrintable(e.message()));
+        QVERIFY2(e.message().contains(says), qPrintable(e.message()));
     }
+    t.reset();
     // The desk goes on working: a new connection, with the session's bounds.
     QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo"))
                  .toInt(),
