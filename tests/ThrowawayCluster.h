@@ -52,9 +52,8 @@ public:
     /** Gives \a folder to the server's account when the test runs as root. */
     static bool prepareFolder(const QString &folder)
     {
-        return ::geteuid() != 0 ||
-               QProcess::execute(QStringLiteral("chown"),
-                                 {QStringLiteral("postgres"), folder}) == 0;
+        return ::geteuid() != 0 || QProcess::execute(QStringLiteral("chown"),
+                                                     {QStringLiteral("postgres"), folder}) == 0;
     }
 
     /** A cluster in \a data, its log and socket in \a folder. */
@@ -114,13 +113,12 @@ public:
 
     bool start()
     {
-        m_running = run(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-l"),
-                         m_data + QStringLiteral(".log"), QStringLiteral("-o"),
-                         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1")
-                             .arg(m_port)
-                             .arg(m_folder),
-                         QStringLiteral("start")});
+        m_running = run(
+            QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-l"),
+             m_data + QStringLiteral(".log"), QStringLiteral("-o"),
+             QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_folder),
+             QStringLiteral("start")});
         return m_running;
     }
 
@@ -128,8 +126,7 @@ public:
     {
         const bool ok = run(QStringLiteral("pg_ctl"),
                             {QStringLiteral("-D"), m_data, QStringLiteral("-w"),
-                             QStringLiteral("-m"), QStringLiteral("fast"),
-                             QStringLiteral("stop")});
+                             QStringLiteral("-m"), QStringLiteral("fast"), QStringLiteral("stop")});
         if (ok)
             m_running = false;
         return ok;

@@ -239,7 +239,8 @@ int configure(const QCommandLineParser &p, const QString &folder)
         bool ok = false;
         const int ms = v.toInt(&ok);
         if (!ok || ms <= 0)
-            die(QStringLiteral("--%1 takes a number of milliseconds above 0").arg(QLatin1String(option)));
+            die(QStringLiteral("--%1 takes a number of milliseconds above 0")
+                    .arg(QLatin1String(option)));
         return ms;
     };
     const int statementMs = milliseconds("statement-timeout-ms");

@@ -99,7 +99,8 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
     s.backend =
         backendFromText(ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Backend")));
     // A server list gives one port per host: "5432,5433".
-    const QString port = ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Port")).trimmed();
+    const QString port =
+        ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Port")).trimmed();
     if (port.contains(QLatin1Char(',')))
         s.ports = port;
     else
@@ -109,7 +110,8 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
         ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("StatementTimeoutMs"), 0);
     if (statementMs > 0)
         s.statementTimeoutMs = statementMs;
-    const int lockMs = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("LockTimeoutMs"), 0);
+    const int lockMs =
+        ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("LockTimeoutMs"), 0);
     if (lockMs > 0)
         s.lockTimeoutMs = lockMs;
     return s;

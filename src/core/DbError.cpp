@@ -129,9 +129,10 @@ QString DbError::explain(const QSqlError &e, const QString &database)
     case Kind::Damaged:
         return damagedMessage(raw);
     case Kind::Locked:
-        return withDetail(QStringLiteral("另一个桌面正在写入数据库，等候已到上限仍未轮到本机，这次操作"
-                                         "没有完成。请稍后再试。"),
-                          raw);
+        return withDetail(
+            QStringLiteral("另一个桌面正在写入数据库，等候已到上限仍未轮到本机，这次操作"
+                           "没有完成。请稍后再试。"),
+            raw);
     case Kind::ReadOnly: {
         const QString folder = folderOf(database);
         const QString where = folder.isEmpty() ? QStringLiteral("数据库文件")
@@ -154,9 +155,10 @@ QString DbError::explain(const QSqlError &e, const QString &database)
                                          "密码不对）。请联系系统管理员。"),
                           raw);
     case Kind::RowLocked:
-        return withDetail(QStringLiteral("另一个桌面正在修改这些记录（例如正在处理同一票货），等候已到上限，"
-                                         "这次操作没有完成。请稍后再试。"),
-                          raw);
+        return withDetail(
+            QStringLiteral("另一个桌面正在修改这些记录（例如正在处理同一票货），等候已到上限，"
+                           "这次操作没有完成。请稍后再试。"),
+            raw);
     case Kind::Timeout:
         return withDetail(QStringLiteral("数据库服务器没有在限定的时间内回答，这次操作没有完成。请稍后"
                                          "再试；若一再发生，请联系系统管理员。"),

@@ -386,12 +386,10 @@ void TestConfig::serverListAndBounds_data()
     QTest::newRow("port per host")
         << QByteArray("HostName=a,b\nPort=5432, 5433\n") << "5432,5433" << true << 5000 << 3000;
     // A list reaches the client library as text: nothing but numbers and commas.
-    QTest::newRow("words in the list")
-        << QByteArray("Port=5432,5433 sslmode=disable\n") << "5432,5433sslmode=disable" << false
-        << 5000 << 3000;
-    QTest::newRow("bounds set")
-        << QByteArray("StatementTimeoutMs=20000\nLockTimeoutMs=1500\n") << "" << true << 20000
-        << 1500;
+    QTest::newRow("words in the list") << QByteArray("Port=5432,5433 sslmode=disable\n")
+                                       << "5432,5433sslmode=disable" << false << 5000 << 3000;
+    QTest::newRow("bounds set") << QByteArray("StatementTimeoutMs=20000\nLockTimeoutMs=1500\n")
+                                << "" << true << 20000 << 1500;
     // No setting turns a bound into an endless wait.
     QTest::newRow("zero and junk keep the defaults")
         << QByteArray("StatementTimeoutMs=0\nLockTimeoutMs=x\n") << "" << true << 5000 << 3000;

@@ -42,8 +42,8 @@ void TestFailover::initTestCase()
         QSKIP("no PostgreSQL server programs installed (scripts/install-deps.sh installs them)");
     QVERIFY(m_dir.isValid());
     QVERIFY(ThrowawayCluster::prepareFolder(m_dir.path()));
-    m_primary = std::make_unique<ThrowawayCluster>(m_dir.path(),
-                                                   m_dir.filePath(QStringLiteral("primary")));
+    m_primary =
+        std::make_unique<ThrowawayCluster>(m_dir.path(), m_dir.filePath(QStringLiteral("primary")));
     QVERIFY2(m_primary->initdb(), qPrintable(m_primary->output()));
     QVERIFY2(m_primary->start(), qPrintable(m_primary->output()));
 
@@ -61,8 +61,8 @@ void TestFailover::initTestCase()
     QSqlDatabase::database(QStringLiteral("prepare"), false).close();
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
 
-    m_standby = std::make_unique<ThrowawayCluster>(m_dir.path(),
-                                                   m_dir.filePath(QStringLiteral("standby")));
+    m_standby =
+        std::make_unique<ThrowawayCluster>(m_dir.path(), m_dir.filePath(QStringLiteral("standby")));
     QVERIFY2(m_standby->baseBackupOf(*m_primary), qPrintable(m_standby->output()));
     QVERIFY2(m_standby->start(), qPrintable(m_standby->output()));
 

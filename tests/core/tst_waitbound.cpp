@@ -96,14 +96,15 @@ void TestWaitBound::initTestCase()
              qPrintable(error));
     QSqlDatabase::database(QStringLiteral("prepare"), false).close();
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
-    QVERIFY(writeIni(m_sqliteFolder,
-                     QStringLiteral("[LocalSvr]\nBackend=sqlite\nHostName=localhost\n"
-                                    "DataBase=quavik.db\nUser_Name=u\n")));
+    QVERIFY(
+        writeIni(m_sqliteFolder, QStringLiteral("[LocalSvr]\nBackend=sqlite\nHostName=localhost\n"
+                                                "DataBase=quavik.db\nUser_Name=u\n")));
 
     if (ThrowawayCluster::bin().isEmpty())
         return;
     QVERIFY(ThrowawayCluster::prepareFolder(m_dir.path()));
-    m_server = std::make_unique<ThrowawayCluster>(m_dir.path(), m_dir.filePath(QStringLiteral("data")));
+    m_server =
+        std::make_unique<ThrowawayCluster>(m_dir.path(), m_dir.filePath(QStringLiteral("data")));
     QVERIFY2(m_server->initdb(), qPrintable(m_server->output()));
     QVERIFY2(m_server->start(), qPrintable(m_server->output()));
     ConnectionSettings s;
@@ -119,10 +120,11 @@ void TestWaitBound::initTestCase()
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
     m_pgFolder = m_dir.filePath(QStringLiteral("pg"));
     QVERIFY(QDir().mkpath(m_pgFolder));
-    QVERIFY(writeIni(m_pgFolder, QStringLiteral("[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\n"
-                                                "Port=%1\nDataBase=postgres\nUser_Name=postgres\n"
-                                                "Password=\n")
-                                     .arg(m_server->port())));
+    QVERIFY(
+        writeIni(m_pgFolder, QStringLiteral("[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\n"
+                                            "Port=%1\nDataBase=postgres\nUser_Name=postgres\n"
+                                            "Password=\n")
+                                 .arg(m_server->port())));
 }
 
 void TestWaitBound::cleanupTestCase()
@@ -214,9 +216,8 @@ void TestWaitBound::frozenBackendIsCutAtTheBound()
     }
     t.reset();
     // The desk goes on working: a new connection, with the session's bounds.
-    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo"))
-                 .toInt(),
-             1);
+    QCOMPARE(
+        Sql::scalar(Database::main(), QStringLiteral("select count(*) from GoodsInfo")).toInt(), 1);
     QVERIFY(Sql::scalar(Database::main(), QStringLiteral("select pg_backend_pid()")).toInt() !=
             backend);
     QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("show statement_timeout")).toString(),
