@@ -95,5 +95,21 @@ else
   "$ADMIN" --dir "$FRESH" demo --password-env DEMO_PW
   [ -f "$FRESH/data/quavik.db" ] && [ -f "$FRESH/data/images.db" ] || { echo "demo left a desk without its databases: $(ls "$FRESH/data")"; exit 1; }
   rm -rf "$FRESH"
+
+  # configure writes a primary and its standby, one port each, and the bounds;
+  # a port list that is not numbers, or does not match the hosts, is refused.
+  LIST="$DIR/list"
+  export LIST_PW='list-secret'
+  "$ADMIN" --dir "$LIST" configure --backend postgresql --host db1,db2 --port 5432,5433 \
+      --database quavik --user quavik --password-env LIST_PW --statement-timeout-ms 8000
+  for line in 'HostName=db1,db2' 'Port=5432,5433' 'StatementTimeoutMs=8000'; do
+    grep -qx "$line" "$LIST/Quavik.ini" || { echo "Quavik.ini lacks $line"; exit 1; }
+  done
+  for ports in '5432,x' '5432,5433,5434' '5432 sslmode=disable'; do
+    if "$ADMIN" --dir "$LIST" configure --backend postgresql --host db1,db2 --port "$ports" \
+        --database quavik --user quavik --password-env LIST_PW 2>/dev/null; then
+      echo "port list '$ports' accepted"; exit 1
+    fi
+  done
 fi
 echo "admin demo ok"

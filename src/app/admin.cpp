@@ -62,9 +62,15 @@ void createServerDatabase(const ConnectionSettings &s, const QString &openError)
         m.setHostName(s.hostName.trimmed());
         m.setUserName(s.userName.trimmed());
         m.setPassword(s.password);
-        if (s.port > 0)
+        // A server list: the one that takes writes, on its own port.
+        QString options = QStringLiteral("connect_timeout=10");
+        if (s.hostName.contains(QLatin1Char(',')))
+            options += QStringLiteral(";target_session_attrs=read-write");
+        if (!s.ports.isEmpty() && s.portListValid())
+            options += QStringLiteral(";port=") + s.portList();
+        else if (s.port > 0)
             m.setPort(s.port);
-        m.setConnectOptions(QStringLiteral("connect_timeout=10"));
+        m.setConnectOptions(options);
         bool opened = false;
         for (const char *dbName : {"postgres", "template1"}) {
             m.setDatabaseName(QLatin1String(dbName));
@@ -171,8 +177,9 @@ void writePrivateFile(const QString &path, const QByteArray &content)
 }
 
 /** The text of Quavik.ini or LocalSvr.ini with the password in its padded form. */
-QByteArray connectionIni(const QString &comment, Backend backend, const QString &host, int port,
-                         const QString &database, const QString &user, const QString &password)
+QByteArray connectionIni(const QString &comment, Backend backend, const QString &host,
+                         const QString &port, const QString &database, const QString &user,
+                         const QString &password, int statementTimeoutMs, int lockTimeoutMs)
 {
     // Random letters and digits around the password; [Len] says where it is.
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -187,8 +194,12 @@ QByteArray connectionIni(const QString &comment, Backend backend, const QString 
     const QString after = padding(4 + QRandomGenerator::system()->bounded(8));
     QString t = comment;
     t += QStringLiteral("[LocalSvr]\nBackend=%1\nHostName=%2\n").arg(backendText(backend), host);
-    if (port > 0)
+    if (!port.isEmpty())
         t += QStringLiteral("Port=%1\n").arg(port);
+    if (statementTimeoutMs > 0)
+        t += QStringLiteral("StatementTimeoutMs=%1\n").arg(statementTimeoutMs);
+    if (lockTimeoutMs > 0)
+        t += QStringLiteral("LockTimeoutMs=%1\n").arg(lockTimeoutMs);
     t += QStringLiteral("DataBase=%1\nUser_Name=%2\nPassword=%3\n[Len]\nStart=%4\nLen=%5\n")
              .arg(database, user, before + password + after)
              .arg(before.size() + 1)
@@ -206,7 +217,34 @@ int configure(const QCommandLineParser &p, const QString &folder)
     QString database = p.value(QStringLiteral("database")).trimmed();
     QString user = p.value(QStringLiteral("user")).trimmed();
     QString imageDatabase = p.value(QStringLiteral("image-database")).trimmed();
-    const int port = p.value(QStringLiteral("port")).toInt();
+    // One port, or one per host of a server list ("--host a,b --port 5432,5433").
+    const QString port = p.value(QStringLiteral("port")).simplified().remove(QLatin1Char(' '));
+    {
+        ConnectionSettings check;
+        check.ports = port;
+        if (!check.portListValid())
+            die(QStringLiteral("--port takes a port number, or one per host separated by commas"));
+        const int hosts = int(host.count(QLatin1Char(','))) + 1;
+        const int ports = port.isEmpty() ? 0 : int(port.count(QLatin1Char(','))) + 1;
+        if (ports > 1 && ports != hosts)
+            die(QStringLiteral("give one port for all hosts or one port per host"));
+        if ((!host.isEmpty() && host.split(QLatin1Char(',')).contains(QString())) ||
+            host.contains(QLatin1Char(' ')) || host.contains(QLatin1Char('\'')))
+            die(QStringLiteral("--host takes a host name, or several separated by commas"));
+    }
+    auto milliseconds = [&](const char *option) {
+        const QString v = p.value(QLatin1String(option)).trimmed();
+        if (v.isEmpty())
+            return 0;
+        bool ok = false;
+        const int ms = v.toInt(&ok);
+        if (!ok || ms <= 0)
+            die(QStringLiteral("--%1 takes a number of milliseconds above 0")
+                    .arg(QLatin1String(option)));
+        return ms;
+    };
+    const int statementMs = milliseconds("statement-timeout-ms");
+    const int lockMs = milliseconds("lock-timeout-ms");
     QString password;
     if (backend == Backend::Postgres) {
         if (host.isEmpty() || database.isEmpty() || user.isEmpty())
@@ -235,11 +273,11 @@ int configure(const QCommandLineParser &p, const QString &folder)
     writePrivateFile(
         dir.filePath(QStringLiteral("Quavik.ini")),
         connectionIni(QStringLiteral("; Main database, written by quavik-admin configure.\n"),
-                      backend, host, port, database, user, password));
+                      backend, host, port, database, user, password, statementMs, lockMs));
     writePrivateFile(
         dir.filePath(QStringLiteral("LocalSvr.ini")),
         connectionIni(QStringLiteral("; Image database, written by quavik-admin configure.\n"),
-                      backend, host, port, imageDatabase, user, password));
+                      backend, host, port, imageDatabase, user, password, statementMs, lockMs));
     out() << "Connection settings written to " << dir.filePath(QStringLiteral("Quavik.ini"))
           << " and " << dir.filePath(QStringLiteral("LocalSvr.ini"))
           << " (readable by their owner only)." << Qt::endl;
@@ -389,11 +427,14 @@ void runPgTool(const QString &program, QStringList args, const ConnectionSetting
 {
     args << QStringLiteral("--no-password") << QStringLiteral("--host=") + s.hostName.trimmed()
          << QStringLiteral("--username=") + s.userName.trimmed();
-    if (s.port > 0)
-        args << QStringLiteral("--port=%1").arg(s.port);
+    if (!s.portList().isEmpty() && s.portListValid())
+        args << QStringLiteral("--port=") + s.portList();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!s.password.isEmpty())
         env.insert(QStringLiteral("PGPASSWORD"), s.password);
+    // A server list: the programs work on the one that takes writes.
+    if (s.hostName.contains(QLatin1Char(',')))
+        env.insert(QStringLiteral("PGTARGETSESSIONATTRS"), QStringLiteral("read-write"));
     QProcess proc;
     proc.setProcessEnvironment(env);
     proc.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
@@ -421,7 +462,7 @@ bool separateServerImages(const ConnectionSettings &main, const ConnectionSettin
 {
     return img.complete() && img.backend == Backend::Postgres &&
            (img.dataBase.trimmed() != main.dataBase.trimmed() ||
-            img.hostName.trimmed() != main.hostName.trimmed() || img.port != main.port);
+            img.hostName.trimmed() != main.hostName.trimmed() || img.portList() != main.portList());
 }
 
 QString imagesDumpOf(const QString &file)
@@ -682,11 +723,23 @@ int main(int argc, char **argv)
     p.addOption({QStringLiteral("backend"), QStringLiteral("configure: postgresql or sqlite."),
                  QStringLiteral("backend")});
     p.addOption({QStringLiteral("host"),
-                 QStringLiteral("configure: the database server's host name."),
+                 QStringLiteral("configure: the database server's host name; a primary and its "
+                                "standbys as a comma-separated list (the desk uses the one "
+                                "that takes writes)."),
                  QStringLiteral("host")});
     p.addOption({QStringLiteral("port"),
-                 QStringLiteral("configure: the server's port (default: the driver's)."),
+                 QStringLiteral("configure: the server's port (default: the driver's); with "
+                                "several hosts one port for all or one per host, "
+                                "comma-separated."),
                  QStringLiteral("port")});
+    p.addOption({QStringLiteral("statement-timeout-ms"),
+                 QStringLiteral("configure: how long one statement may run on the server "
+                                "(default 5000)."),
+                 QStringLiteral("ms")});
+    p.addOption({QStringLiteral("lock-timeout-ms"),
+                 QStringLiteral("configure: how long a statement waits for another desk's lock "
+                                "(default 3000)."),
+                 QStringLiteral("ms")});
     p.addOption({QStringLiteral("database"),
                  QStringLiteral("configure: the main database (SQLite: its file)."),
                  QStringLiteral("name")});

@@ -2,6 +2,7 @@
 
 #include "Public.h"
 #include "ReportParts.h"
+#include "Sql.h"
 
 #include "CombinedSearch.h"
 #include "Consignment.h"
@@ -47,6 +48,8 @@ void load(DataSet &list, const QString &addr, const QString &agent, const QStrin
         list.cancel();
     const Money::Query q = bills(addr, agent, from, to);
     list.close();
+    // A statement of account covers a whole period.
+    LongStatement longer(QSqlDatabase::database(list.connectionName(), false));
     list.open(q.sql, q.params);
 }
 

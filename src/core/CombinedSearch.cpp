@@ -393,6 +393,8 @@ void reopen(DataSet &goods, const QString &sql)
     if (goods.isOpen())
         goods.close();
     goods.setSql(QString());
+    // A search over a whole branch may run longer than an ordinary statement.
+    LongStatement longer(QSqlDatabase::database(goods.connectionName(), false));
     goods.open(sql);
 }
 

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace
 {
@@ -38,6 +39,21 @@ QString backendText(Backend b)
 bool ConnectionSettings::complete() const
 {
     return !hostName.isEmpty() && !dataBase.isEmpty() && !userName.isEmpty();
+}
+
+QString ConnectionSettings::portList() const
+{
+    if (!ports.trimmed().isEmpty())
+        return ports.simplified().remove(QLatin1Char(' '));
+    return port > 0 ? QString::number(port) : QString();
+}
+
+bool ConnectionSettings::portListValid() const
+{
+    // The list goes to the client library as text: numbers and commas only.
+    static const QRegularExpression list(QStringLiteral("^[0-9]{1,5}(,[0-9]{1,5})*$"));
+    const QString p = portList();
+    return p.isEmpty() || list.match(p).hasMatch();
 }
 
 QString ConnectionSettings::sqliteFilePath() const
@@ -82,7 +98,22 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
         s.password = s.password.trimmed();
     s.backend =
         backendFromText(ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Backend")));
-    s.port = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("Port"), 0);
+    // A server list gives one port per host: "5432,5433".
+    const QString port =
+        ini.readString(QStringLiteral("LocalSvr"), QStringLiteral("Port")).trimmed();
+    if (port.contains(QLatin1Char(',')))
+        s.ports = port;
+    else
+        s.port = ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("Port"), 0);
+    // Zero or less, or no number: the default bound, never an unbounded wait.
+    const int statementMs =
+        ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("StatementTimeoutMs"), 0);
+    if (statementMs > 0)
+        s.statementTimeoutMs = statementMs;
+    const int lockMs =
+        ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("LockTimeoutMs"), 0);
+    if (lockMs > 0)
+        s.lockTimeoutMs = lockMs;
     return s;
 }
 

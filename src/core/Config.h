@@ -23,11 +23,32 @@ struct ConnectionSettings {
     QString userName;
     QString password; ///< already taken out of the padded value
     int port = 0;     ///< 0: the driver's default
+    /**
+     * Ports of a server list, one per host ("5432,5433"), when the servers
+     * listen on different ports; empty: \a port for every host.
+     */
+    QString ports;
+    /**
+     * How long one statement on the server may run before the server ends it,
+     * in milliseconds (StatementTimeoutMs=). Reports and analyses raise it for
+     * their own statements.
+     */
+    int statementTimeoutMs = 5000;
+    /**
+     * How long a statement waits for rows or a file another desk holds locked,
+     * in milliseconds (LockTimeoutMs=): the server's lock wait, the embedded
+     * file's busy wait.
+     */
+    int lockTimeoutMs = 3000;
     /** The folder the file was read from; relative SQLite paths resolve against it. */
     QString folder;
 
     /** Returns true when host, database and user are all non-empty, the condition to connect. */
     bool complete() const;
+    /** Returns the port or the list of ports as the server programs take it; empty: the default. */
+    QString portList() const;
+    /** Returns true when the port list is empty or numbers separated by commas. */
+    bool portListValid() const;
     /** Returns the SQLite file path, resolved against the program folder. */
     QString sqliteFilePath() const;
 };

@@ -284,6 +284,8 @@ QList<DayRow> load(const QString &addr, const QDate &from, const QDate &to, Dime
     if (!db.isValid())
         db = Database::main();
     const Money::Query s = statement(addr, from, to, dimension);
+    // The statistics read a whole period: they may run longer than an ordinary statement.
+    LongStatement longer(db);
     QSqlQuery q = Sql::exec(db, s.sql, s.params);
     // Raw values that name one group (a cashier with several ways of taking
     // money, null and empty) are put together here.

@@ -14,6 +14,13 @@
 #include <QThread>
 
 #include <libpq-fe.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
 
 namespace Database
 {
@@ -29,6 +36,8 @@ struct Opened {
     QSet<QString> dropped; ///< lost, and not yet reopened
     QHash<const QSqlDriver *, QString> described; ///< file or server, every backend
     QSet<const QSqlDriver *> damaged;
+    QHash<const QSqlDriver *, int> configuredBound; ///< the settings' statement bound, ms
+    QHash<const QSqlDriver *, int> bound;           ///< the bound in force, ms
     QMutex mutex;
 };
 
@@ -112,6 +121,92 @@ bool brokenNotClosed(const QSqlDriver *driver)
     return conn && PQstatus(conn) == CONNECTION_BAD;
 }
 
+PGconn *pgConn(const QSqlDriver *driver)
+{
+    const QVariant h = driver ? driver->handle() : QVariant();
+    if (!h.isValid() ||
+        (qstrcmp(h.typeName(), "PGconn*") != 0 && qstrcmp(h.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(h.constData());
+}
+
+// Cuts the waits of statements that got no answer past their deadline. One
+// thread for the program: arming and disarming are a lock and a signal, no
+// thread per statement. The socket is shut, not closed, and only while its
+// statement is still armed, so the descriptor is never someone else's.
+class Watchdog
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static Watchdog &instance()
+    {
+        // Never destroyed: the thread runs to the program's end.
+        static Watchdog *w = new Watchdog;
+        return *w;
+    }
+
+    quint64 arm(int socket, Clock::time_point deadline)
+    {
+        std::lock_guard lock(m_mutex);
+        const quint64 id = m_next++;
+        m_watches.emplace(id, Watch{socket, deadline, false});
+        m_wake.notify_one();
+        return id;
+    }
+
+    bool disarm(quint64 id)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_watches.find(id);
+        if (it == m_watches.end())
+            return false;
+        const bool fired = it->second.fired;
+        m_watches.erase(it);
+        return fired;
+    }
+
+private:
+    struct Watch {
+        int socket;
+        Clock::time_point deadline;
+        bool fired;
+    };
+
+    Watchdog()
+    {
+        std::thread([this] { loop(); }).detach();
+    }
+
+    void loop()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            const Clock::time_point now = Clock::now();
+            Clock::time_point next = Clock::time_point::max();
+            for (auto &[id, w] : m_watches) {
+                if (w.fired)
+                    continue;
+                if (w.deadline <= now) {
+                    ::shutdown(w.socket, SHUT_RDWR);
+                    w.fired = true;
+                } else if (w.deadline < next) {
+                    next = w.deadline;
+                }
+            }
+            if (next == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, next);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<quint64, Watch> m_watches;
+    quint64 m_next = 1;
+};
+
 bool registered(const QString &name, const QSqlDriver *driver)
 {
     QMutexLocker lock(&opened().mutex);
@@ -174,8 +269,17 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         return fail(sqlServerUnsupportedMessage(schemaTargetText(kind)));
     forget(name);
     if (QSqlDatabase::contains(name)) {
-        QSqlDatabase old = QSqlDatabase::database(name, false);
-        old.close();
+        QString driverName;
+        {
+            QSqlDatabase old = QSqlDatabase::database(name, false);
+            old.close();
+            driverName = old.driverName();
+        }
+        // A name reopened on another backend gets that backend's driver.
+        const QString wanted =
+            s.backend == Backend::Sqlite ? QStringLiteral("QSQLITE") : QStringLiteral("QPSQL");
+        if (driverName != wanted)
+            QSqlDatabase::removeDatabase(name);
     }
     const Schema::Target target =
         kind == Kind::Main ? Schema::Target::Main : Schema::Target::Images;
@@ -210,8 +314,9 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
             }
         }
         db.setDatabaseName(path);
-        // Several desk clients may share one file: wait for a writer instead of failing at once.
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
+        // Several desk clients may share one file: wait a short while for
+        // another desk's write, then tell the user instead of freezing.
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(s.lockTimeoutMs));
     } else {
         db = QSqlDatabase::contains(name)
                  ? QSqlDatabase::database(name, false)
@@ -220,19 +325,39 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         db.setDatabaseName(s.dataBase.trimmed());
         db.setUserName(s.userName.trimmed());
         db.setPassword(s.password);
-        if (s.port > 0)
+        // A list of ports, one per host, goes to the client library as it is.
+        if (!s.portListValid())
+            return fail(QStringLiteral("数据库连接设置中的端口“%1”无效：应为端口号，或以逗号分隔、"
+                                       "与服务器一一对应的几个端口号。")
+                            .arg(s.ports));
+        const QString ports = s.ports.isEmpty() ? QString() : s.portList();
+        if (s.port > 0 && ports.isEmpty())
             db.setPort(s.port);
         // Session settings travel in the connect options, so that a reopened
         // connection has them as well. The quoting routine is safe only with
         // standard conforming strings, whatever the server's default; a dead
         // server or network becomes an error within seconds instead of a
-        // window that waits for ever.
-        QString sessionOptions = QStringLiteral("-c standard_conforming_strings=on");
-        if (kind == Kind::Images)
-            sessionOptions += QStringLiteral(" -c statement_timeout=60000");
-        db.setConnectOptions(QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
-                                            "keepalives_interval=5;keepalives_count=3;options='%1'")
-                                 .arg(sessionOptions));
+        // window that waits for ever; no statement runs, and no row lock is
+        // waited for, longer than its bound (the images' large values get a
+        // minute).
+        const int statementMs =
+            kind == Kind::Images ? qMax(60000, s.statementTimeoutMs) : s.statementTimeoutMs;
+        const QString sessionOptions =
+            QStringLiteral("-c standard_conforming_strings=on -c statement_timeout=%1 "
+                           "-c lock_timeout=%2")
+                .arg(statementMs)
+                .arg(s.lockTimeoutMs);
+        QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
+                                         "keepalives_interval=5;keepalives_count=3;options='%1'")
+                              .arg(sessionOptions);
+        // Several servers (a primary and its standbys): the one that takes
+        // writes, whichever it is now; after a take-over the reconnection
+        // finds the new one.
+        if (s.hostName.contains(QLatin1Char(',')))
+            options += QStringLiteral(";target_session_attrs=read-write");
+        if (!ports.isEmpty())
+            options += QStringLiteral(";port=%1").arg(ports);
+        db.setConnectOptions(options);
     }
     const QString where = s.backend == Backend::Sqlite
                               ? QDir::toNativeSeparators(s.sqliteFilePath())
@@ -243,6 +368,8 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         QMutexLocker lock(&opened().mutex);
         opened().described.insert(db.driver(), where);
         opened().damaged.remove(db.driver());
+        opened().configuredBound.remove(db.driver());
+        opened().bound.remove(db.driver());
     }
     // Before anything is written to it (the journal mode is a write).
     if (mode == Mode::Existing && Schema::version(db, target) == 0) {
@@ -288,15 +415,109 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     // The server's schema is prepared by the administration command only; an
     // older embedded file on a desk is brought up to date where it is.
     if (mode == Mode::Prepare || s.backend == Backend::Sqlite) {
+        // The administration command's schema work (a new index over a
+        // large table, another administrator's migration to wait for) is
+        // bounded by nothing but its own end; no desk waits on it.
+        const bool server = s.backend == Backend::Postgres;
+        if (server) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("set statement_timeout = 0"));
+            q.exec(QStringLiteral("set lock_timeout = 0"));
+        }
         QString err;
-        if (!Schema::ensure(db, target, &err)) {
+        const bool ensured = Schema::ensure(db, target, &err);
+        if (server && db.isOpen()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("reset statement_timeout"));
+            q.exec(QStringLiteral("reset lock_timeout"));
+        }
+        if (!ensured) {
             db.close();
             return fail(err);
         }
     }
-    if (s.backend == Backend::Postgres)
+    if (s.backend == Backend::Postgres) {
         remember(db);
+        QMutexLocker lock(&opened().mutex);
+        const int statementMs =
+            kind == Kind::Images ? qMax(60000, s.statementTimeoutMs) : s.statementTimeoutMs;
+        opened().configuredBound.insert(db.driver(), statementMs);
+        opened().bound.insert(db.driver(), statementMs);
+    }
     return true;
+}
+
+int statementBound(const QSqlDriver *driver)
+{
+    QMutexLocker lock(&opened().mutex);
+    return opened().bound.value(driver, 0);
+}
+
+StatementWatch::StatementWatch(const QSqlDriver *driver)
+{
+    const int bound = statementBound(driver);
+    if (bound <= 0)
+        return;
+    PGconn *conn = pgConn(driver);
+    if (!conn || PQstatus(conn) != CONNECTION_OK)
+        return;
+    const int socket = PQsocket(conn);
+    if (socket < 0)
+        return;
+    m_id = Watchdog::instance().arm(
+        socket, Watchdog::Clock::now() + std::chrono::milliseconds(bound + kNoAnswerGraceMs));
+}
+
+StatementWatch::~StatementWatch()
+{
+    finish();
+}
+
+bool StatementWatch::finish()
+{
+    if (m_id) {
+        m_fired = Watchdog::instance().disarm(m_id);
+        m_id = 0;
+    }
+    return m_fired;
+}
+
+bool setStatementBound(const QSqlDatabase &db, int ms)
+{
+    const QSqlDriver *driver = db.driver();
+    int configured = 0;
+    {
+        QMutexLocker lock(&opened().mutex);
+        configured = opened().configuredBound.value(driver, 0);
+    }
+    if (configured <= 0 || !db.isOpen())
+        return false;
+    const int wanted = ms > 0 ? ms : configured;
+    QSqlQuery q(db);
+    bool ok;
+    {
+        // The bound in force while the setting itself is sent is the larger one.
+        QMutexLocker lock(&opened().mutex);
+        opened().bound.insert(driver, qMax(wanted, opened().bound.value(driver, configured)));
+    }
+    bool noAnswer;
+    {
+        StatementWatch watch(driver);
+        ok = q.exec(ms > 0 ? QStringLiteral("set statement_timeout = %1").arg(wanted)
+                           : QStringLiteral("reset statement_timeout"));
+        noAnswer = watch.finish();
+    }
+    q.finish();
+    if (noAnswer) {
+        q = QSqlQuery();
+        abandon(driver);
+    }
+    // A reset refused (a transaction in error, a lost connection) leaves the
+    // server's value to the rollback or the reconnection, both of which bring
+    // back the configured one.
+    QMutexLocker lock(&opened().mutex);
+    opened().bound.insert(driver, ok || ms <= 0 ? wanted : configured);
+    return ok;
 }
 
 QString describe(const QSqlDriver *driver)
@@ -341,6 +562,18 @@ bool reconnectIfLost(const QSqlDriver *driver)
     qWarning("connection %s could not be reopened: %s", qPrintable(name),
              qPrintable(db.lastError().text()));
     return false;
+}
+
+void abandon(const QSqlDriver *driver)
+{
+    const QString name = nameOf(driver);
+    if (name.isEmpty() || !QSqlDatabase::contains(name))
+        return;
+    QSqlDatabase db = QSqlDatabase::database(name, false);
+    if (db.driver() != driver)
+        return;
+    db.close();
+    setDropped(name, true);
 }
 
 bool reopenIfDropped(QSqlDatabase db)

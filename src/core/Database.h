@@ -41,9 +41,13 @@ enum class Mode {
  * when the schema is missing (Mode::Existing) or cannot be made, and for
  * backends this build does not support.
  *
- * A PostgreSQL connection gets a connect timeout, TCP keepalives and
- * standard_conforming_strings = on (the quoting routine relies on it) as part
- * of its connect options, so that every reconnection has them too.
+ * A PostgreSQL connection gets a connect timeout, TCP keepalives,
+ * standard_conforming_strings = on (the quoting routine relies on it), the
+ * statement bound and the lock wait bound of \a settings as part of its
+ * connect options, so that every reconnection has them too. A host list
+ * ("a,b" with one port or one port per host) connects to the one that accepts
+ * writes. An embedded file waits the lock wait bound for another desk's write
+ * lock.
  */
 bool open(const ConnectionSettings &settings, const QString &name, Kind kind, QString *error,
           Mode mode = Mode::Existing);
@@ -72,6 +76,14 @@ QString readOnlyMessage(const QString &path);
 bool reconnectIfLost(const QSqlDriver *driver);
 
 /**
+ * After a statement the server did not answer at all (StatementWatch cut the
+ * wait): closes the connection behind \a driver without waiting on the
+ * server again; the next statement opens it anew (one try, bounded by the
+ * connect timeout), so that the desk is back at once.
+ */
+void abandon(const QSqlDriver *driver);
+
+/**
  * Before a statement: a server connection that was open once and could not
  * be reopened after a loss is tried once more, so that the next statement
  * works again as soon as the server is back. Returns true when \a db is open.
@@ -94,5 +106,50 @@ void markDamaged(const QSqlDriver *driver);
 
 /** Returns true when the file behind \a driver was found damaged in this run. */
 bool isDamaged(const QSqlDriver *driver);
+
+/**
+ * The bound of one statement on the server connection behind \a driver, in
+ * milliseconds, as the server enforces it; 0 for a connection without one
+ * (the embedded file, whose waits SQLite bounds itself).
+ */
+int statementBound(const QSqlDriver *driver);
+
+/**
+ * Guards one round trip on a server connection. The server ends a statement
+ * at its bound; a server that does not answer at all (a frozen backend, a
+ * network that swallows packets while the kernels still acknowledge) cannot
+ * do that, so a short while past the bound the connection's socket is shut
+ * from here: the waiting call returns with an error, the connection counts as
+ * lost and is reopened for the next statement. fired() then says the wait was
+ * cut. Does nothing on a connection without a bound.
+ */
+class StatementWatch
+{
+public:
+    explicit StatementWatch(const QSqlDriver *driver);
+    ~StatementWatch();
+    StatementWatch(const StatementWatch &) = delete;
+    StatementWatch &operator=(const StatementWatch &) = delete;
+
+    /** Stops watching; returns true when the wait was cut. */
+    bool finish();
+    /** True when the wait was cut (after finish()). */
+    bool fired() const { return m_fired; }
+
+private:
+    quint64 m_id = 0;
+    bool m_fired = false;
+};
+
+/** How long past its bound a statement that got no answer is waited for. */
+inline constexpr int kNoAnswerGraceMs = 2000;
+
+/**
+ * Raises the statement bound of the server connection \a db to \a ms for the
+ * rest of the session (a report's or an analysis's statements), or brings it
+ * back to the configured one when \a ms is 0. Returns false for a connection
+ * without a bound, where nothing is done. Use Sql's LongStatement.
+ */
+bool setStatementBound(const QSqlDatabase &db, int ms);
 
 } // namespace Database

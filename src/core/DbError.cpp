@@ -109,6 +109,19 @@ QString DbError::damagedMessage(const QString &detail)
                       detail);
 }
 
+QString DbError::noAnswerMessage(const QString &database, bool atCommit)
+{
+    const QString where = database.isEmpty() ? QString() : QStringLiteral("（%1）").arg(database);
+    if (atCommit)
+        return QStringLiteral("数据库服务器%1在限定的时间内没有回答，本机已停止等候，无法确定这次"
+                              "操作是否已经保存。连接会重新建立，请先查看记录，再决定是否重做；"
+                              "若一再发生，请联系系统管理员。")
+            .arg(where);
+    return QStringLiteral("数据库服务器%1在限定的时间内没有回答，本机已停止等候，这次操作没有完成。"
+                          "连接会重新建立，请稍后再试；若一再发生，请联系系统管理员。")
+        .arg(where);
+}
+
 QString DbError::explain(const QSqlError &e, const QString &database)
 {
     const QString raw = rawText(e);
@@ -116,9 +129,10 @@ QString DbError::explain(const QSqlError &e, const QString &database)
     case Kind::Damaged:
         return damagedMessage(raw);
     case Kind::Locked:
-        return withDetail(QStringLiteral("另一个桌面正在写入数据库，等候后仍未轮到本机，这次操作没有"
-                                         "完成。请稍后再试。"),
-                          raw);
+        return withDetail(
+            QStringLiteral("另一个桌面正在写入数据库，等候已到上限仍未轮到本机，这次操作"
+                           "没有完成。请稍后再试。"),
+            raw);
     case Kind::ReadOnly: {
         const QString folder = folderOf(database);
         const QString where = folder.isEmpty() ? QStringLiteral("数据库文件")
@@ -141,8 +155,10 @@ QString DbError::explain(const QSqlError &e, const QString &database)
                                          "密码不对）。请联系系统管理员。"),
                           raw);
     case Kind::RowLocked:
-        return withDetail(QStringLiteral("另一个桌面正在修改这些记录，这次操作没有完成。请稍后再试。"),
-                          raw);
+        return withDetail(
+            QStringLiteral("另一个桌面正在修改这些记录（例如正在处理同一票货），等候已到上限，"
+                           "这次操作没有完成。请稍后再试。"),
+            raw);
     case Kind::Timeout:
         return withDetail(QStringLiteral("数据库服务器没有在限定的时间内回答，这次操作没有完成。请稍后"
                                          "再试；若一再发生，请联系系统管理员。"),

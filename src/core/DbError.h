@@ -48,6 +48,13 @@ public:
      * for any other failure.
      */
     static QString explain(const QSqlError &error, const QString &database = {});
+    /**
+     * Returns the message of a statement the server at \a database did not
+     * answer at all within its bound (the wait was cut and the connection
+     * opened anew). \a atCommit: the wait was for a commit, whose outcome
+     * the server never told.
+     */
+    static QString noAnswerMessage(const QString &database = {}, bool atCommit = false);
     /** Returns the message a write refused on a damaged file gets. */
     static QString damagedMessage(const QString &detail = {});
 

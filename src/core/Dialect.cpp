@@ -1,5 +1,6 @@
 #include "Dialect.h"
 
+#include "Database.h"
 #include "DbError.h"
 #include "Sql.h"
 
@@ -158,14 +159,27 @@ public:
     void beginWriting(const QSqlDatabase &db) const override
     {
         QSqlDatabase d = db;
-        if (!d.transaction())
+        Database::StatementWatch watch(d.driver());
+        if (!d.transaction()) {
+            if (watch.finish()) {
+                Database::abandon(d.driver());
+                throw DbError(DbError::noAnswerMessage(Database::describe(d.driver())),
+                              DbError::Kind::Timeout);
+            }
             throw DbError(d.lastError());
+        }
     }
     void commitWriting(const QSqlDatabase &db) const override
     {
         QSqlDatabase d = db;
+        Database::StatementWatch watch(d.driver());
         if (!d.commit()) {
             const QSqlError e = d.lastError();
+            if (watch.finish()) {
+                Database::abandon(d.driver());
+                throw DbError(DbError::noAnswerMessage(Database::describe(d.driver()), true),
+                              DbError::Kind::Timeout);
+            }
             d.rollback();
             throw DbError(e);
         }

@@ -227,13 +227,17 @@ QString numbersFilter(const QList<qint64> &ids)
 int count(Category c, const Scope &scope, QSqlDatabase db)
 {
     const Statement s = countStatement(c, scope);
-    return Sql::scalar(db.isValid() ? db : Database::main(), s.sql, s.params).toInt();
+    const QSqlDatabase on = db.isValid() ? db : Database::main();
+    // The analysis reads a branch's whole range.
+    LongStatement longer(on);
+    return Sql::scalar(on, s.sql, s.params).toInt();
 }
 
 void open(DataSet &list, Category c, const Scope &scope)
 {
     const Statement s = listStatement(c, scope);
     list.close();
+    LongStatement longer(QSqlDatabase::database(list.connectionName(), false));
     list.open(s.sql, s.params);
     // Sorted here: an order by number in the statement would have the
     // database read the whole table by number instead of the branch's range.

@@ -79,6 +79,8 @@ QList<Match> find(const QString &text, const QString &addr, QSqlDatabase db)
     if (key.isEmpty())
         return found;
     db = orMain(db);
+    // A text is looked for in every consignment's log.
+    LongStatement longer(db);
     bool isNumber = false;
     const qint64 number = key.toLongLong(&isNumber);
     const auto collect = [&](const QString &sql, const QVariantList &params, bool deleted) {

@@ -77,6 +77,8 @@ Statement statement(const QString &branch, By by, const Settings &s)
 QList<Row> find(const QSqlDatabase &db, const QString &branch, By by, const Settings &s)
 {
     const Statement st = statement(branch, by, s);
+    // Two whole periods of a branch are compared: longer than an ordinary statement.
+    LongStatement longer(db);
     QSqlQuery q = Sql::exec(db, st.sql, st.params);
 
     // Consignees are told apart by name: "张三/138" and "张三/139" are one.

@@ -4,6 +4,7 @@
 
 #include "Public.h"
 #include "ReportParts.h"
+#include "Sql.h"
 
 #include "Database.h"
 #include "Lifecycle.h"
@@ -176,6 +177,8 @@ QList<Line> load(const QString &addr, const QString &from, const QString &to, Gr
     const Money::Query q = confirmed(addr, from, to);
     DataSet rows;
     rows.setConnectionName(db.connectionName());
+    // The totals cover a whole period.
+    LongStatement longer(db);
     rows.open(q.sql, q.params);
     return totals(rows, by);
 }

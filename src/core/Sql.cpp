@@ -68,20 +68,30 @@ void run(QSqlQuery &q, const QString &sql, const QVariantList &params)
         throw DbError(DbError::damagedMessage(), DbError::Kind::Damaged);
     const bool wasOpen = q.driver() && q.driver()->isOpen();
     bool ok;
-    if (params.isEmpty()) {
-        ok = q.exec(sql);
-    } else {
-        ok = q.prepare(sql);
-        if (ok) {
-            for (int i = 0; i < params.size(); ++i)
-                q.bindValue(i, withoutNul(params.at(i)));
-            ok = q.exec();
+    bool noAnswer;
+    {
+        Database::StatementWatch watch(q.driver());
+        if (params.isEmpty()) {
+            ok = q.exec(sql);
+        } else {
+            ok = q.prepare(sql);
+            if (ok) {
+                for (int i = 0; i < params.size(); ++i)
+                    q.bindValue(i, withoutNul(params.at(i)));
+                ok = q.exec();
+            }
         }
+        noAnswer = watch.finish();
     }
     if (!ok) {
         const QSqlError e = q.lastError();
         // A connection the server dropped is reopened for the next statement;
         // this one is reported, never run again behind the user's back.
+        if (noAnswer) {
+            Database::abandon(q.driver());
+            throw DbError(DbError::noAnswerMessage(Database::describe(q.driver())),
+                          DbError::Kind::Timeout);
+        }
         if (wasOpen)
             Database::reconnectIfLost(q.driver());
         if (DbError::kindOf(e) == DbError::Kind::Damaged)
@@ -115,8 +125,14 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
     if (d == 0) {
         Database::reopenIfDropped(m_db);
         const bool wasOpen = m_db.isOpen();
+        Database::StatementWatch watch(m_db.driver());
         if (!m_db.transaction()) {
             const QSqlError e = m_db.lastError();
+            if (watch.finish()) {
+                Database::abandon(m_db.driver());
+                throw DbError(DbError::noAnswerMessage(Database::describe(m_db.driver())),
+                              DbError::Kind::Timeout);
+            }
             if (wasOpen)
                 Database::reconnectIfLost(m_db.driver());
             throw DbError(e, Database::describe(m_db.driver()));
@@ -138,12 +154,44 @@ void Transaction::commit()
     if (m_done)
         return;
     m_done = true;
-    if (m_owner && !m_db.commit()) {
+    if (!m_owner)
+        return;
+    Database::StatementWatch watch(m_db.driver());
+    if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();
+        if (watch.finish()) {
+            Database::abandon(m_db.driver());
+            throw DbError(DbError::noAnswerMessage(Database::describe(m_db.driver()), true),
+                          DbError::Kind::Timeout);
+        }
         if (!Database::reconnectIfLost(m_db.driver()))
             m_db.rollback();
         if (DbError::kindOf(e) == DbError::Kind::Damaged)
             Database::markDamaged(m_db.driver());
         throw DbError(e, Database::describe(m_db.driver()));
     }
+}
+
+namespace
+{
+// Raised bounds per connection name, so nested scopes keep the outer one.
+QHash<QString, int> &raisedDepth()
+{
+    thread_local QHash<QString, int> d;
+    return d;
+}
+} // namespace
+
+LongStatement::LongStatement(QSqlDatabase db, int ms) : m_db(std::move(db))
+{
+    int &d = raisedDepth()[m_db.connectionName()];
+    if (d == 0)
+        m_raised = Database::setStatementBound(m_db, ms);
+    ++d;
+}
+
+LongStatement::~LongStatement()
+{
+    if (--raisedDepth()[m_db.connectionName()] == 0 && m_raised)
+        Database::setStatementBound(m_db, 0);
 }

@@ -28,6 +28,29 @@ QVariant scalar(const QSqlDatabase &db, const QString &sql, const QVariantList &
 } // namespace Sql
 
 /**
+ * Raises the statement bound of a server connection for the statements of a
+ * report, an analysis, an export or a search over a whole branch, that may
+ * rightly run longer than a desk's ordinary statement; the configured bound
+ * comes back when the scope ends. Nested scopes keep the outer one's. Does
+ * nothing on the embedded file.
+ */
+class LongStatement
+{
+public:
+    /** The bound a long statement gets unless told otherwise: ten minutes. */
+    static constexpr int kDefaultMs = 600000;
+
+    explicit LongStatement(QSqlDatabase db, int ms = kDefaultMs);
+    ~LongStatement();
+    LongStatement(const LongStatement &) = delete;
+    LongStatement &operator=(const LongStatement &) = delete;
+
+private:
+    QSqlDatabase m_db;
+    bool m_raised = false;
+};
+
+/**
  * A scoped transaction: commit() makes the work permanent; leaving the scope
  * without it rolls back. Nested use on one connection joins the outer one.
  */

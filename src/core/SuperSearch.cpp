@@ -350,7 +350,9 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
     if (goods.isOpen())
         goods.close();
     // The values stay with the dataset: the query window's refresh runs the
-    // same search again.
+    // same search again. A search over a whole branch may run longer than an
+    // ordinary statement.
+    LongStatement longer(QSqlDatabase::database(goods.connectionName(), false));
     goods.open(s.sql, s.params);
     CombinedSearch::Outcome out;
     out.found = !goods.isEmpty();

@@ -13,6 +13,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
+#include "Sql.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -219,6 +220,8 @@ void AnalysisWindow::bsSkinSpbtnFindClick()
     // A failure shows its reason through the button's guard, which also hides the indicator.
     BusyIndicator busy;
     ds->close();
+    // An analysis reads a whole branch: longer than an ordinary statement.
+    LongStatement longer(QSqlDatabase::database(ds->connectionName(), false));
     ds->open(Analysis::statement(layout, c, CurrentUser::branch()));
     if (ds->isEmpty()) {
         BusyIndicator::hideAll();

@@ -17,6 +17,7 @@
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ReportPreview.h"
+#include "Sql.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
@@ -164,6 +165,8 @@ void TRepPrint::bsSkinSpbtnFindClick()
         BusyIndicator busy;
         const Money::Query q = CombinedReport::statement(CurrentUser::branch(), from, to);
         DataSet rows;
+        // The combined report covers a whole period.
+        LongStatement longer(QSqlDatabase::database(rows.connectionName(), false));
         rows.open(q.sql, q.params);
         CombinedReport::fill(*m_list, rows);
         m_source = QStringLiteral("录入日期：") + MoneyTotals::periodText(from, to);

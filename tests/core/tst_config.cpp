@@ -35,6 +35,8 @@ private slots:
 
     void backend_data();
     void backend();
+    void serverListAndBounds_data();
+    void serverListAndBounds();
 
     void fileNameWithoutCase_data();
     void fileNameWithoutCase();
@@ -369,6 +371,43 @@ void TestConfig::backend()
     QCOMPARE(int(readMainConnection(m_dir->path()).backend), expected);
     // The name written back reads as the same backend.
     QCOMPARE(int(backendFromText(backendText(Backend(expected)))), expected);
+}
+
+void TestConfig::serverListAndBounds_data()
+{
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<QString>("portList");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("statementMs");
+    QTest::addColumn<int>("lockMs");
+
+    QTest::newRow("defaults") << QByteArray() << "" << true << 5000 << 3000;
+    QTest::newRow("one port") << QByteArray("Port=5433\n") << "5433" << true << 5000 << 3000;
+    QTest::newRow("port per host")
+        << QByteArray("HostName=a,b\nPort=5432, 5433\n") << "5432,5433" << true << 5000 << 3000;
+    // A list reaches the client library as text: nothing but numbers and commas.
+    QTest::newRow("words in the list") << QByteArray("Port=5432,5433 sslmode=disable\n")
+                                       << "5432,5433sslmode=disable" << false << 5000 << 3000;
+    QTest::newRow("bounds set") << QByteArray("StatementTimeoutMs=20000\nLockTimeoutMs=1500\n")
+                                << "" << true << 20000 << 1500;
+    // No setting turns a bound into an endless wait.
+    QTest::newRow("zero and junk keep the defaults")
+        << QByteArray("StatementTimeoutMs=0\nLockTimeoutMs=x\n") << "" << true << 5000 << 3000;
+}
+
+void TestConfig::serverListAndBounds()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(QString, portList);
+    QFETCH(bool, valid);
+    QFETCH(int, statementMs);
+    QFETCH(int, lockMs);
+    write(QStringLiteral("Quavik.ini"), "[LocalSvr]\nBackend=postgresql\n" + lines);
+    const ConnectionSettings s = readMainConnection(m_dir->path());
+    QCOMPARE(s.portList(), portList);
+    QCOMPARE(s.portListValid(), valid);
+    QCOMPARE(s.statementTimeoutMs, statementMs);
+    QCOMPARE(s.lockTimeoutMs, lockMs);
 }
 
 void TestConfig::fileNameWithoutCase_data()
