@@ -4,6 +4,7 @@
 #include "LoginInfo.h"
 #include "Procedures.h"
 #include "Sql.h"
+#include "ThrowawayCluster.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,48 +13,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include <memory>
 
 // A server that stops and comes back under a connected data module: the
 // statement that meets the lost connection is reported, the connection is
 // opened again, and the next statement works. The server is a throwaway
 // cluster of this test's own, on a free loopback port.
-namespace
-{
-
-QString pgBin()
-{
-    const QStringList versions = QDir(QStringLiteral("/usr/lib/postgresql"))
-                                     .entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    for (auto it = versions.crbegin(); it != versions.crend(); ++it) {
-        const QString bin = QStringLiteral("/usr/lib/postgresql/%1/bin").arg(*it);
-        if (QFile::exists(bin + QStringLiteral("/pg_ctl")))
-            return bin;
-    }
-    return {};
-}
-
-int freeLoopbackPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(fd);
-    return port;
-}
-
-} // namespace
-
 class TestReconnect : public QObject
 {
     Q_OBJECT
@@ -69,94 +34,46 @@ private slots:
     void dataSetWorksAgainAfterRestart();
 
 private:
-    /** Runs a server program, as the postgres account when the test runs as root. */
-    bool run(const QString &program, const QStringList &args, QString *output = nullptr);
     bool startServer();
     bool stopServer();
 
     QTemporaryDir m_dir;
-    QString m_bin;
-    QString m_data;
-    int m_port = 0;
-    bool m_running = false;
+    std::unique_ptr<ThrowawayCluster> m_server;
     TLoginInfo m_login;
     TDmQuavik *m_dm = nullptr;
     int m_id = 0;
 };
 
-bool TestReconnect::run(const QString &program, const QStringList &args, QString *output)
-{
-    QProcess p;
-    QStringList all = args;
-    QString exe = m_bin + QLatin1Char('/') + program;
-    if (::geteuid() == 0) {
-        // The server refuses to run as root.
-        all = QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"),
-                          exe} +
-              args;
-        exe = QStringLiteral("runuser");
-    }
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(exe, all);
-    if (!p.waitForFinished(120000))
-        return false;
-    if (output)
-        *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
 bool TestReconnect::startServer()
 {
-    QString out;
-    const bool ok = run(
-        QStringLiteral("pg_ctl"),
-        {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-l"),
-         m_dir.filePath(QStringLiteral("server.log")), QStringLiteral("-o"),
-         QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1").arg(m_port).arg(m_dir.path()),
-         QStringLiteral("start")},
-        &out);
-    m_running = ok;
+    const bool ok = m_server->start();
     if (!ok)
-        qWarning("%s", qPrintable(out));
+        qWarning("%s", qPrintable(m_server->output()));
     return ok;
 }
 
 bool TestReconnect::stopServer()
 {
-    const bool ok = run(QStringLiteral("pg_ctl"),
-                        {QStringLiteral("-D"), m_data, QStringLiteral("-w"), QStringLiteral("-m"),
-                         QStringLiteral("fast"), QStringLiteral("stop")});
-    if (ok)
-        m_running = false;
-    return ok;
+    return m_server->stop();
 }
 
 void TestReconnect::initTestCase()
 {
-    m_bin = pgBin();
-    if (m_bin.isEmpty())
+    if (ThrowawayCluster::bin().isEmpty())
         QSKIP("no PostgreSQL server programs installed (scripts/install-deps.sh installs them)");
     QVERIFY(m_dir.isValid());
-    if (::geteuid() == 0)
-        QVERIFY(QProcess::execute(QStringLiteral("chown"),
-                                  {QStringLiteral("postgres"), m_dir.path()}) == 0);
-    m_data = m_dir.filePath(QStringLiteral("data"));
-    QString out;
-    QVERIFY2(run(QStringLiteral("initdb"),
-                 {QStringLiteral("-D"), m_data, QStringLiteral("-U"), QStringLiteral("postgres"),
-                  QStringLiteral("--auth=trust"), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                  QStringLiteral("--locale=C"), QStringLiteral("-N")},
-                 &out),
-             qPrintable(out));
-    m_port = freeLoopbackPort();
-    QVERIFY(m_port > 0);
+    QVERIFY(ThrowawayCluster::prepareFolder(m_dir.path()));
+    m_server = std::make_unique<ThrowawayCluster>(m_dir.path(),
+                                                  m_dir.filePath(QStringLiteral("data")));
+    QVERIFY2(m_server->initdb(), qPrintable(m_server->output()));
+    QVERIFY(m_server->port() > 0);
     QVERIFY(startServer());
 
     // The schema, made the way the administration command makes it.
     ConnectionSettings s;
     s.backend = Backend::Postgres;
     s.hostName = QStringLiteral("127.0.0.1");
-    s.port = m_port;
+    s.port = m_server->port();
     s.userName = QStringLiteral("postgres");
     s.dataBase = QStringLiteral("postgres");
     QString error;
@@ -171,7 +88,7 @@ void TestReconnect::initTestCase()
     ini.write(QStringLiteral(
                   "[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\nPort=%1\nDataBase=postgres\n"
                   "User_Name=postgres\nPassword=\n")
-                  .arg(m_port)
+                  .arg(m_server->port())
                   .toUtf8());
     ini.close();
     LoginInfo = &m_login;
@@ -180,13 +97,13 @@ void TestReconnect::initTestCase()
 void TestReconnect::cleanupTestCase()
 {
     LoginInfo = nullptr;
-    if (m_running)
+    if (m_server && m_server->running())
         stopServer();
 }
 
 void TestReconnect::init()
 {
-    if (!m_running)
+    if (!m_server->running())
         QVERIFY(startServer());
     m_dm = new TDmQuavik;
     QCOMPARE(m_dm->DataModuleCreate(m_dir.path()), QString());
