@@ -6,11 +6,13 @@
 #include "Sql.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantList>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -138,6 +140,50 @@ inline bool openBenchDatabase(const QString &target, bool create = false)
         return false;
     }
     return true;
+}
+
+/** True when the main connection is on a PostgreSQL server. */
+inline bool onServer()
+{
+    return Database::main().driverName() == QLatin1String("QPSQL");
+}
+
+/**
+ * The planner's steps for \a sql with \a params on the main connection, one
+ * line each: SQLite's query plan, or PostgreSQL's plan for these values (the
+ * driver cannot prepare an EXPLAIN, so the values go in as quoted literals).
+ */
+inline QStringList planOf(const QString &sql, const QVariantList &params = {})
+{
+    const bool server = onServer();
+    QSqlQuery q(Database::main());
+    if (server) {
+        QString text = QStringLiteral("explain ");
+        bool inLiteral = false;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (c == QLatin1Char('\''))
+                inLiteral = !inLiteral;
+            if (c == QLatin1Char('?') && !inLiteral && next < params.size()) {
+                const QVariant &v = params.at(next++);
+                text += v.isNull() ? QStringLiteral("null") : quoted(v.toString());
+            } else {
+                text += c;
+            }
+        }
+        if (!q.exec(text))
+            return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    } else {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+    }
+    QStringList steps;
+    if (!server && !q.exec())
+        return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    while (q.next())
+        steps << q.value(server ? 0 : 3).toString().trimmed();
+    return steps;
 }
 
 /** Runs \a f \a repeats times and returns the median time in ms. */
