@@ -73,16 +73,21 @@ inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::fun
 /** The prefix of a benchmark database on a PostgreSQL server. */
 inline const QString kPostgresPrefix = QStringLiteral("postgres://");
 
+/** The prefix of a server database given by the folder of its Quavik.ini. */
+inline const QString kIniPrefix = QStringLiteral("ini:");
+
 /** True when \a target names a database on a PostgreSQL server rather than a file. */
 inline bool isPostgresTarget(const QString &target)
 {
-    return target.startsWith(kPostgresPrefix);
+    return target.startsWith(kPostgresPrefix) || target.startsWith(kIniPrefix);
 }
 
 /**
  * The connection settings of the benchmark database \a target: a SQLite file
- * path, or a server database as postgres://[user@]host[:port]/database. The
- * password is never part of the target: it comes from PGPASSWORD. Statements
+ * path, a server database as postgres://[user@]host[:port]/database, or the
+ * server database of the desk's own settings as ini:<folder of Quavik.ini>.
+ * The password is never part of the target: it comes from PGPASSWORD, or
+ * from the desk's settings for ini:. Statements
  * on the server get no time bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so
  * that a slow statement gives a figure instead of an error. Returns false with
  * the reason in \a error for a target it cannot read.
@@ -94,6 +99,16 @@ inline bool benchSettings(const QString &target, ConnectionSettings *s, QString 
         s->hostName = QStringLiteral("localhost");
         s->userName = QStringLiteral("bench");
         s->dataBase = target;
+        return true;
+    }
+    if (target.startsWith(kIniPrefix)) {
+        const QString folder = target.mid(kIniPrefix.size());
+        *s = readMainConnection(folder);
+        if (s->backend != Backend::Postgres || !s->complete()) {
+            *error = QStringLiteral("%1/Quavik.ini names no PostgreSQL database").arg(folder);
+            return false;
+        }
+        s->statementTimeoutMs = qEnvironmentVariableIntValue("QUAVIK_BENCH_PG_TIMEOUT_MS");
         return true;
     }
     const QUrl url(target);
@@ -119,7 +134,8 @@ inline bool benchSettings(const QString &target, ConnectionSettings *s, QString 
 /** Returns \a target as it may be printed (a file path, or the server target; never a password). */
 inline QString describeTarget(const QString &target)
 {
-    return isPostgresTarget(target) ? QUrl(target).toDisplayString(QUrl::RemovePassword) : target;
+    return target.startsWith(kPostgresPrefix) ? QUrl(target).toDisplayString(QUrl::RemovePassword)
+                                               : target;
 }
 
 /**

@@ -2,8 +2,10 @@
 // file (bench/data/big.db), so that the benchmarks can run on the server too.
 //
 //   load_pg <file.db> postgres://[user@]host[:port]/database
+//   load_pg <file.db> ini:<folder of a Quavik.ini naming a PostgreSQL database>
 //
-// The password comes from PGPASSWORD and is never printed. The tables are made
+// The password comes from PGPASSWORD, or from the ini file, and is never
+// printed. The tables are made
 // by the program's own schema code, so they are exactly what a desk works on.
 // The secondary indexes are held back while the rows go in by COPY (text
 // format) and made afterwards; then the identity counters are set past the
@@ -49,7 +51,9 @@ public:
     explicit Server(const ConnectionSettings &s)
     {
         const QByteArray host = s.hostName.toUtf8();
-        const QByteArray port = s.port > 0 ? QByteArray::number(s.port) : QByteArray();
+        // One port, or one per host of a server list; the server that takes writes.
+        const QByteArray port = s.portList().toUtf8();
+        const bool hostList = s.hostName.contains(QLatin1Char(','));
         const QByteArray user = s.userName.toUtf8();
         const QByteArray db = s.dataBase.toUtf8();
         const QByteArray password = s.password.toUtf8();
@@ -60,6 +64,10 @@ public:
         if (!port.isEmpty()) {
             keys.push_back("port");
             values.push_back(port.constData());
+        }
+        if (hostList) {
+            keys.push_back("target_session_attrs");
+            values.push_back("read-write");
         }
         if (!password.isEmpty()) {
             keys.push_back("password");
@@ -327,7 +335,8 @@ int main(int argc, char **argv)
     const QStringList a = app.arguments();
     if (a.size() != 3 || !isPostgresTarget(a.at(2))) {
         std::fprintf(stderr, "usage: load_pg <file.db> postgres://[user@]host[:port]/database\n"
-                             "  (the password, when one is needed, in PGPASSWORD)\n");
+                             "       load_pg <file.db> ini:<folder of Quavik.ini>\n"
+                             "  (the password, when one is needed, in PGPASSWORD or the ini file)\n");
         return 2;
     }
     const QString filePath = a.at(1);

@@ -76,7 +76,7 @@ if [ "$BACKEND" = postgres ]; then
     echo "throwaway PostgreSQL cluster on 127.0.0.1:$PG_PORT"
   fi
   PG_DB="${QUAVIK_BENCH_PG_DB:-quavik_bench}"
-  pg() { psql -X -q -v ON_ERROR_STOP=1 -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d postgres "$@"; }
+  pg() { PGOPTIONS="-c client_min_messages=warning ${PGOPTIONS:-}" psql -X -q -v ON_ERROR_STOP=1 -h "$PG_HOST" -p "$PG_PORT" -U "$PG_USER" -d postgres "$@"; }
   pgurl() { echo "postgres://$PG_USER@$PG_HOST:$PG_PORT/$1"; }
   # psql's variables reach only statements read from standard input.
   exists="$(echo "select 1 from pg_database where datname = :'db'" | pg -At -v db="$PG_DB")"
