@@ -257,7 +257,34 @@ void appendEscaped(std::string &out, const char *s, int n)
 struct Column {
     QString name;
     Kind kind;
+    int scale = -1; // digits after the point a numeric column keeps; -1: any
 };
+
+// The scale of a server type such as "numeric(10,1)"; -1 when it has none.
+int scaleOf(const QString &serverType)
+{
+    const int comma = serverType.indexOf(QLatin1Char(','));
+    if (!serverType.startsWith(QLatin1String("numeric(")) || comma < 0)
+        return -1;
+    return serverType.mid(comma + 1).chopped(1).toInt();
+}
+
+// The digits after the point of the decimal text \a s ("12.50" has one,
+// "1.5e-05" six), trailing zeros not counted.
+int fractionDigits(QByteArray s)
+{
+    int exponent = 0;
+    const int e = int(qMax(s.indexOf('e'), s.indexOf('E')));
+    if (e >= 0) {
+        exponent = s.mid(e + 1).toInt();
+        s.truncate(e);
+    }
+    const int dot = int(s.indexOf('.'));
+    QByteArray fraction = dot >= 0 ? s.mid(dot + 1) : QByteArray();
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    return qMax(0, int(fraction.size()) - exponent);
+}
 
 /**
  * Appends the value of column \a i of the current row of \a st as a COPY
@@ -302,9 +329,13 @@ void appendValue(std::string &out, sqlite3_stmt *st, int i, const Column &col,
             out += std::to_string(qint64(d));
             return;
         }
-        // SQLite's own text of a real is the shortest that reads back the same
-        // (at most 15 digits), which is the decimal the desk wrote.
-        out += reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        // SQLite's own text of a real has at most 15 significant digits,
+        // which gives back the decimal the desk wrote; a value with more
+        // decimals than the server column keeps would be rounded there.
+        const QByteArray t(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        if (col.scale >= 0 && fractionDigits(t) > col.scale)
+            refuse("more decimals than the server column keeps");
+        out.append(t.constData(), size_t(t.size()));
         return;
     }
     // Text (or a blob in a text column): UTF-8 as it stands.
@@ -319,6 +350,8 @@ void appendValue(std::string &out, sqlite3_stmt *st, int i, const Column &col,
             t.toDouble(&ok);
         if (!ok)
             refuse("a text in a number column");
+        if (col.kind == Kind::Numeric && col.scale >= 0 && fractionDigits(t) > col.scale)
+            refuse("more decimals than the server column keeps");
         out.append(t.constData(), size_t(t.size()));
         return;
     }
@@ -385,7 +418,7 @@ int main(int argc, char **argv)
         for (const QStringList &r : columnRows) {
             if (!columns.contains(r.at(0)))
                 tables.append(r.at(0));
-            columns[r.at(0)].append({r.at(1), kindOf(r.at(2))});
+            columns[r.at(0)].append({r.at(1), kindOf(r.at(2)), scaleOf(r.at(2))});
         }
 
         // The file's tables and columns, by lower-case name (the server folds them).
