@@ -87,10 +87,10 @@ inline bool isPostgresTarget(const QString &target)
  * path, a server database as postgres://[user@]host[:port]/database, or the
  * server database of the desk's own settings as ini:<folder of Quavik.ini>.
  * The password is never part of the target: it comes from PGPASSWORD, or
- * from the desk's settings for ini:. Statements
- * on the server get no time bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so
- * that a slow statement gives a figure instead of an error. Returns false with
- * the reason in \a error for a target it cannot read.
+ * from the desk's settings for ini:. Statements on the server get no time
+ * bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so that a slow statement gives
+ * a figure instead of an error. Returns false with the reason in \a error for
+ * a target it cannot read.
  */
 inline bool benchSettings(const QString &target, ConnectionSettings *s, QString *error)
 {

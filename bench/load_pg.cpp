@@ -5,12 +5,12 @@
 //   load_pg <file.db> ini:<folder of a Quavik.ini naming a PostgreSQL database>
 //
 // The password comes from PGPASSWORD, or from the ini file, and is never
-// printed. The tables are made
-// by the program's own schema code, so they are exactly what a desk works on.
-// The secondary indexes are held back while the rows go in by COPY (text
-// format) and made afterwards; then the identity counters are set past the
-// highest key the file ever handed out, the tables are vacuumed and analysed,
-// and the row counts of both sides are compared.
+// printed. The tables are made by the program's own schema code, so they are
+// exactly what a desk works on. In one transaction the secondary indexes are
+// held back and the triggers are off while the rows go in by COPY (text
+// format), and the indexes are made afterwards; then the identity counters
+// are set past the highest key the file ever handed out, the tables are
+// vacuumed and analysed, and the row counts of both sides are compared.
 
 #include "BenchSupport.h"
 #include "Config.h"
@@ -439,8 +439,16 @@ int main(int argc, char **argv)
             "where n.nspname = current_schema() and tc.relkind = 'r' "
             "and not exists (select 1 from pg_constraint k where k.conindid = i.indexrelid) "
             "order by ic.relname"));
+        // One transaction from here to the made indexes: a load that stops
+        // halfway leaves the empty tables, indexes and triggers as they were.
+        pg.exec(QStringLiteral("begin"));
         for (const QStringList &ix : indexes)
             pg.exec(QStringLiteral("drop index %1").arg(ix.at(0)));
+        // The file's rows hold what the triggers wrote when they went in (a
+        // user's rights row, a deleted consignment's copy): COPY fires row
+        // triggers, so they are off while it runs.
+        for (const QString &table : tables)
+            pg.exec(QStringLiteral("alter table %1 disable trigger user").arg(pg.ident(table)));
 
         // The rows.
         QElapsedTimer copyTime;
@@ -525,6 +533,9 @@ int main(int argc, char **argv)
         for (const QStringList &ix : indexes)
             pg.exec(ix.at(1));
         const double indexSeconds = indexTime.elapsed() / 1000.0;
+        for (const QString &table : tables)
+            pg.exec(QStringLiteral("alter table %1 enable trigger user").arg(pg.ident(table)));
+        pg.exec(QStringLiteral("commit"));
 
         // Each identity counter past the highest key the file handed out,
         // deleted rows included (SQLite's autoincrement never hands one out twice).

@@ -41,6 +41,11 @@ update GoodsInfo set Remark = '' where NumID = 4;
 update GoodsInfo set Remark = null, GoodsCount = null where NumID = 5;
 update GoodsInfo set GoodsWeight = 12.5, SPercentage = 0.07, ServiceCharge = 100000 where NumID = 6;
 delete from GoodsInfo where NumID = (select max(NumID) from GoodsInfo);
+insert into UserInfo (LoginName, UserName, Addr) values ('boss', '老板', '总部');
+update UserPower set faxinput = 1 where UserName = '老板';
+-- An old file's user whose rights row is gone: the copy keeps it so.
+insert into UserInfo (LoginName, UserName, Addr) values ('clerk', '文员', '总部');
+delete from UserPower where UserName = '文员';
 SQL
 pg -c "create database $DB"
 settings "$DIR/ini" "$DB"
@@ -57,6 +62,8 @@ s() { sqlite3 "$DIR/f.db" "$1"; }
 [ "$(q "select Remark is null and GoodsCount is null from GoodsInfo where NumID = 5")" = t ] || fail "NULL"
 [ "$(q "select GoodsWeight = 12.5 and SPercentage = 0.07 and ServiceCharge = 100000 from GoodsInfo where NumID = 6")" = t ] ||
   fail "decimals"
+# The rights rows as the file has them, not as the triggers would make them.
+[ "$(q "select string_agg(UserName || ':' || faxinput, ',') from UserPower")" = "老板:1" ] || fail "rights rows"
 # Every row's keys, texts and amounts.
 cols="NumID, Addr, Consign, Waybill, InputDate, ArrivedState, FlowNote"
 diff <(s "select $cols from GoodsInfo order by NumID") <(q "select $cols from GoodsInfo order by NumID") >/dev/null ||
