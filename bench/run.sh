@@ -118,12 +118,23 @@ else
   drop_copy() { :; }
 fi
 
+# Runs a benchmark that writes (its first argument the database) on a copy:
+# one copy of the file for all of them on SQLite (each rolls back or takes
+# fresh rows), a fresh one each on the server.
+on_copy() {
+  local program="$1" target
+  shift
+  target="$(fresh_copy)"
+  "$program" "$target" "$@"
+  drop_copy
+}
+
 only bench_open && "$BIN/bench_open" "$READ_TARGET" "${QUAVIK_BENCH_DELAY:-7}" "${QUAVIK_BENCH_REPEATS:-5}"
 # On the server the message poll writes its messages into the database and
 # rolls them back: a copy of its own.
 if only bench_analysis; then
   if [ "$BACKEND" = postgres ]; then
-    "$BIN/bench_analysis" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-5}"; drop_copy
+    on_copy "$BIN/bench_analysis" "${QUAVIK_BENCH_REPEATS:-5}"
   else
     "$BIN/bench_analysis" "$DB" "${QUAVIK_BENCH_REPEATS:-5}"
   fi
@@ -134,16 +145,16 @@ only bench_stats && "$BIN/bench_stats" "$READ_TARGET" "${QUAVIK_BENCH_REPEATS:-5
 # The exception categories of one branch: the screen's 90 days, then every day.
 only bench_exceptions && "$BIN/bench_exceptions" "$READ_TARGET" "${QUAVIK_BENCH_REPEATS:-5}" 90
 only bench_grid && "$BIN/bench_grid" "$READ_TARGET" "${QUAVIK_BENCH_GRID_REPEATS:-3}"
-only bench_delivery && { "$BIN/bench_delivery" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-7}"; drop_copy; }
+only bench_delivery && on_copy "$BIN/bench_delivery" "${QUAVIK_BENCH_REPEATS:-7}"
 # Each round takes 8,000 fresh unconfirmed rows of the head office.
-only bench_arrival && { "$BIN/bench_arrival" "$(fresh_copy)" 2000 "${QUAVIK_BENCH_ARRIVAL_REPEATS:-3}"; drop_copy; }
+only bench_arrival && on_copy "$BIN/bench_arrival" 2000 "${QUAVIK_BENCH_ARRIVAL_REPEATS:-3}"
 # Car matching rolls each run back.
-only bench_dispatch && { "$BIN/bench_dispatch" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-5}" 500; drop_copy; }
+only bench_dispatch && on_copy "$BIN/bench_dispatch" "${QUAVIK_BENCH_REPEATS:-5}" 500
 # Cash cancellation and sign-off of 500 numbers, rolled back likewise.
-only bench_cancellation && { "$BIN/bench_cancellation" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-5}" 500; drop_copy; }
-only bench_signoff && { "$BIN/bench_signoff" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-5}" 500; drop_copy; }
+only bench_cancellation && on_copy "$BIN/bench_cancellation" "${QUAVIK_BENCH_REPEATS:-5}" 500
+only bench_signoff && on_copy "$BIN/bench_signoff" "${QUAVIK_BENCH_REPEATS:-5}" 500
 # Confirmation and settlement of 2,000 consignments, rolled back likewise.
-only bench_money && { "$BIN/bench_money" "$(fresh_copy)" "${QUAVIK_BENCH_REPEATS:-5}" 2000; drop_copy; }
+only bench_money && on_copy "$BIN/bench_money" "${QUAVIK_BENCH_REPEATS:-5}" 2000
 
 # A full sheet exported against plain writes of the same bytes (no database).
 only bench_export && "$BIN/bench_export" "${QUAVIK_BENCH_REPEATS:-5}"
@@ -152,7 +163,7 @@ only bench_export && "$BIN/bench_export" "${QUAVIK_BENCH_REPEATS:-5}"
 # writes into a fresh copy.
 if only bench_entry; then
   if [ "$BACKEND" = postgres ]; then
-    "$BIN/bench_entry" "$(fresh_copy)" "${QUAVIK_BENCH_ENTRIES:-1000}"; drop_copy
+    on_copy "$BIN/bench_entry" "${QUAVIK_BENCH_ENTRIES:-1000}"
   else
     "$BIN/bench_entry" "$DB" "${QUAVIK_BENCH_ENTRIES:-1000}"
   fi
