@@ -6,11 +6,14 @@
 #include "Sql.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantList>
 #include <QFile>
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,26 +70,136 @@ inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::fun
     return medians;
 }
 
+/** The prefix of a benchmark database on a PostgreSQL server. */
+inline const QString kPostgresPrefix = QStringLiteral("postgres://");
+
+/** The prefix of a server database given by the folder of its Quavik.ini. */
+inline const QString kIniPrefix = QStringLiteral("ini:");
+
+/** True when \a target names a database on a PostgreSQL server rather than a file. */
+inline bool isPostgresTarget(const QString &target)
+{
+    return target.startsWith(kPostgresPrefix) || target.startsWith(kIniPrefix);
+}
+
 /**
- * Opens the benchmark database file \a path as the main connection (an
- * existing file only, unless \a create). Prints the reason and returns false
- * when it cannot.
+ * The connection settings of the benchmark database \a target: a SQLite file
+ * path, a server database as postgres://[user@]host[:port]/database, or the
+ * server database of the desk's own settings as ini:<folder of Quavik.ini>.
+ * The password is never part of the target: it comes from PGPASSWORD, or
+ * from the desk's settings for ini:. Statements on the server get no time
+ * bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so that a slow statement gives
+ * a figure instead of an error. Returns false with the reason in \a error for
+ * a target it cannot read.
  */
-inline bool openBenchDatabase(const QString &path, bool create = false)
+inline bool benchSettings(const QString &target, ConnectionSettings *s, QString *error)
+{
+    if (!isPostgresTarget(target)) {
+        s->backend = Backend::Sqlite;
+        s->hostName = QStringLiteral("localhost");
+        s->userName = QStringLiteral("bench");
+        s->dataBase = target;
+        return true;
+    }
+    if (target.startsWith(kIniPrefix)) {
+        const QString folder = target.mid(kIniPrefix.size());
+        *s = readMainConnection(folder);
+        if (s->backend != Backend::Postgres || !s->complete()) {
+            *error = QStringLiteral("%1/Quavik.ini names no PostgreSQL database").arg(folder);
+            return false;
+        }
+        s->statementTimeoutMs = qEnvironmentVariableIntValue("QUAVIK_BENCH_PG_TIMEOUT_MS");
+        return true;
+    }
+    const QUrl url(target);
+    const QString db = url.path().mid(1);
+    if (!url.isValid() || url.host().isEmpty() || db.isEmpty() || db.contains(QLatin1Char('/')) ||
+        !url.password().isEmpty()) {
+        *error = QStringLiteral("expected postgres://[user@]host[:port]/database "
+                                "(the password in PGPASSWORD)");
+        return false;
+    }
+    s->backend = Backend::Postgres;
+    s->hostName = url.host();
+    s->port = url.port(0);
+    s->dataBase = db;
+    s->userName = url.userName().isEmpty() ? qEnvironmentVariable("PGUSER", QStringLiteral("postgres"))
+                                           : url.userName();
+    s->password = qEnvironmentVariable("PGPASSWORD");
+    s->statementTimeoutMs = qEnvironmentVariableIntValue("QUAVIK_BENCH_PG_TIMEOUT_MS");
+    s->lockTimeoutMs = 10000;
+    return true;
+}
+
+/** Returns \a target as it may be printed (a file path, or the server target; never a password). */
+inline QString describeTarget(const QString &target)
+{
+    return target.startsWith(kPostgresPrefix) ? QUrl(target).toDisplayString(QUrl::RemovePassword)
+                                               : target;
+}
+
+/**
+ * Opens the benchmark database \a target as the main connection: a SQLite
+ * file (an existing one only, unless \a create) or a server database (see
+ * benchSettings()). Prints the reason and returns false when it cannot.
+ */
+inline bool openBenchDatabase(const QString &target, bool create = false)
 {
     ConnectionSettings s;
-    s.backend = Backend::Sqlite;
-    s.hostName = QStringLiteral("localhost");
-    s.userName = QStringLiteral("bench");
-    s.dataBase = path;
     QString error;
-    if ((!create && !QFile::exists(path)) ||
+    const bool server = isPostgresTarget(target);
+    if (!benchSettings(target, &s, &error) || (!server && !create && !QFile::exists(target)) ||
         !Database::open(s, Database::kMain, Database::Kind::Main, &error,
                         create ? Database::Mode::Prepare : Database::Mode::Existing)) {
-        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(path), qPrintable(error));
+        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(describeTarget(target)),
+                     qPrintable(error));
         return false;
     }
     return true;
+}
+
+/** True when the main connection is on a PostgreSQL server. */
+inline bool onServer()
+{
+    return Database::main().driverName() == QLatin1String("QPSQL");
+}
+
+/**
+ * The planner's steps for \a sql with \a params on the main connection, one
+ * line each: SQLite's query plan, or PostgreSQL's plan for these values (the
+ * driver cannot prepare an EXPLAIN, so the values go in as quoted literals).
+ */
+inline QStringList planOf(const QString &sql, const QVariantList &params = {})
+{
+    const bool server = onServer();
+    QSqlQuery q(Database::main());
+    if (server) {
+        QString text = QStringLiteral("explain ");
+        bool inLiteral = false;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (c == QLatin1Char('\''))
+                inLiteral = !inLiteral;
+            if (c == QLatin1Char('?') && !inLiteral && next < params.size()) {
+                const QVariant &v = params.at(next++);
+                text += v.isNull() ? QStringLiteral("null") : quoted(v.toString());
+            } else {
+                text += c;
+            }
+        }
+        if (!q.exec(text))
+            return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    } else {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+    }
+    QStringList steps;
+    if (!server && !q.exec())
+        return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    while (q.next())
+        steps << q.value(server ? 0 : 3).toString().trimmed();
+    return steps;
 }
 
 /** Runs \a f \a repeats times and returns the median time in ms. */
