@@ -74,7 +74,9 @@ void measure(const char *label, const QString &sql, int repeats)
     long memPerRow = 0;
     for (int i = 0; i < repeats; ++i) {
         bare.push_back(bareQuery(sql, &rows));
+        // Read whole, as the result was before it could be read apart.
         DataSet *set = DmQuavik->SmpDsGoodsInfo;
+        set->setIncremental(false);
         set->close();
         const long before = rssKb();
         QElapsedTimer t;
@@ -85,9 +87,50 @@ void measure(const char *label, const QString &sql, int repeats)
             memPerRow = (rssKb() - before) * 1024 / set->rowCount();
         set->close();
     }
+    DmQuavik->SmpDsGoodsInfo->setIncremental(true);
     const double b = median(bare), d = median(ds);
     std::printf("%-34s rows %7d  bare %9.2f ms  dataset %9.2f ms  ratio %.2fx  memory %ld B/row\n",
                 label, rows, b, d, d / b, memPerRow);
+}
+
+// The query window's dataset on a large result: the time until open()
+// returns with the first screen, against the bare statement's first row in
+// the same run; then, once, the time to read it whole and the memory it holds.
+void firstScreen(const char *label, const QString &sql, int repeats)
+{
+    DataSet *set = DmQuavik->SmpDsGoodsInfo;
+    set->setIncremental(true);
+    std::vector<double> bareFirst, first;
+    for (int i = 0; i < repeats; ++i) {
+        {
+            QElapsedTimer t;
+            t.start();
+            QSqlQuery q(Database::main());
+            q.setForwardOnly(true);
+            q.exec(sql);
+            q.next();
+            bareFirst.push_back(t.nsecsElapsed() / 1e6);
+        }
+        set->close();
+        QElapsedTimer t;
+        t.start();
+        set->open(sql);
+        first.push_back(t.nsecsElapsed() / 1e6);
+        set->close();
+    }
+    set->close();
+    const long before = rssKb();
+    QElapsedTimer t;
+    t.start();
+    set->open(sql);
+    set->fetchAll();
+    const double whole = t.nsecsElapsed() / 1e6;
+    const int rows = set->rowCount();
+    const long perRow = rows > 0 ? (rssKb() - before) * 1024 / rows : 0;
+    set->close();
+    std::printf("%-34s rows %7d  first screen %7.2f ms (bare first row %7.2f ms)  whole %9.2f ms  "
+                "memory %ld B/row\n",
+                label, rows, median(first), median(bareFirst), whole, perRow);
 }
 
 } // namespace
@@ -158,5 +201,12 @@ int main(int argc, char **argv)
     // itself costs little and the figures show the fetching.
     const QString big = QStringLiteral("select * from GoodsInfoSubView where NumID <= 100000");
     measure("100,000-row result", big, qMax(1, repeats / 2));
+
+    // Large results as the query window opens them.
+    firstScreen("first screen, 100,000 rows", big, repeats);
+    firstScreen("first screen, busiest branch",
+                CombinedSearch::goodsSearchSql(addr, QString()), repeats);
+    firstScreen("first screen, whole table",
+                QStringLiteral("select * from GoodsInfoSubView"), repeats);
     return 0;
 }

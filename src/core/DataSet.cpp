@@ -517,11 +517,46 @@ private:
     }
 
     // Texts that repeat within a column are kept once; a column whose texts
-    // turn out mostly different stops being looked up.
+    // turn out mostly different stops being looked up. The look-up is an
+    // open table of the texts' addresses with a hash cheap enough to be paid
+    // for every short text of a large result.
     struct SharedTexts {
-        QHash<QStringView, const char16_t *> texts;
+        std::vector<const char16_t *> table; // a power of two of them
+        int count = 0;
         int seen = 0;
         bool off = false;
+
+        static quint64 hash(QStringView s)
+        {
+            quint64 h = 0xcbf29ce484222325ull;
+            for (const QChar c : s)
+                h = (h ^ c.unicode()) * 0x100000001b3ull;
+            return h ^ (h >> 29);
+        }
+        // The slot holding \a s, or the empty one where it belongs.
+        const char16_t *&find(QStringView s)
+        {
+            if (table.empty())
+                table.assign(64, nullptr);
+            const size_t mask = table.size() - 1;
+            for (size_t i = size_t(hash(s)) & mask;; i = (i + 1) & mask) {
+                const char16_t *&slot = table[i];
+                if (!slot || (textLength(slot) == quint32(s.size()) &&
+                              std::memcmp(slot, s.utf16(), size_t(s.size()) * 2) == 0))
+                    return slot;
+            }
+        }
+        void add(const char16_t *&slot, const char16_t *text)
+        {
+            slot = text;
+            if (++count * 2 <= int(table.size()))
+                return;
+            std::vector<const char16_t *> old(table.size() * 2, nullptr);
+            old.swap(table);
+            for (const char16_t *t : old)
+                if (t)
+                    find(QStringView(t, qsizetype(textLength(t)))) = t;
+        }
     };
     static constexpr qsizetype kSharedLength = 32;
     static constexpr int kSharedTrial = 256;
@@ -535,18 +570,16 @@ private:
         SharedTexts *shared =
             field < int(m_shared.size()) && s.size() <= kSharedLength ? &m_shared[size_t(field)]
                                                                        : nullptr;
-        if (shared && !shared->off) {
-            const char16_t *p;
-            const auto it = shared->texts.constFind(QStringView(s));
-            if (it != shared->texts.constEnd()) {
-                p = it.value();
-            } else {
+        if (shared && !shared->off && !s.isEmpty()) {
+            const char16_t *&slot = shared->find(s);
+            const char16_t *p = slot;
+            if (!p) {
                 p = copyText(s);
-                shared->texts.insert(QStringView(p, s.size()), p);
+                shared->add(slot, p);
             }
-            if (++shared->seen == kSharedTrial && shared->texts.size() > kSharedTrial / 4) {
+            if (++shared->seen == kSharedTrial && shared->count > kSharedTrial / 4) {
                 shared->off = true;
-                shared->texts = {};
+                shared->table = {};
             }
             return tagged(TagText, quint64(reinterpret_cast<quintptr>(p)));
         }

@@ -582,10 +582,25 @@ QStringList mainV9(Backend)
             QStringLiteral("create index if not exists ix_DeleteInfo_Waybill on DeleteInfo (Waybill)")};
 }
 
+// Version 10: a whole branch's list in the query window's order streams from
+// an index, so that its first rows show before the last one is found.
+QStringList mainV10(Backend b)
+{
+    QStringList out = {QStringLiteral("create index if not exists "
+                                      "ix_GoodsInfo_Addr_Consign_InputDate "
+                                      "on GoodsInfo (Addr, Consign, InputDate)")};
+    // SQLite's planner knows an index only from its statistics; without them
+    // it would take any index on the branch and sort.
+    if (b == Backend::Sqlite)
+        out << QStringLiteral("analyze ix_GoodsInfo_Addr_Consign_InputDate")
+            << QStringLiteral("analyze ix_GoodsInfo_Addr_curstel");
+    return out;
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,
-                                          mainV5, mainV6, mainV7, mainV8, mainV9};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5,
+                                          mainV6, mainV7, mainV8, mainV9, mainV10};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }
