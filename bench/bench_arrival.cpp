@@ -179,6 +179,8 @@ int main(int argc, char **argv)
         // The routine: open the list, start on its first row, run the batch.
         goods->close();
         goods->open(kList.arg(rows), {addr, after});
+        // The whole list, as the desk has it once it is read.
+        goods->fetchAll();
         if (goods->rowCount() < rows) {
             std::fprintf(stderr, "only %d rows left\n", goods->rowCount());
             return 1;

@@ -65,7 +65,9 @@ int main(int argc, char **argv)
         ds->close();
         QElapsedTimer t;
         t.start();
+        // The whole result, as the desk holds it once it is read.
         ds->open(sql);
+        ds->fetchAll();
         openOnly.push_back(t.nsecsElapsed() / 1e6);
         ds->close();
 
@@ -78,6 +80,8 @@ int main(int argc, char **argv)
         ds->open(sql);
         grid.setDataSet(ds);
         grid.viewport()->repaint();
+        // The rest arrives while the first screen is shown.
+        ds->fetchAll();
         QScrollBar *bar = grid.verticalScrollBar();
         for (int step = 0; step <= 200; ++step) {
             bar->setValue(bar->maximum() * step / 200);
