@@ -87,7 +87,6 @@ void measure(const char *label, const QString &sql, int repeats)
             memPerRow = (rssKb() - before) * 1024 / set->rowCount();
         set->close();
     }
-    DmQuavik->SmpDsGoodsInfo->setIncremental(true);
     const double b = median(bare), d = median(ds);
     std::printf("%-34s rows %7d  bare %9.2f ms  dataset %9.2f ms  ratio %.2fx  memory %ld B/row\n",
                 label, rows, b, d, d / b, memPerRow);
@@ -99,6 +98,8 @@ void measure(const char *label, const QString &sql, int repeats)
 void firstScreen(const char *label, const QString &sql, int repeats)
 {
     DataSet *set = DmQuavik->SmpDsGoodsInfo;
+    set->close();
+    set->setSql(sql);
     set->setIncremental(true);
     std::vector<double> bareFirst, first;
     for (int i = 0; i < repeats; ++i) {
@@ -114,7 +115,7 @@ void firstScreen(const char *label, const QString &sql, int repeats)
         set->close();
         QElapsedTimer t;
         t.start();
-        set->open(sql);
+        set->open();
         first.push_back(t.nsecsElapsed() / 1e6);
         set->close();
     }
@@ -122,7 +123,7 @@ void firstScreen(const char *label, const QString &sql, int repeats)
     const long before = rssKb();
     QElapsedTimer t;
     t.start();
-    set->open(sql);
+    set->open();
     set->fetchAll();
     const double whole = t.nsecsElapsed() / 1e6;
     const int rows = set->rowCount();

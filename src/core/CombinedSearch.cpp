@@ -393,10 +393,12 @@ void reopen(DataSet &goods, const QString &sql)
         goods.cancel();
     if (goods.isOpen())
         goods.close();
-    goods.setSql(QString());
+    // A search's result shows its first rows at once, however many follow.
+    goods.setSql(sql);
+    goods.setIncremental(true);
     // A search over a whole branch may run longer than an ordinary statement.
     LongStatement longer(QSqlDatabase::database(goods.connectionName(), false));
-    goods.open(sql);
+    goods.open();
 }
 
 Outcome runPlainSearch(DataSet &goods, const QString &condition, int delayDays)

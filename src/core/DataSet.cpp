@@ -1327,6 +1327,9 @@ void DataSet::setCalcFieldsHandler(CalcFieldsHandler handler)
 
 void DataSet::setSql(const QString &sql)
 {
+    // Reading apart belongs to the statement it was asked for.
+    if (sql != d->sql)
+        d->incremental = false;
     d->sql = sql;
 }
 
@@ -1420,11 +1423,15 @@ void DataSet::open(const QVariantList &params)
 
 void DataSet::open(const QString &sql, const QVariantList &params)
 {
+    const bool incremental = d->incremental;
+    if (sql != d->sql)
+        d->incremental = false;
     const QString old = std::exchange(d->sql, sql);
     try {
         open(params);
     } catch (...) {
         d->sql = old;
+        d->incremental = incremental;
         throw;
     }
 }

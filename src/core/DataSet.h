@@ -107,13 +107,16 @@ public:
     /** Closes and forgets the rows (the statement is kept). */
     void close();
     /**
-     * Lets open() show a large result before it is read to the end: the
-     * first rows are read at once, the rest on a second connection to the
-     * same database, a slice at a time while the event loop is idle (or when
-     * next() walks past the rows read). Locate, sort, last() and append()
-     * read the rest first. Only outside a transaction and on a database
-     * another connection can reach; otherwise open() reads everything as
-     * before.
+     * Lets open() show a large result of the statement now set before it is
+     * read to the end: the first rows are read at once, the rest on a
+     * second connection to the same database, made for this result, a slice
+     * at a time while the event loop is idle (or when next() walks past the
+     * rows read). Locate, sort, last() and append() read the rest first.
+     * Only outside a transaction and on a database another connection can
+     * reach; otherwise open() reads everything as before. Another statement
+     * (setSql(), open() with a statement) is read whole unless asked again:
+     * a search asks for it, a window opening one record does not pay for a
+     * second connection.
      */
     void setIncremental(bool on);
     bool incremental() const;

@@ -353,7 +353,9 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
     // same search again. A search over a whole branch may run longer than an
     // ordinary statement.
     LongStatement longer(QSqlDatabase::database(goods.connectionName(), false));
-    goods.open(s.sql, s.params);
+    goods.setSql(s.sql);
+    goods.setIncremental(true);
+    goods.open(s.params);
     CombinedSearch::Outcome out;
     out.found = !goods.isEmpty();
     if (goods.isComplete()) {

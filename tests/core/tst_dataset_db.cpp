@@ -803,8 +803,9 @@ void TestDataSet::incrementalReadsTheRestWhenNeeded()
     addManyItems();
     DataSet ds(QStringLiteral("goods"));
     ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.setSql(kSelect);
     ds.setIncremental(true);
-    ds.open(kSelect);
+    ds.open();
     QVERIFY(!ds.isComplete());
     QVERIFY(ds.rowCount() > 0 && ds.rowCount() < 1000);
     QCOMPARE(ds.value(QStringLiteral("id")).toInt(), 1);
@@ -848,9 +849,10 @@ void TestDataSet::incrementalReadsTheRestInTheBackground()
 {
     addManyItems();
     DataSet ds(QStringLiteral("goods"));
+    ds.setSql(kSelect);
     ds.setIncremental(true);
     QSignalSpy appended(&ds, &DataSet::rowsAppended);
-    ds.open(kSelect);
+    ds.open();
     const int first = ds.rowCount();
     QVERIFY(!ds.isComplete());
     QTRY_VERIFY(ds.isComplete());
@@ -864,6 +866,11 @@ void TestDataSet::incrementalReadsTheRestInTheBackground()
     }
     QCOMPARE(next, 1000);
     QCOMPARE(ds.currentRow(), 0);
+    // Another statement is read whole: a window opening its records pays
+    // for no second connection.
+    ds.open(QStringLiteral("select * from dsitem order by id desc"));
+    QVERIFY(ds.isComplete());
+    QCOMPARE(ds.rowCount(), 1000);
 }
 
 // Another connection would not see what this transaction wrote.
@@ -873,8 +880,9 @@ void TestDataSet::incrementalReadsWholeInsideTransaction()
     for (int i = 0; i < 300; ++i)
         addItem(QStringLiteral("未提交"), i, 1);
     DataSet ds(QStringLiteral("goods"));
+    ds.setSql(kSelect);
     ds.setIncremental(true);
-    ds.open(kSelect);
+    ds.open();
     QVERIFY(ds.isComplete());
     QCOMPARE(ds.rowCount(), 300);
 }
