@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QFile>
 #include <QString>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,23 +68,73 @@ inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::fun
     return medians;
 }
 
+/** The prefix of a benchmark database on a PostgreSQL server. */
+inline const QString kPostgresPrefix = QStringLiteral("postgres://");
+
+/** True when \a target names a database on a PostgreSQL server rather than a file. */
+inline bool isPostgresTarget(const QString &target)
+{
+    return target.startsWith(kPostgresPrefix);
+}
+
 /**
- * Opens the benchmark database file \a path as the main connection (an
- * existing file only, unless \a create). Prints the reason and returns false
- * when it cannot.
+ * The connection settings of the benchmark database \a target: a SQLite file
+ * path, or a server database as postgres://[user@]host[:port]/database. The
+ * password is never part of the target: it comes from PGPASSWORD. Statements
+ * on the server get no time bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so
+ * that a slow statement gives a figure instead of an error. Returns false with
+ * the reason in \a error for a target it cannot read.
  */
-inline bool openBenchDatabase(const QString &path, bool create = false)
+inline bool benchSettings(const QString &target, ConnectionSettings *s, QString *error)
+{
+    if (!isPostgresTarget(target)) {
+        s->backend = Backend::Sqlite;
+        s->hostName = QStringLiteral("localhost");
+        s->userName = QStringLiteral("bench");
+        s->dataBase = target;
+        return true;
+    }
+    const QUrl url(target);
+    const QString db = url.path().mid(1);
+    if (!url.isValid() || url.host().isEmpty() || db.isEmpty() || db.contains(QLatin1Char('/')) ||
+        !url.password().isEmpty()) {
+        *error = QStringLiteral("expected postgres://[user@]host[:port]/database "
+                                "(the password in PGPASSWORD)");
+        return false;
+    }
+    s->backend = Backend::Postgres;
+    s->hostName = url.host();
+    s->port = url.port(0);
+    s->dataBase = db;
+    s->userName = url.userName().isEmpty() ? qEnvironmentVariable("PGUSER", QStringLiteral("postgres"))
+                                           : url.userName();
+    s->password = qEnvironmentVariable("PGPASSWORD");
+    s->statementTimeoutMs = qEnvironmentVariableIntValue("QUAVIK_BENCH_PG_TIMEOUT_MS");
+    s->lockTimeoutMs = 10000;
+    return true;
+}
+
+/** Returns \a target as it may be printed (a file path, or the server target; never a password). */
+inline QString describeTarget(const QString &target)
+{
+    return isPostgresTarget(target) ? QUrl(target).toDisplayString(QUrl::RemovePassword) : target;
+}
+
+/**
+ * Opens the benchmark database \a target as the main connection: a SQLite
+ * file (an existing one only, unless \a create) or a server database (see
+ * benchSettings()). Prints the reason and returns false when it cannot.
+ */
+inline bool openBenchDatabase(const QString &target, bool create = false)
 {
     ConnectionSettings s;
-    s.backend = Backend::Sqlite;
-    s.hostName = QStringLiteral("localhost");
-    s.userName = QStringLiteral("bench");
-    s.dataBase = path;
     QString error;
-    if ((!create && !QFile::exists(path)) ||
+    const bool server = isPostgresTarget(target);
+    if (!benchSettings(target, &s, &error) || (!server && !create && !QFile::exists(target)) ||
         !Database::open(s, Database::kMain, Database::Kind::Main, &error,
                         create ? Database::Mode::Prepare : Database::Mode::Existing)) {
-        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(path), qPrintable(error));
+        std::fprintf(stderr, "cannot open %s %s\n", qPrintable(describeTarget(target)),
+                     qPrintable(error));
         return false;
     }
     return true;
