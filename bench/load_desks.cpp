@@ -69,11 +69,16 @@ namespace
 
 // --- common ------------------------------------------------------------------------------
 
-const QString kUserPrefix = QStringLiteral("负载台");
-
-QString deskUser(int desk)
+// The desks of one run are users of a name of the run's own ("负载" and the
+// run's tag), so that the check finds the lines of this run alone.
+QString runPrefix(const QString &tag)
 {
-    return kUserPrefix + QStringLiteral("%1").arg(desk, 3, 10, QLatin1Char('0'));
+    return QStringLiteral("负载") + tag + QLatin1Char('-');
+}
+
+QString deskUser(const QString &tag, int desk)
+{
+    return runPrefix(tag) + QStringLiteral("%1").arg(desk, 3, 10, QLatin1Char('0'));
 }
 
 qint64 nowMs()
@@ -81,7 +86,12 @@ qint64 nowMs()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
-bool openServer(QString *error)
+/**
+ * Opens the main connection on the server. The driver (\a prepare) brings
+ * the schema up to date first, as the administration command does; a desk
+ * finds it so.
+ */
+bool openServer(QString *error, bool prepare = false)
 {
     ConnectionSettings s;
     s.backend = Backend::Postgres;
@@ -91,7 +101,7 @@ bool openServer(QString *error)
     s.password = qEnvironmentVariable("PGPASSWORD");
     s.dataBase = qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres"));
     return Database::open(s, Database::kMain, Database::Kind::Main, error,
-                          Database::Mode::Existing);
+                          prepare ? Database::Mode::Prepare : Database::Mode::Existing);
 }
 
 QStringList branches()
@@ -118,8 +128,8 @@ struct Done {
 class Desk
 {
 public:
-    Desk(int desk, const QString &branch, quint32 seed)
-        : m_user(deskUser(desk)), m_branch(branch), m_random(seed)
+    Desk(const QString &tag, int desk, const QString &branch, quint32 seed)
+        : m_user(deskUser(tag, desk)), m_branch(branch), m_random(seed)
     {
     }
 
@@ -222,25 +232,32 @@ private:
     }
 
     /**
-     * The branch's newest consignments standing in \a state (with the
-     * further condition \a more), as the desk's list shows them; one of
-     * the first few is taken. The look-up is what the list took to load
-     * and is not counted with the action. Returns 0 when there is none.
+     * One of the branch's newest consignments meeting \a condition, taken
+     * from the list the desk read for it: a list stays on the desk's screen
+     * for 10 to 20 s while the clerk works down it, so by the time a line is
+     * acted on another desk may have acted on it already. The read of a list
+     * is what the desk took to load it and is not counted with the action.
+     * Returns 0 when the list is empty.
      */
-    qint64 pick(const QString &condition, int among = 8)
+    qint64 pick(const QString &condition, int among = 20)
     {
-        QSqlQuery q = Sql::exec(
-            Database::main(),
-            QStringLiteral("select NumID from GoodsInfo where Addr = ? and InputDate >= ? and ") +
-                condition + QStringLiteral(" order by InputDate desc limit ") +
-                QString::number(among),
-            {m_branch, m_defaults.inputFrom});
-        QList<qint64> ids;
-        while (q.next())
-            ids.append(q.value(0).toLongLong());
-        if (ids.isEmpty())
+        List &list = m_lists[condition];
+        if (list.ids.isEmpty() || nowMs() >= list.until) {
+            QSqlQuery q = Sql::exec(
+                Database::main(),
+                QStringLiteral("select NumID from GoodsInfo where Addr = ? and InputDate >= ? "
+                               "and ") +
+                    condition + QStringLiteral(" order by InputDate desc limit ") +
+                    QString::number(among),
+                {m_branch, m_defaults.inputFrom});
+            list.ids.clear();
+            while (q.next())
+                list.ids.append(q.value(0).toLongLong());
+            list.until = nowMs() + m_random.bounded(10000, 20000);
+        }
+        if (list.ids.isEmpty())
             return 0;
-        return ids.at(int(m_random.bounded(ids.size())));
+        return list.ids.takeAt(int(m_random.bounded(list.ids.size())));
     }
 
     void pickAndRun(const QString &action, Lifecycle::State state,
@@ -441,7 +458,7 @@ private:
                              Lifecycle::sql(Lifecycle::State::NotMatched) +
                              QStringLiteral(" and ") +
                              Lifecycle::condition(Lifecycle::Change::MatchCar),
-                         12);
+                         20);
                 if (id && !ids.contains(id))
                     ids.append(id);
             }
@@ -472,9 +489,15 @@ private:
         });
     }
 
+    struct List {
+        QList<qint64> ids;
+        qint64 until = 0;
+    };
+
     QString m_user;
     QString m_branch;
     QRandomGenerator m_random;
+    QMap<QString, List> m_lists;
     QStringList m_agents;
     QList<WaybillEntry::Destination> m_destinations;
     CombinedSearch::DefaultDates m_defaults;
@@ -486,9 +509,10 @@ QString clean(QString s)
     return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
-int runDesk(int desk, const QString &branch, qint64 startMs, qint64 endMs, const QString &out)
+int runDesk(const QString &tag, int desk, const QString &branch, qint64 startMs, qint64 endMs,
+            const QString &out)
 {
-    Desk d(desk, branch, quint32(desk * 7919 + 17));
+    Desk d(tag, desk, branch, quint32(desk * 7919 + 17));
     QString error;
     if (!d.setUp(&error)) {
         std::fprintf(stderr, "desk %d: %s\n", desk, qPrintable(error));
@@ -530,7 +554,7 @@ struct Figures {
  * reported, and no consignment was handed out more than once by the desks.
  * Returns the problems found (none: empty).
  */
-QStringList check(const std::vector<Done> &all)
+QStringList check(const std::vector<Done> &all, const QString &tag)
 {
     QSqlDatabase db = Database::main();
     QStringList problems;
@@ -542,11 +566,15 @@ QStringList check(const std::vector<Done> &all)
         Transaction t(db);
         QVariantList ids, actions, lines;
         for (const Done &d : all) {
-            if (d.outcome != QStringLiteral("ok") || d.line.isEmpty())
+            // Done actions with their lines, and the consignments refused:
+            // these must hold no line of this run's.
+            if (d.numId == 0 || d.outcome == QStringLiteral("error"))
                 continue;
+            if (d.outcome == QStringLiteral("ok") && d.line.isEmpty())
+                continue; // reads: nothing written
             ids.append(d.numId);
             actions.append(d.action);
-            lines.append(d.line);
+            lines.append(d.outcome == QStringLiteral("ok") ? d.line : QStringLiteral(""));
         }
         QSqlQuery q(db);
         q.prepare(QStringLiteral("insert into DeskDone (NumID, Action, Line) values (?, ?, ?)"));
@@ -557,36 +585,53 @@ QStringList check(const std::vector<Done> &all)
             throw DbError(QStringLiteral("cannot store the reported actions"));
         t.commit();
     }
-    // Each reported line, as often as reported: a line missing, doubled or
-    // written for a consignment that is gone.
+    // "How many times \a text stands in the log", in SQL both databases read.
+    const auto occurrences = [](const QString &text) {
+        return QStringLiteral("((length(g.FlowNote) - length(replace(g.FlowNote, %1, ''))) / "
+                              "length(%1))")
+            .arg(text);
+    };
+    // Each reported line as often as reported: not lost, not doubled, not
+    // written to a consignment that is gone.
     QSqlQuery q = Sql::exec(
-        db, QStringLiteral(
-                "select d.NumID, d.Line, d.reported, "
-                "coalesce((length(g.FlowNote) - length(replace(g.FlowNote, d.Line, ''))) "
-                "/ length(d.Line), -1) as found "
-                "from (select NumID, Line, count(*) as reported from DeskDone "
-                "group by NumID, Line) d left join GoodsInfo g on g.NumID = d.NumID "
-                "where coalesce((length(g.FlowNote) - length(replace(g.FlowNote, d.Line, ''))) "
-                "/ length(d.Line), -1) <> d.reported"));
+        db, QStringLiteral("select d.NumID, d.Line, d.reported, coalesce(%1, -1) "
+                           "from (select NumID, Line, count(*) as reported from DeskDone "
+                           "where Line <> '' group by NumID, Line) d "
+                           "left join GoodsInfo g on g.NumID = d.NumID "
+                           "where coalesce(%1, -1) <> d.reported")
+                .arg(occurrences(QStringLiteral("d.Line"))));
     while (q.next() && problems.size() < 20)
         problems.append(QStringLiteral("consignment %1: line \"%2\" reported %3 times, found %4")
                             .arg(q.value(0).toString(), q.value(1).toString(),
                                  q.value(2).toString(), q.value(3).toString()));
+    // Every consignment the desks acted on holds as many lines of this run
+    // as were reported done: a refused action wrote nothing.
+    QSqlQuery extra = Sql::exec(
+        db, QStringLiteral("select d.NumID, d.reported, %1 from "
+                           "(select NumID, sum(case when Line <> '' then 1 else 0 end) "
+                           "as reported from DeskDone group by NumID) d "
+                           "join GoodsInfo g on g.NumID = d.NumID where %1 <> d.reported")
+                .arg(occurrences(QStringLiteral("?"))),
+        {QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag),
+         QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag)});
+    while (extra.next() && problems.size() < 30)
+        problems.append(QStringLiteral("consignment %1: %2 lines of the desks reported, %3 found")
+                            .arg(extra.value(0).toString(), extra.value(1).toString(),
+                                 extra.value(2).toString()));
     // No consignment handed out twice: at most one collection reported for
     // it, printed once, and its log holding one hand-out line.
     const QString handOut = Lifecycle::definition(Lifecycle::Change::Dispatch).action;
     QSqlQuery twice = Sql::exec(
         db,
-        QStringLiteral("select g.NumID, g.PrintCount, "
-                       "(length(g.FlowNote) - length(replace(g.FlowNote, ?, ''))) / length(?), "
+        QStringLiteral("select g.NumID, g.PrintCount, %1, "
                        "(select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect') "
+                       "and d.Action = 'collect' and d.Line <> '') "
                        "from GoodsInfo g where g.NumID in "
-                       "(select NumID from DeskDone where Action = 'collect') and "
-                       "(coalesce(g.PrintCount,0) <> 1 or "
-                       "(length(g.FlowNote) - length(replace(g.FlowNote, ?, ''))) / length(?) <> 1 "
+                       "(select NumID from DeskDone where Action = 'collect' and Line <> '') and "
+                       "(coalesce(g.PrintCount,0) <> 1 or %2 <> 1 "
                        "or (select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect') <> 1)"),
+                       "and d.Action = 'collect' and d.Line <> '') <> 1)")
+            .arg(occurrences(QStringLiteral("?")), occurrences(QStringLiteral("?"))),
         {handOut, handOut, handOut, handOut});
     while (twice.next() && problems.size() < 40)
         problems.append(QStringLiteral("consignment %1 handed out more than once: printed %2 "
@@ -607,8 +652,10 @@ struct Options {
 bool hasStatementStatistics()
 {
     try {
-        Sql::exec(Database::main(),
-                  QStringLiteral("create extension if not exists pg_stat_statements"));
+        if (Sql::scalar(Database::main(), QStringLiteral("select count(*) from pg_extension "
+                                                         "where extname = 'pg_stat_statements'"))
+                .toInt() == 0)
+            Sql::exec(Database::main(), QStringLiteral("create extension pg_stat_statements"));
         Sql::exec(Database::main(), QStringLiteral("select pg_stat_statements_reset()"));
         return true;
     } catch (const DbError &) {
@@ -649,12 +696,16 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
     // Every desk connects before the first action: their start-up is not measured.
     const qint64 start = nowMs() + 3000 + qint64(n) * 40;
     const qint64 end = start + qint64(o.seconds) * 1000;
+    // At least two desks to a branch, as at a counter; the desks of a run
+    // are users of their own.
+    const qsizetype used = std::clamp<qsizetype>(n / 2, 1, branchList.size());
+    const QString tag = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
     std::vector<std::unique_ptr<QProcess>> desks;
     for (int k = 0; k < n; ++k) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(self, {QStringLiteral("--desk"), QString::number(k),
-                        QStringLiteral("--branch"), branchList.at(k % branchList.size()),
+        p->start(self, {QStringLiteral("--tag"), tag, QStringLiteral("--desk"), QString::number(k),
+                        QStringLiteral("--branch"), branchList.at(k % used),
                         QStringLiteral("--start"), QString::number(start), QStringLiteral("--end"),
                         QString::number(end), QStringLiteral("--out"),
                         dir + QStringLiteral("/desk%1.tsv").arg(k)});
@@ -731,7 +782,7 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
 
     QStringList problems;
     try {
-        problems = check(all);
+        problems = check(all, tag);
     } catch (const DbError &e) {
         problems.append(e.message());
     }
@@ -755,7 +806,8 @@ int main(int argc, char **argv)
         return i > 0 && i + 1 < a.size() ? a.at(i + 1) : QString();
     };
     if (!arg("--desk").isEmpty())
-        return runDesk(arg("--desk").toInt(), arg("--branch"), arg("--start").toLongLong(),
+        return runDesk(arg("--tag"), arg("--desk").toInt(), arg("--branch"),
+                       arg("--start").toLongLong(),
                        arg("--end").toLongLong(), arg("--out"));
 
     Options o;
@@ -770,7 +822,7 @@ int main(int argc, char **argv)
     o.statements = arg("--statements");
     o.keep = arg("--keep");
     QString error;
-    if (!openServer(&error)) {
+    if (!openServer(&error, true)) {
         std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(error));
         return 1;
     }
