@@ -8,6 +8,7 @@
 //
 //   load_desks [--desks N[,N...]] [--seconds S] [--figures FILE] [--statements FILE]
 //              [--keep DIR]
+//   load_desks --check DIR/<desks>     the check again, over the reports a run kept
 //
 // The server comes from PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE.
 // Exit status: 0 when every run had no error and its check passed, 1 otherwise.
@@ -641,6 +642,44 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
     return problems;
 }
 
+/** Reads the reports of the desks in \a dir. */
+std::vector<Done> readReports(const QString &dir)
+{
+    std::vector<Done> all;
+    const QStringList files =
+        QDir(dir).entryList({QStringLiteral("desk*.tsv")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QTextStream s(&f);
+        while (!s.atEnd()) {
+            const QStringList c = s.readLine().split(QLatin1Char('\t'));
+            if (c.size() >= 5)
+                all.push_back({c.at(0), c.at(1).toDouble(), c.at(2), c.at(3).toLongLong(), c.at(4)});
+        }
+    }
+    return all;
+}
+
+/** Runs the check and prints what it found; returns true when all is well. */
+bool checkAndTell(const std::vector<Done> &all, const QString &tag)
+{
+    QStringList problems;
+    try {
+        problems = check(all, tag);
+    } catch (const DbError &e) {
+        problems.append(e.message());
+    }
+    if (problems.isEmpty())
+        std::printf("check: every reported action has its log line once; no consignment handed "
+                    "out twice\n");
+    for (const QString &p : problems)
+        std::printf("CHECK FAILED: %s\n", qPrintable(p));
+    std::fflush(stdout);
+    return problems.isEmpty();
+}
+
 struct Options {
     QList<int> desks = {10, 50, 200};
     int seconds = 60;
@@ -721,30 +760,24 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
     if (statements)
         writeStatements(o.statements, n);
 
-    std::vector<Done> all;
+    if (!o.keep.isEmpty()) {
+        QFile t(dir + QStringLiteral("/tag"));
+        if (t.open(QIODevice::WriteOnly))
+            t.write(tag.toUtf8());
+    }
+    const std::vector<Done> all = readReports(dir);
     QMap<QString, Figures> byAction;
-    for (int k = 0; k < n; ++k) {
-        QFile f(dir + QStringLiteral("/desk%1.tsv").arg(k));
-        if (!f.open(QIODevice::ReadOnly))
+    for (const Done &d : all) {
+        if (d.action == QStringLiteral("match+"))
             continue;
-        QTextStream s(&f);
-        while (!s.atEnd()) {
-            const QStringList c = s.readLine().split(QLatin1Char('\t'));
-            if (c.size() < 5)
-                continue;
-            Done d{c.at(0), c.at(1).toDouble(), c.at(2), c.at(3).toLongLong(), c.at(4)};
-            all.push_back(d);
-            if (d.action == QStringLiteral("match+"))
-                continue;
-            Figures &fig = byAction[d.action];
-            if (d.outcome == QStringLiteral("error")) {
-                ++fig.errors;
-                if (fig.errorTexts.size() < 3)
-                    fig.errorTexts.append(d.line);
-            } else {
-                fig.ms.push_back(d.ms);
-                ++(d.outcome == QStringLiteral("ok") ? fig.ok : fig.refused);
-            }
+        Figures &fig = byAction[d.action];
+        if (d.outcome == QStringLiteral("error")) {
+            ++fig.errors;
+            if (fig.errorTexts.size() < 3)
+                fig.errorTexts.append(d.line);
+        } else {
+            fig.ms.push_back(d.ms);
+            ++(d.outcome == QStringLiteral("ok") ? fig.ok : fig.refused);
         }
     }
     std::printf("\n%d desks, %.0f s%s\n", n, seconds,
@@ -780,19 +813,8 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
         fs << n << "\tall\t" << actions << "\t0\t" << errors << '\t'
            << QString::number(actions / seconds, 'f', 2) << "\t0\t0\t0\n";
 
-    QStringList problems;
-    try {
-        problems = check(all, tag);
-    } catch (const DbError &e) {
-        problems.append(e.message());
-    }
-    if (problems.isEmpty())
-        std::printf("check: every reported action has its log line once; no consignment handed "
-                    "out twice\n");
-    for (const QString &p : problems)
-        std::printf("CHECK FAILED: %s\n", qPrintable(p));
-    std::fflush(stdout);
-    return failed == 0 && errors == 0 && problems.isEmpty();
+    const bool checked = checkAndTell(all, tag);
+    return failed == 0 && errors == 0 && checked;
 }
 
 } // namespace
@@ -825,6 +847,15 @@ int main(int argc, char **argv)
     if (!openServer(&error, true)) {
         std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(error));
         return 1;
+    }
+    // The check alone, over the reports a run kept (--keep DIR/<desks>).
+    if (!arg("--check").isEmpty()) {
+        QFile t(arg("--check") + QStringLiteral("/tag"));
+        if (!t.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no run kept in %s\n", qPrintable(arg("--check")));
+            return 1;
+        }
+        return checkAndTell(readReports(arg("--check")), QString::fromUtf8(t.readAll())) ? 0 : 1;
     }
     const QStringList branchList = branches();
     if (branchList.isEmpty()) {
