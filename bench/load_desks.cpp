@@ -559,9 +559,13 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
 {
     QSqlDatabase db = Database::main();
     QStringList problems;
-    Sql::exec(db, QStringLiteral("create temporary table if not exists DeskDone "
-                                 "(NumID integer not null, Action varchar(20) not null, "
-                                 "Line text not null)"));
+    // The reports of the run, as a table of the session that is gone with it.
+    static bool made = false;
+    if (!made)
+        Sql::exec(db, QStringLiteral("create temporary table DeskDone "
+                                     "(NumID integer not null, Action varchar(20) not null, "
+                                     "Line text not null)"));
+    made = true;
     Sql::exec(db, QStringLiteral("delete from DeskDone"));
     {
         Transaction t(db);

@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const int width = 900, height = 540;
+    const int width = 1000, height = 540;
     const QRect plot(80, 50, 640, 400);
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::white);
@@ -66,13 +66,14 @@ int main(int argc, char **argv)
     const auto x = [&](int desks) {
         return plot.left() + plot.width() * double(desks) / double(maxDesks);
     };
-    // Left axis: 1 ms to the next power of ten above the largest figure.
-    double top = 100;
+    // Left axis: 0.1 ms to the power of ten above the goal or the largest
+    // figure, whichever is higher.
+    double top = 1000;
     for (const auto &series : p95)
         for (double v : series)
             while (v > top)
                 top *= 10;
-    const double bottom = 1;
+    const double bottom = 0.1;
     const auto yMs = [&](double ms) {
         const double v = std::clamp(ms, bottom, top);
         return plot.bottom() -
