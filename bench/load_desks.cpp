@@ -23,9 +23,10 @@
 //   match    10 %  up to three arrived consignments given to a driver
 // besides the message poll every 5 s and the unconfirmed-money reminder
 // every 30 s, each desk starting them at a moment of its own.
-// The desks of a branch draw from the same few newest consignments, so they
-// collide on one now and then as desks at one counter do; a refusal is an
-// answer the desk shows, counted apart from the errors.
+// The desks of a branch work down lists of its newest consignments that stay
+// on their screens for a while, so they collide on one now and then as desks
+// at one counter do; a refusal is an answer the desk shows, counted apart
+// from the errors.
 
 #include "Arrival.h"
 #include "CombinedSearch.h"
@@ -171,14 +172,12 @@ public:
             if (wait > 0)
                 QThread::msleep(quint32(wait));
             if (due == nextPoll) {
-                timed(QStringLiteral("poll"), [this](Done &) {
-                    Procedures::HasMessage(Database::main(), m_user);
-                });
+                timed(QStringLiteral("poll"),
+                      [this](Done &) { Procedures::HasMessage(Database::main(), m_user); });
                 nextPoll += 5000;
             } else if (due == nextReminder) {
-                timed(QStringLiteral("reminder"), [this](Done &) {
-                    Procedures::NotConfirmCount(Database::main(), m_branch);
-                });
+                timed(QStringLiteral("reminder"),
+                      [this](Done &) { Procedures::NotConfirmCount(Database::main(), m_branch); });
                 nextReminder += 30000;
             } else {
                 deskAction();
@@ -406,7 +405,8 @@ private:
             id = pick(Lifecycle::sql(Lifecycle::State::Arrived) + QStringLiteral(" and ") +
                       Lifecycle::condition(Lifecycle::Change::Collect));
         } catch (const DbError &e) {
-            m_done.push_back({QStringLiteral("collect"), 0, QStringLiteral("error"), 0, e.message()});
+            m_done.push_back(
+                {QStringLiteral("collect"), 0, QStringLiteral("error"), 0, e.message()});
             return;
         }
         if (id == 0)
@@ -420,7 +420,8 @@ private:
                 return;
             }
             goods.edit();
-            goods.setValue(QStringLiteral("FactDirection"), goods.text(QStringLiteral("Direction")));
+            goods.setValue(QStringLiteral("FactDirection"),
+                           goods.text(QStringLiteral("Direction")));
             const Delivery::Result r =
                 Delivery::handOut(Delivery::HandOut::Collect, goods, m_user, QStringLiteral("现金"),
                                   Delivery::signOffAsRead(goods));
@@ -452,14 +453,12 @@ private:
         QList<qint64> ids;
         try {
             for (int i = 0; i < 3; ++i) {
-                const qint64 id =
-                    pick(Lifecycle::sql(Lifecycle::State::Arrived) + QStringLiteral(" and ") +
-                             Lifecycle::sql(Lifecycle::State::NotHandedOut) +
-                             QStringLiteral(" and ") +
-                             Lifecycle::sql(Lifecycle::State::NotMatched) +
-                             QStringLiteral(" and ") +
-                             Lifecycle::condition(Lifecycle::Change::MatchCar),
-                         20);
+                const qint64 id = pick(
+                    Lifecycle::sql(Lifecycle::State::Arrived) + QStringLiteral(" and ") +
+                        Lifecycle::sql(Lifecycle::State::NotHandedOut) + QStringLiteral(" and ") +
+                        Lifecycle::sql(Lifecycle::State::NotMatched) + QStringLiteral(" and ") +
+                        Lifecycle::condition(Lifecycle::Change::MatchCar),
+                    20);
                 if (id && !ids.contains(id))
                     ids.append(id);
             }
@@ -507,7 +506,8 @@ private:
 
 QString clean(QString s)
 {
-    return s.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
 
 int runDesk(const QString &tag, int desk, const QString &branch, qint64 startMs, qint64 endMs,
@@ -598,27 +598,28 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
     };
     // Each reported line as often as reported: not lost, not doubled, not
     // written to a consignment that is gone.
-    QSqlQuery q = Sql::exec(
-        db, QStringLiteral("select d.NumID, d.Line, d.reported, coalesce(%1, -1) "
-                           "from (select NumID, Line, count(*) as reported from DeskDone "
-                           "where Line <> '' group by NumID, Line) d "
-                           "left join GoodsInfo g on g.NumID = d.NumID "
-                           "where coalesce(%1, -1) <> d.reported")
-                .arg(occurrences(QStringLiteral("d.Line"))));
+    QSqlQuery q =
+        Sql::exec(db, QStringLiteral("select d.NumID, d.Line, d.reported, coalesce(%1, -1) "
+                                     "from (select NumID, Line, count(*) as reported from DeskDone "
+                                     "where Line <> '' group by NumID, Line) d "
+                                     "left join GoodsInfo g on g.NumID = d.NumID "
+                                     "where coalesce(%1, -1) <> d.reported")
+                          .arg(occurrences(QStringLiteral("d.Line"))));
     while (q.next() && problems.size() < 20)
         problems.append(QStringLiteral("consignment %1: line \"%2\" reported %3 times, found %4")
                             .arg(q.value(0).toString(), q.value(1).toString(),
                                  q.value(2).toString(), q.value(3).toString()));
     // Every consignment the desks acted on holds as many lines of this run
     // as were reported done: a refused action wrote nothing.
-    QSqlQuery extra = Sql::exec(
-        db, QStringLiteral("select d.NumID, d.reported, %1 from "
-                           "(select NumID, sum(case when Line <> '' then 1 else 0 end) "
-                           "as reported from DeskDone group by NumID) d "
-                           "join GoodsInfo g on g.NumID = d.NumID where %1 <> d.reported")
-                .arg(occurrences(QStringLiteral("?"))),
-        {QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag),
-         QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag)});
+    QSqlQuery extra =
+        Sql::exec(db,
+                  QStringLiteral("select d.NumID, d.reported, %1 from "
+                                 "(select NumID, sum(case when Line <> '' then 1 else 0 end) "
+                                 "as reported from DeskDone group by NumID) d "
+                                 "join GoodsInfo g on g.NumID = d.NumID where %1 <> d.reported")
+                      .arg(occurrences(QStringLiteral("?"))),
+                  {QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag),
+                   QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag)});
     while (extra.next() && problems.size() < 30)
         problems.append(QStringLiteral("consignment %1: %2 lines of the desks reported, %3 found")
                             .arg(extra.value(0).toString(), extra.value(1).toString(),
@@ -660,7 +661,8 @@ std::vector<Done> readReports(const QString &dir)
         while (!s.atEnd()) {
             const QStringList c = s.readLine().split(QLatin1Char('\t'));
             if (c.size() >= 5)
-                all.push_back({c.at(0), c.at(1).toDouble(), c.at(2), c.at(3).toLongLong(), c.at(4)});
+                all.push_back(
+                    {c.at(0), c.at(1).toDouble(), c.at(2), c.at(3).toLongLong(), c.at(4)});
         }
     }
     return all;
@@ -724,9 +726,8 @@ void writeStatements(const QString &file, int desks)
     while (q.next())
         s << QString::number(q.value(0).toDouble(), 'f', 1) << '\t' << q.value(1).toLongLong()
           << '\t' << QString::number(q.value(2).toDouble(), 'f', 3) << '\t'
-          << q.value(3).toLongLong() << '\t'
-          << QString::number(q.value(4).toDouble() * 100, 'f', 1) << "%\t"
-          << clean(q.value(5).toString()).left(400) << '\n';
+          << q.value(3).toLongLong() << '\t' << QString::number(q.value(4).toDouble() * 100, 'f', 1)
+          << "%\t" << clean(q.value(5).toString()).left(400) << '\n';
     s << '\n';
 }
 
@@ -747,11 +748,11 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
     for (int k = 0; k < n; ++k) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(self, {QStringLiteral("--tag"), tag, QStringLiteral("--desk"), QString::number(k),
-                        QStringLiteral("--branch"), branchList.at(k % used),
-                        QStringLiteral("--start"), QString::number(start), QStringLiteral("--end"),
-                        QString::number(end), QStringLiteral("--out"),
-                        dir + QStringLiteral("/desk%1.tsv").arg(k)});
+        p->start(self,
+                 {QStringLiteral("--tag"), tag, QStringLiteral("--desk"), QString::number(k),
+                  QStringLiteral("--branch"), branchList.at(k % used), QStringLiteral("--start"),
+                  QString::number(start), QStringLiteral("--end"), QString::number(end),
+                  QStringLiteral("--out"), dir + QStringLiteral("/desk%1.tsv").arg(k)});
         desks.push_back(std::move(p));
     }
     int failed = 0;
@@ -833,8 +834,7 @@ int main(int argc, char **argv)
     };
     if (!arg("--desk").isEmpty())
         return runDesk(arg("--tag"), arg("--desk").toInt(), arg("--branch"),
-                       arg("--start").toLongLong(),
-                       arg("--end").toLongLong(), arg("--out"));
+                       arg("--start").toLongLong(), arg("--end").toLongLong(), arg("--out"));
 
     Options o;
     if (!arg("--desks").isEmpty()) {

@@ -76,9 +76,8 @@ int main(int argc, char **argv)
     const double bottom = 0.1;
     const auto yMs = [&](double ms) {
         const double v = std::clamp(ms, bottom, top);
-        return plot.bottom() -
-               plot.height() * (std::log10(v) - std::log10(bottom)) /
-                   (std::log10(top) - std::log10(bottom));
+        return plot.bottom() - plot.height() * (std::log10(v) - std::log10(bottom)) /
+                                   (std::log10(top) - std::log10(bottom));
     };
     double rateTop = 10;
     for (double v : perSecond)
@@ -126,9 +125,10 @@ int main(int argc, char **argv)
     font.setPixelSize(13);
     p.setFont(font);
 
-    const QList<QColor> colours = {QColor(31, 119, 180), QColor(255, 127, 14), QColor(44, 160, 44),
-                                   QColor(148, 103, 189), QColor(140, 86, 75), QColor(227, 119, 194),
-                                   QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
+    const QList<QColor> colours = {
+        QColor(31, 119, 180),  QColor(255, 127, 14), QColor(44, 160, 44),
+        QColor(148, 103, 189), QColor(140, 86, 75),  QColor(227, 119, 194),
+        QColor(127, 127, 127), QColor(188, 189, 34), QColor(23, 190, 207)};
     int legend = 0;
     const auto series = [&](const QString &name, const QMap<int, double> &values, const QColor &c,
                             const std::function<double(double)> &y, bool thick) {

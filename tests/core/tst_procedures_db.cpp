@@ -561,8 +561,8 @@ void TestProcedures::notConfirmCount()
 void TestProcedures::notConfirmCountReadsItsIndex()
 {
     for (int i = 0; i < 20; ++i)
-        Procedures::AddGoodsInfo(db(), consignment(i % 2 ? "广州" : "佛山", "顺丰", "张三",
-                                                   "2024-05-01 08:00:00"));
+        Procedures::AddGoodsInfo(
+            db(), consignment(i % 2 ? "广州" : "佛山", "顺丰", "张三", "2024-05-01 08:00:00"));
     const QString index = QStringLiteral("ix_GoodsInfo_Addr_unconfirmed_paid");
     QString sql = Procedures::NotConfirmCountSql();
     if (Dialect::of(db()).backend() == Backend::Sqlite) {
