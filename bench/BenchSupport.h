@@ -6,11 +6,13 @@
 #include "Sql.h"
 
 #include <QElapsedTimer>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariantList>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
@@ -71,19 +73,24 @@ inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::fun
 /** The prefix of a benchmark database on a PostgreSQL server. */
 inline const QString kPostgresPrefix = QStringLiteral("postgres://");
 
+/** The prefix of a server database given by the folder of its Quavik.ini. */
+inline const QString kIniPrefix = QStringLiteral("ini:");
+
 /** True when \a target names a database on a PostgreSQL server rather than a file. */
 inline bool isPostgresTarget(const QString &target)
 {
-    return target.startsWith(kPostgresPrefix);
+    return target.startsWith(kPostgresPrefix) || target.startsWith(kIniPrefix);
 }
 
 /**
  * The connection settings of the benchmark database \a target: a SQLite file
- * path, or a server database as postgres://[user@]host[:port]/database. The
- * password is never part of the target: it comes from PGPASSWORD. Statements
- * on the server get no time bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so
- * that a slow statement gives a figure instead of an error. Returns false with
- * the reason in \a error for a target it cannot read.
+ * path, a server database as postgres://[user@]host[:port]/database, or the
+ * server database of the desk's own settings as ini:<folder of Quavik.ini>.
+ * The password is never part of the target: it comes from PGPASSWORD, or
+ * from the desk's settings for ini:. Statements on the server get no time
+ * bound (QUAVIK_BENCH_PG_TIMEOUT_MS sets one), so that a slow statement gives
+ * a figure instead of an error. Returns false with the reason in \a error for
+ * a target it cannot read.
  */
 inline bool benchSettings(const QString &target, ConnectionSettings *s, QString *error)
 {
@@ -92,6 +99,16 @@ inline bool benchSettings(const QString &target, ConnectionSettings *s, QString 
         s->hostName = QStringLiteral("localhost");
         s->userName = QStringLiteral("bench");
         s->dataBase = target;
+        return true;
+    }
+    if (target.startsWith(kIniPrefix)) {
+        const QString folder = target.mid(kIniPrefix.size());
+        *s = readMainConnection(folder);
+        if (s->backend != Backend::Postgres || !s->complete()) {
+            *error = QStringLiteral("%1/Quavik.ini names no PostgreSQL database").arg(folder);
+            return false;
+        }
+        s->statementTimeoutMs = qEnvironmentVariableIntValue("QUAVIK_BENCH_PG_TIMEOUT_MS");
         return true;
     }
     const QUrl url(target);
@@ -117,7 +134,8 @@ inline bool benchSettings(const QString &target, ConnectionSettings *s, QString 
 /** Returns \a target as it may be printed (a file path, or the server target; never a password). */
 inline QString describeTarget(const QString &target)
 {
-    return isPostgresTarget(target) ? QUrl(target).toDisplayString(QUrl::RemovePassword) : target;
+    return target.startsWith(kPostgresPrefix) ? QUrl(target).toDisplayString(QUrl::RemovePassword)
+                                               : target;
 }
 
 /**
@@ -138,6 +156,50 @@ inline bool openBenchDatabase(const QString &target, bool create = false)
         return false;
     }
     return true;
+}
+
+/** True when the main connection is on a PostgreSQL server. */
+inline bool onServer()
+{
+    return Database::main().driverName() == QLatin1String("QPSQL");
+}
+
+/**
+ * The planner's steps for \a sql with \a params on the main connection, one
+ * line each: SQLite's query plan, or PostgreSQL's plan for these values (the
+ * driver cannot prepare an EXPLAIN, so the values go in as quoted literals).
+ */
+inline QStringList planOf(const QString &sql, const QVariantList &params = {})
+{
+    const bool server = onServer();
+    QSqlQuery q(Database::main());
+    if (server) {
+        QString text = QStringLiteral("explain ");
+        bool inLiteral = false;
+        int next = 0;
+        for (const QChar c : sql) {
+            if (c == QLatin1Char('\''))
+                inLiteral = !inLiteral;
+            if (c == QLatin1Char('?') && !inLiteral && next < params.size()) {
+                const QVariant &v = params.at(next++);
+                text += v.isNull() ? QStringLiteral("null") : quoted(v.toString());
+            } else {
+                text += c;
+            }
+        }
+        if (!q.exec(text))
+            return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    } else {
+        q.prepare(QStringLiteral("explain query plan ") + sql);
+        for (const QVariant &p : params)
+            q.addBindValue(p);
+    }
+    QStringList steps;
+    if (!server && !q.exec())
+        return {QStringLiteral("(no plan: %1)").arg(q.lastError().text())};
+    while (q.next())
+        steps << q.value(server ? 0 : 3).toString().trimmed();
+    return steps;
 }
 
 /** Runs \a f \a repeats times and returns the median time in ms. */

@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -127,14 +128,23 @@ int main(int argc, char **argv)
     };
     poll("HasMessage, no messages", db, QStringLiteral("测试员"));
 
+    // On a server the messages go into the big database's own table inside
+    // a transaction that is rolled back when the poll has been measured.
+    const bool server = onServer();
     QTemporaryDir dir(qEnvironmentVariable("QUAVIK_BENCH_TMP", QDir::tempPath()) +
                       QStringLiteral("/bench_analysis-XXXXXX"));
-    if (!dir.isValid() || !openBenchDatabase(dir.filePath(QStringLiteral("msg.db")), true))
+    if (!server && (!dir.isValid() ||
+                    !openBenchDatabase(dir.filePath(QStringLiteral("msg.db")), true)))
         return 1;
     const QSqlDatabase mdb = Database::main();
     const int users = 400, messages = 500000;
+    std::optional<Transaction> kept;
+    if (server)
+        kept.emplace(mdb);
     {
-        Transaction t(mdb);
+        std::optional<Transaction> t;
+        if (!server)
+            t.emplace(mdb);
         QSqlQuery q(mdb);
         q.prepare(QStringLiteral("insert into Message (Sender, Addressee, Content, SendDate, "
                                  "LookState) values (?, ?, ?, ?, ?)"));
@@ -152,7 +162,10 @@ int main(int argc, char **argv)
                 return 1;
             }
         }
-        t.commit();
+        if (t)
+            t->commit();
+        else
+            QSqlQuery(mdb).exec(QStringLiteral("analyze Message"));
     }
     std::printf("%d messages to %d users, %d unread\n", messages, users, 800);
     poll("HasMessage, 500,000 messages", mdb, QStringLiteral("用户3"));

@@ -6,9 +6,10 @@
 // agent in the same transaction and reads the agent list again as the window
 // does.
 //
-// The program works on a copy of the database file it is given, made in the
+// On a file the program works on a copy of it, made in the
 // temporary folder (QUAVIK_BENCH_TMP, else the system's), and removes it at
-// the end: entering writes, and the big database is shared.
+// the end: entering writes, and the big database is shared. A server
+// database (postgres://...) is written on as given: hand over a copy.
 //
 //   bench_entry <file.db> [consignments=1000]
 
@@ -95,20 +96,25 @@ int main(int argc, char **argv)
         return 2;
     }
     const int total = qMax(10, a.size() > 2 ? a.at(2).toInt() : 1000);
+    // A server database is written on as it is: the caller hands over a copy
+    // of its own (bench/run.sh makes one from the loaded database).
+    const bool server = isPostgresTarget(a.at(1));
     const QString tmpRoot = qEnvironmentVariable("QUAVIK_BENCH_TMP", QDir::tempPath());
     QTemporaryDir dir(tmpRoot + QStringLiteral("/bench_entry-XXXXXX"));
-    if (!dir.isValid()) {
+    if (!server && !dir.isValid()) {
         std::fprintf(stderr, "cannot make a folder in %s\n", qPrintable(tmpRoot));
         return 1;
     }
-    const QString copy = dir.filePath(QStringLiteral("entry.db"));
-    QElapsedTimer copyTime;
-    copyTime.start();
-    if (!QFile::copy(a.at(1), copy)) {
-        std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(a.at(1)), qPrintable(copy));
-        return 1;
+    const QString copy = server ? a.at(1) : dir.filePath(QStringLiteral("entry.db"));
+    if (!server) {
+        QElapsedTimer copyTime;
+        copyTime.start();
+        if (!QFile::copy(a.at(1), copy)) {
+            std::fprintf(stderr, "cannot copy %s to %s\n", qPrintable(a.at(1)), qPrintable(copy));
+            return 1;
+        }
+        std::printf("copied to %s in %.1f s\n", qPrintable(copy), copyTime.elapsed() / 1000.0);
     }
-    std::printf("copied to %s in %.1f s\n", qPrintable(copy), copyTime.elapsed() / 1000.0);
     if (!openBenchDatabase(copy))
         return 1;
 

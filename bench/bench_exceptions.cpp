@@ -31,11 +31,7 @@ namespace
 
 QString plan(const QString &sql, const QVariantList &params)
 {
-    QSqlQuery q = Sql::exec(Database::main(), QStringLiteral("explain query plan ") + sql, params);
-    QStringList steps;
-    while (q.next())
-        steps << q.value(3).toString();
-    return steps.join(QStringLiteral("; "));
+    return planOf(sql, params).join(QStringLiteral("; "));
 }
 
 } // namespace

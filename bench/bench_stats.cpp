@@ -66,13 +66,8 @@ int main(int argc, char **argv)
 
     {
         const Money::Query s = DataStat::statement(addr, from, to, DataStat::Dimension::Agent);
-        QSqlQuery plan(db);
-        plan.prepare(QStringLiteral("explain query plan ") + s.sql);
-        for (const QVariant &p : s.params)
-            plan.addBindValue(p);
-        plan.exec();
-        while (plan.next())
-            std::printf("plan: %s\n", qPrintable(plan.value(3).toString()));
+        for (const QString &step : planOf(s.sql, s.params))
+            std::printf("plan: %s\n", qPrintable(step));
     }
 
     struct Case {

@@ -50,7 +50,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const int repeats = qMax(1, a.size() > 2 ? a.at(2).toInt() : 5);
-    {
+    if (isPostgresTarget(a.at(1))) {
+        if (!openBenchDatabase(a.at(1)))
+            return 1;
+    } else {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), Database::kMain);
         db.setDatabaseName(a.at(1));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));

@@ -2,13 +2,15 @@
 // file (bench/data/big.db), so that the benchmarks can run on the server too.
 //
 //   load_pg <file.db> postgres://[user@]host[:port]/database
+//   load_pg <file.db> ini:<folder of a Quavik.ini naming a PostgreSQL database>
 //
-// The password comes from PGPASSWORD and is never printed. The tables are made
-// by the program's own schema code, so they are exactly what a desk works on.
-// The secondary indexes are held back while the rows go in by COPY (text
-// format) and made afterwards; then the identity counters are set past the
-// highest key the file ever handed out, the tables are vacuumed and analysed,
-// and the row counts of both sides are compared.
+// The password comes from PGPASSWORD, or from the ini file, and is never
+// printed. The tables are made by the program's own schema code, so they are
+// exactly what a desk works on. In one transaction the secondary indexes are
+// held back and the triggers are off while the rows go in by COPY (text
+// format), and the indexes are made afterwards; then the identity counters
+// are set past the highest key the file ever handed out, the tables are
+// vacuumed and analysed, and the row counts of both sides are compared.
 
 #include "BenchSupport.h"
 #include "Config.h"
@@ -49,7 +51,9 @@ public:
     explicit Server(const ConnectionSettings &s)
     {
         const QByteArray host = s.hostName.toUtf8();
-        const QByteArray port = s.port > 0 ? QByteArray::number(s.port) : QByteArray();
+        // One port, or one per host of a server list; the server that takes writes.
+        const QByteArray port = s.portList().toUtf8();
+        const bool hostList = s.hostName.contains(QLatin1Char(','));
         const QByteArray user = s.userName.toUtf8();
         const QByteArray db = s.dataBase.toUtf8();
         const QByteArray password = s.password.toUtf8();
@@ -60,6 +64,10 @@ public:
         if (!port.isEmpty()) {
             keys.push_back("port");
             values.push_back(port.constData());
+        }
+        if (hostList) {
+            keys.push_back("target_session_attrs");
+            values.push_back("read-write");
         }
         if (!password.isEmpty()) {
             keys.push_back("password");
@@ -249,7 +257,34 @@ void appendEscaped(std::string &out, const char *s, int n)
 struct Column {
     QString name;
     Kind kind;
+    int scale = -1; // digits after the point a numeric column keeps; -1: any
 };
+
+// The scale of a server type such as "numeric(10,1)"; -1 when it has none.
+int scaleOf(const QString &serverType)
+{
+    const int comma = serverType.indexOf(QLatin1Char(','));
+    if (!serverType.startsWith(QLatin1String("numeric(")) || comma < 0)
+        return -1;
+    return serverType.mid(comma + 1).chopped(1).toInt();
+}
+
+// The digits after the point of the decimal text \a s ("12.50" has one,
+// "1.5e-05" six), trailing zeros not counted.
+int fractionDigits(QByteArray s)
+{
+    int exponent = 0;
+    const int e = int(qMax(s.indexOf('e'), s.indexOf('E')));
+    if (e >= 0) {
+        exponent = s.mid(e + 1).toInt();
+        s.truncate(e);
+    }
+    const int dot = int(s.indexOf('.'));
+    QByteArray fraction = dot >= 0 ? s.mid(dot + 1) : QByteArray();
+    while (fraction.endsWith('0'))
+        fraction.chop(1);
+    return qMax(0, int(fraction.size()) - exponent);
+}
 
 /**
  * Appends the value of column \a i of the current row of \a st as a COPY
@@ -294,9 +329,13 @@ void appendValue(std::string &out, sqlite3_stmt *st, int i, const Column &col,
             out += std::to_string(qint64(d));
             return;
         }
-        // SQLite's own text of a real is the shortest that reads back the same
-        // (at most 15 digits), which is the decimal the desk wrote.
-        out += reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+        // SQLite's own text of a real has at most 15 significant digits,
+        // which gives back the decimal the desk wrote; a value with more
+        // decimals than the server column keeps would be rounded there.
+        const QByteArray t(reinterpret_cast<const char *>(sqlite3_column_text(st, i)));
+        if (col.scale >= 0 && fractionDigits(t) > col.scale)
+            refuse("more decimals than the server column keeps");
+        out.append(t.constData(), size_t(t.size()));
         return;
     }
     // Text (or a blob in a text column): UTF-8 as it stands.
@@ -311,6 +350,8 @@ void appendValue(std::string &out, sqlite3_stmt *st, int i, const Column &col,
             t.toDouble(&ok);
         if (!ok)
             refuse("a text in a number column");
+        if (col.kind == Kind::Numeric && col.scale >= 0 && fractionDigits(t) > col.scale)
+            refuse("more decimals than the server column keeps");
         out.append(t.constData(), size_t(t.size()));
         return;
     }
@@ -327,7 +368,8 @@ int main(int argc, char **argv)
     const QStringList a = app.arguments();
     if (a.size() != 3 || !isPostgresTarget(a.at(2))) {
         std::fprintf(stderr, "usage: load_pg <file.db> postgres://[user@]host[:port]/database\n"
-                             "  (the password, when one is needed, in PGPASSWORD)\n");
+                             "       load_pg <file.db> ini:<folder of Quavik.ini>\n"
+                             "  (the password, when one is needed, in PGPASSWORD or the ini file)\n");
         return 2;
     }
     const QString filePath = a.at(1);
@@ -376,7 +418,7 @@ int main(int argc, char **argv)
         for (const QStringList &r : columnRows) {
             if (!columns.contains(r.at(0)))
                 tables.append(r.at(0));
-            columns[r.at(0)].append({r.at(1), kindOf(r.at(2))});
+            columns[r.at(0)].append({r.at(1), kindOf(r.at(2)), scaleOf(r.at(2))});
         }
 
         // The file's tables and columns, by lower-case name (the server folds them).
@@ -397,8 +439,16 @@ int main(int argc, char **argv)
             "where n.nspname = current_schema() and tc.relkind = 'r' "
             "and not exists (select 1 from pg_constraint k where k.conindid = i.indexrelid) "
             "order by ic.relname"));
+        // One transaction from here to the made indexes: a load that stops
+        // halfway leaves the empty tables, indexes and triggers as they were.
+        pg.exec(QStringLiteral("begin"));
         for (const QStringList &ix : indexes)
             pg.exec(QStringLiteral("drop index %1").arg(ix.at(0)));
+        // The file's rows hold what the triggers wrote when they went in (a
+        // user's rights row, a deleted consignment's copy): COPY fires row
+        // triggers, so they are off while it runs.
+        for (const QString &table : tables)
+            pg.exec(QStringLiteral("alter table %1 disable trigger user").arg(pg.ident(table)));
 
         // The rows.
         QElapsedTimer copyTime;
@@ -483,6 +533,9 @@ int main(int argc, char **argv)
         for (const QStringList &ix : indexes)
             pg.exec(ix.at(1));
         const double indexSeconds = indexTime.elapsed() / 1000.0;
+        for (const QString &table : tables)
+            pg.exec(QStringLiteral("alter table %1 enable trigger user").arg(pg.ident(table)));
+        pg.exec(QStringLiteral("commit"));
 
         // Each identity counter past the highest key the file handed out,
         // deleted rows included (SQLite's autoincrement never hands one out twice).

@@ -339,12 +339,15 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         // server or network becomes an error within seconds instead of a
         // window that waits for ever; no statement runs, and no row lock is
         // waited for, longer than its bound (the images' large values get a
-        // minute).
+        // minute). No statement is compiled to machine code: the searches and
+        // statistics over a branch cost enough for the server to do so, and
+        // the compiling took 0.1-0.2 s of their 0.2-0.6 s without ever
+        // paying back within one statement.
         const int statementMs =
             kind == Kind::Images ? qMax(60000, s.statementTimeoutMs) : s.statementTimeoutMs;
         const QString sessionOptions =
             QStringLiteral("-c standard_conforming_strings=on -c statement_timeout=%1 "
-                           "-c lock_timeout=%2")
+                           "-c lock_timeout=%2 -c jit=off")
                 .arg(statementMs)
                 .arg(s.lockTimeoutMs);
         QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"

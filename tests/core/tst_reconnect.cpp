@@ -137,6 +137,8 @@ void TestReconnect::restartedServerIsReconnected()
     QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("show standard_conforming_strings"))
                  .toString(),
              QStringLiteral("on"));
+    QCOMPARE(Sql::scalar(Database::main(), QStringLiteral("show jit")).toString(),
+             QStringLiteral("off"));
 }
 
 void TestReconnect::writeDuringOutageIsReportedNotReplayed()
