@@ -339,6 +339,7 @@ BatchResult runBatch(DataSet &goods, const QString &question, const Ask &ask,
                      const ChangeForRows &changeFor)
 {
     BatchResult result;
+    goods.fetchAll();
     Freeze freeze(goods);
     int row = goods.currentRow();
     while (row >= 0 && row < goods.rowCount()) {

@@ -76,6 +76,8 @@ void fill(DataSet &list, const DataSet &source)
 {
     const QList<DataField> fs = fields();
     list.createInMemory(fs);
+    if (!source.isComplete())
+        const_cast<DataSet &>(source).fetchAll();
     const int rows = source.isOpen() ? source.rowCount() : 0;
     const auto index = [&source](const QString &name) { return source.fieldIndex(name); };
     const auto at = [&source](int row, int field) {

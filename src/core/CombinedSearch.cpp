@@ -121,7 +121,8 @@ Outcome goodsOutcome(DataSet &goods, const QString &sql, const QString &totalsCo
 {
     reopen(goods, sql);
     double t[8];
-    if (goods.isOpen())
+    // A result still being read gets its totals from their own statement.
+    if (goods.isOpen() && goods.isComplete())
         sumLoadedRows(goods, t);
     else
         QueryTotals(totalsCondition, t);

@@ -181,6 +181,11 @@ bool TDS2Excel::prepare(bool withTitleRow)
     // Row numbers are 16-bit: refuse rather than cut, so that nobody takes a
     // shortened sheet for the whole result.
     const int limit = maxDataRows(withTitleRow);
+    try {
+        m_dataSet->fetchAll();
+    } catch (const DbError &e) {
+        return fail(e.message());
+    }
     if (m_dataSet->rowCount() > limit)
         return fail(QStringLiteral("导出的记录超过 %1 行，Excel 文件容纳不下，请缩小查询范围。")
                         .arg(limit));
@@ -227,7 +232,7 @@ bool TDS2Excel::writeSheet(QIODevice *device, const QString &title, bool withTit
                 if (c.kind == DataSet::CellView::Null)
                     w.writeBlank();
                 else if (c.kind == DataSet::CellView::Text && kind == CellKind::Text)
-                    w.writeLabel(c.text);
+                    w.writeLabel(c.text());
                 else if (c.kind == DataSet::CellView::Integer && kind == CellKind::Integer)
                     w.writeInteger(c.integer);
                 else if (c.kind == DataSet::CellView::Double && kind == CellKind::Float)

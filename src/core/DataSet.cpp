@@ -8,7 +8,13 @@
 #include "Dialect.h"
 #include "Sql.h"
 
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringEncoder>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlField>
@@ -20,6 +26,8 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -127,32 +135,135 @@ int compareKeys(const SortKey &a, const SortKey &b)
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// The rows of a result, kept compact: a 16-byte cell per value in large
-// chunks that never move, the characters of every text side by side in large
-// blocks, and one pointer per row, so that removing or reordering rows moves
-// pointers only. A QVariant per value would cost twice the memory and a heap
-// block per text, which is what makes holding a large result slow.
+// The rows of a result, kept compact. Every value takes eight bytes in large
+// chunks that never move: a double as it is, anything else in the payload of
+// a NaN that arithmetic never makes (a null, a whole number, a text, a date).
+// The characters of texts lie side by side in large blocks, a short text that
+// repeats in its column (agents, carriers, states) once for the whole result,
+// and a date written as text ("2025-05-27 15:32:41") as the number of its
+// seconds. One pointer per row, so that removing or reordering rows moves
+// pointers only. A QVariant per value would cost four times the memory and a
+// heap block per text, which is what makes holding a large result slow.
+
+/** A value as the row store gives it back, decoded from its eight bytes. */
 struct Cell {
-    int type;    // QMetaType id of the value; 0 for null, -1 for a value kept aside
-    quint32 len; // characters of a text
-    union {
-        qint64 i;
-        double d;
-        const char16_t *p;
-    };
+    /** The QMetaType id of the value; 0 for null, kStamp for a date kept as
+     *  its seconds, -1 for any other value (read it through value()). */
+    int type = 0;
+    qint64 i = 0;
+    double d = 0;
+    QStringView s; ///< the characters of a text, in place
+    int form = 0;  ///< the StampForm of a stamp
 };
-static_assert(std::is_trivially_default_constructible_v<Cell> &&
-              std::is_trivially_copyable_v<Cell>);
+constexpr int kStamp = -2;
+
+// Rows a result read apart shows at once, and reads at a time as a walk goes on.
+constexpr int kFirstRows = 200;
+constexpr int kWalkRows = 500;
+constexpr int kUtf8 = -3; ///< a text kept as UTF-8: read it through value()
+
+// The two forms of date text kept as numbers; any other text stays text.
+enum StampForm { StampDateTime = 0, StampDate = 1 };
+
+constexpr qint64 daysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+void civilFromDays(qint64 z, int *y, int *m, int *d)
+{
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    *d = int(doy - (153 * mp + 2) / 5 + 1);
+    *m = int(mp < 10 ? mp + 3 : mp - 9);
+    *y = int(qint64(yoe) + era * 400 + (*m <= 2));
+}
+
+// Seconds from 0000-01-01 of "yyyy-MM-dd hh:mm:ss" or "yyyy-MM-dd", when the
+// text is exactly that and a real date; -1 otherwise.
+qint64 parseStamp(QStringView t, StampForm *form)
+{
+    const qsizetype n = t.size();
+    if (n != 19 && n != 10)
+        return -1;
+    auto digits = [&](qsizetype at, int count, int *out) {
+        int v = 0;
+        for (int k = 0; k < count; ++k) {
+            const char16_t c = t[at + k].unicode();
+            if (c < u'0' || c > u'9')
+                return false;
+            v = v * 10 + (c - u'0');
+        }
+        *out = v;
+        return true;
+    };
+    int y, mo, d, h = 0, mi = 0, s = 0;
+    if (!digits(0, 4, &y) || t[4] != u'-' || !digits(5, 2, &mo) || t[7] != u'-' ||
+        !digits(8, 2, &d))
+        return -1;
+    if (n == 19 && (t[10] != u' ' || !digits(11, 2, &h) || t[13] != u':' ||
+                    !digits(14, 2, &mi) || t[16] != u':' || !digits(17, 2, &s)))
+        return -1;
+    static constexpr int monthDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mo < 1 || mo > 12 || d < 1 || d > monthDays[mo - 1] || h > 23 || mi > 59 || s > 59)
+        return -1;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (mo == 2 && d == 29 && !leap)
+        return -1;
+    *form = n == 19 ? StampDateTime : StampDate;
+    const qint64 days = daysFromCivil(y, unsigned(mo), unsigned(d)) - daysFromCivil(0, 1, 1);
+    return days * 86400 + h * 3600 + mi * 60 + s;
+}
+
+// Writes the text of a stamp into \a out (at least 19 characters); returns its length.
+int formatStamp(qint64 seconds, int form, char16_t *out)
+{
+    const qint64 days = seconds / 86400 + daysFromCivil(0, 1, 1);
+    int y, mo, d;
+    civilFromDays(days, &y, &mo, &d);
+    const int rest = int(seconds % 86400);
+    auto put = [&](int at, int v, int width) {
+        for (int k = width - 1; k >= 0; --k) {
+            out[at + k] = char16_t(u'0' + v % 10);
+            v /= 10;
+        }
+    };
+    put(0, y, 4);
+    out[4] = u'-';
+    put(5, mo, 2);
+    out[7] = u'-';
+    put(8, d, 2);
+    if (form == StampDate)
+        return 10;
+    out[10] = u' ';
+    put(11, rest / 3600, 2);
+    out[13] = u':';
+    put(14, rest / 60 % 60, 2);
+    out[16] = u':';
+    put(17, rest % 60, 2);
+    return 19;
+}
 
 class RowStore
 {
 public:
     void clear(int stride)
     {
-        std::vector<Cell *>().swap(m_rows);
+        std::vector<quint64 *>().swap(m_rows);
         m_cellChunks.clear();
         m_textBlocks.clear();
         m_others.clear();
+        m_shared.clear();
+        m_shared.resize(size_t(qMax(stride, 0)));
         m_freeCells = nullptr;
         m_cellsLeft = 0;
         m_freeText = nullptr;
@@ -162,56 +273,32 @@ public:
     int rows() const { return int(m_rows.size()); }
     void reserve(int rows) { m_rows.reserve(size_t(rows)); }
 
-    const Cell &cell(int row, int field) const { return m_rows[size_t(row)][field]; }
+    Cell cell(int row, int field) const { return decodeCell(m_rows[size_t(row)][field]); }
 
     QVariant value(int row, int field, QMetaType nullType) const
     {
-        return decode(cell(row, field), nullType);
-    }
-
-    QVariant decode(const Cell &c, QMetaType nullType) const
-    {
-        switch (c.type) {
-        case 0:
-            return QVariant(nullType);
-        case QMetaType::QString:
-            return QString(reinterpret_cast<const QChar *>(c.p), qsizetype(c.len));
-        case QMetaType::Int:
-            return int(c.i);
-        case QMetaType::UInt:
-            return uint(c.i);
-        case QMetaType::LongLong:
-            return qlonglong(c.i);
-        case QMetaType::ULongLong:
-            return qulonglong(c.i);
-        case QMetaType::Bool:
-            return c.i != 0;
-        case QMetaType::Double:
-            return c.d;
-        default:
-            return m_others.at(c.i);
-        }
+        return decode(m_rows[size_t(row)][field], nullType);
     }
 
     static bool isText(const Cell &c) { return c.type == QMetaType::QString; }
-    static QStringView text(const Cell &c) { return QStringView(c.p, qsizetype(c.len)); }
+    static QStringView text(const Cell &c) { return c.s; }
 
     void appendRow(const Row &values)
     {
-        Cell *row = newRow();
+        quint64 *row = newRow();
         for (int f = 0; f < m_stride; ++f)
-            row[f] = encode(values.at(f));
+            row[f] = encode(f, values.at(f));
         m_rows.push_back(row);
     }
     void setCell(int row, int field, const QVariant &value)
     {
-        m_rows[size_t(row)][field] = encode(value);
+        m_rows[size_t(row)][field] = encode(field, value);
     }
     void setRow(int row, const Row &values)
     {
-        Cell *cells = m_rows[size_t(row)];
+        quint64 *cells = m_rows[size_t(row)];
         for (int f = 0; f < m_stride; ++f)
-            cells[f] = encode(values.at(f));
+            cells[f] = encode(f, values.at(f));
     }
     Row rowValues(int row, const QList<DataField> &fields) const
     {
@@ -225,7 +312,7 @@ public:
     /** Reorders the rows: row i becomes the old row order[i]. */
     void permute(const QVector<int> &order)
     {
-        std::vector<Cell *> rows;
+        std::vector<quint64 *> rows;
         rows.reserve(m_rows.size());
         for (int r : order)
             rows.push_back(m_rows[size_t(r)]);
@@ -233,10 +320,306 @@ public:
     }
 
 private:
-    Cell *newRow()
+    // The tag in the top sixteen bits of a value that is not a double. They
+    // are NaNs with the sign set and a payload, which no arithmetic makes; a
+    // NaN that is a real value is kept as the one plain quiet NaN.
+    enum Tag : quint64 {
+        TagNull = 0xFFF9,
+        TagInteger = 0xFFFA, // low three bits: which integer type
+        TagText = 0xFFFB,    // address of the characters, their length before them
+        TagStamp = 0xFFFC,   // low two bits: the form; the seconds above them
+        TagDateTime = 0xFFFD, // low bit: UTC; milliseconds since 1970 above it
+        TagDate = 0xFFFE,    // the Julian day
+        TagOther = 0xFFFF,   // index into m_others
+    };
+    static constexpr quint64 kPayload = (quint64(1) << 48) - 1;
+    static constexpr quint64 tagged(Tag tag, quint64 payload)
+    {
+        return (quint64(tag) << 48) | (payload & kPayload);
+    }
+    static Tag tagOf(quint64 bits) { return Tag(bits >> 48); }
+    static bool isTagged(quint64 bits) { return (bits >> 48) >= TagNull; }
+    // The payload read as a signed number of \a width bits after \a shift.
+    static qint64 signedPayload(quint64 bits, int shift)
+    {
+        const int width = 48 - shift;
+        const quint64 raw = (bits & kPayload) >> shift;
+        const quint64 sign = quint64(1) << (width - 1);
+        return qint64((raw ^ sign) - sign);
+    }
+    static bool fitsSigned(qint64 v, int width)
+    {
+        const qint64 limit = qint64(1) << (width - 1);
+        return v >= -limit && v < limit;
+    }
+    enum IntegerKind { KindInt, KindLongLong, KindUInt, KindULongLong, KindBool };
+    static constexpr int kIntegerTypes[] = {QMetaType::Int, QMetaType::LongLong, QMetaType::UInt,
+                                            QMetaType::ULongLong, QMetaType::Bool};
+
+    static quint32 textLength(const char16_t *p)
+    {
+        return quint32(p[-2]) | (quint32(p[-1]) << 16);
+    }
+
+    Cell decodeCell(quint64 bits) const
+    {
+        Cell c;
+        if (!isTagged(bits)) {
+            c.type = QMetaType::Double;
+            std::memcpy(&c.d, &bits, sizeof c.d);
+            return c;
+        }
+        switch (tagOf(bits)) {
+        case TagNull:
+            break;
+        case TagInteger:
+            c.type = kIntegerTypes[bits & 7];
+            c.i = signedPayload(bits, 3);
+            break;
+        case TagText: {
+            if (bits & 1) {
+                c.type = kUtf8;
+                break;
+            }
+            const auto *p = reinterpret_cast<const char16_t *>(bits & kPayload);
+            c.type = QMetaType::QString;
+            c.s = QStringView(p, qsizetype(textLength(p)));
+            break;
+        }
+        case TagStamp:
+            c.type = kStamp;
+            c.i = qint64((bits & kPayload) >> 2);
+            c.form = int(bits & 3);
+            break;
+        default:
+            c.type = -1;
+            break;
+        }
+        return c;
+    }
+
+    QVariant decode(quint64 bits, QMetaType nullType) const
+    {
+        if (!isTagged(bits)) {
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            return d;
+        }
+        switch (tagOf(bits)) {
+        case TagNull:
+            return QVariant(nullType);
+        case TagInteger: {
+            const qint64 v = signedPayload(bits, 3);
+            switch (bits & 7) {
+            case KindInt:
+                return int(v);
+            case KindLongLong:
+                return qlonglong(v);
+            case KindUInt:
+                return uint(v);
+            case KindULongLong:
+                return qulonglong(v);
+            default:
+                return v != 0;
+            }
+        }
+        case TagText: {
+            if (bits & 1) {
+                const auto *p = reinterpret_cast<const char *>((bits & kPayload) & ~quint64(1));
+                quint32 n;
+                std::memcpy(&n, p - 4, sizeof n);
+                return QString::fromUtf8(p, qsizetype(n));
+            }
+            const auto *p = reinterpret_cast<const char16_t *>(bits & kPayload);
+            return QString(reinterpret_cast<const QChar *>(p), qsizetype(textLength(p)));
+        }
+        case TagStamp: {
+            char16_t buf[19];
+            const int n = formatStamp(qint64((bits & kPayload) >> 2), int(bits & 3), buf);
+            return QString(reinterpret_cast<const QChar *>(buf), n);
+        }
+        case TagDateTime:
+            return QDateTime::fromMSecsSinceEpoch(signedPayload(bits, 1),
+                                                  (bits & 1) ? Qt::UTC : Qt::LocalTime);
+        case TagDate:
+            return QDate::fromJulianDay(signedPayload(bits, 0));
+        case TagOther:
+            return m_others.at(qsizetype(bits & kPayload));
+        }
+        return {};
+    }
+
+private:
+    quint64 other(const QVariant &v)
+    {
+        m_others.append(v);
+        return tagged(TagOther, quint64(m_others.size() - 1));
+    }
+
+    quint64 encode(int field, const QVariant &v)
+    {
+        if (isNullValue(v))
+            return tagged(TagNull, 0);
+        switch (v.metaType().id()) {
+        case QMetaType::Double: {
+            double d = v.toDouble();
+            if (std::isnan(d))
+                d = std::numeric_limits<double>::quiet_NaN();
+            quint64 bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            if (isTagged(bits)) // a NaN of another sign or payload
+                bits = quint64(0x7FF8) << 48;
+            return bits;
+        }
+        case QMetaType::QString:
+            return text(field, *static_cast<const QString *>(v.constData()));
+        case QMetaType::Int:
+            return integer(KindInt, v.toLongLong(), v);
+        case QMetaType::LongLong:
+            return integer(KindLongLong, v.toLongLong(), v);
+        case QMetaType::UInt:
+            return integer(KindUInt, v.toLongLong(), v);
+        case QMetaType::ULongLong: {
+            const qulonglong u = v.toULongLong();
+            return u > qulonglong(std::numeric_limits<qint64>::max())
+                       ? other(v)
+                       : integer(KindULongLong, qint64(u), v);
+        }
+        case QMetaType::Bool:
+            return integer(KindBool, v.toBool() ? 1 : 0, v);
+        case QMetaType::QDateTime: {
+            const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
+            const Qt::TimeSpec spec = dt.timeSpec();
+            if (dt.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC)) {
+                const qint64 ms = dt.toMSecsSinceEpoch();
+                if (fitsSigned(ms, 47) &&
+                    QDateTime::fromMSecsSinceEpoch(ms, spec) == dt)
+                    return tagged(TagDateTime, (quint64(ms) << 1) | (spec == Qt::UTC ? 1 : 0));
+            }
+            return other(v);
+        }
+        case QMetaType::QDate: {
+            const QDate &date = *static_cast<const QDate *>(v.constData());
+            if (date.isValid() && fitsSigned(date.toJulianDay(), 48))
+                return tagged(TagDate, quint64(date.toJulianDay()));
+            return other(v);
+        }
+        default:
+            return other(v);
+        }
+    }
+
+    quint64 integer(IntegerKind kind, qint64 value, const QVariant &v)
+    {
+        if (!fitsSigned(value, 45))
+            return other(v);
+        return tagged(TagInteger, (quint64(value) << 3) | quint64(kind));
+    }
+
+    // Texts that repeat within a column are kept once; a column whose texts
+    // turn out mostly different stops being looked up.
+    struct SharedTexts {
+        QHash<QStringView, const char16_t *> texts;
+        int seen = 0;
+        bool off = false;
+    };
+    static constexpr qsizetype kSharedLength = 32;
+    static constexpr int kSharedTrial = 256;
+
+    quint64 text(int field, const QString &s)
+    {
+        StampForm form;
+        const qint64 seconds = parseStamp(s, &form);
+        if (seconds >= 0)
+            return tagged(TagStamp, (quint64(seconds) << 2) | quint64(form));
+        SharedTexts *shared =
+            field < int(m_shared.size()) && s.size() <= kSharedLength ? &m_shared[size_t(field)]
+                                                                       : nullptr;
+        if (shared && !shared->off) {
+            const char16_t *p;
+            const auto it = shared->texts.constFind(QStringView(s));
+            if (it != shared->texts.constEnd()) {
+                p = it.value();
+            } else {
+                p = copyText(s);
+                shared->texts.insert(QStringView(p, s.size()), p);
+            }
+            if (++shared->seen == kSharedTrial && shared->texts.size() > kSharedTrial / 4) {
+                shared->off = true;
+                shared->texts = {};
+            }
+            return tagged(TagText, quint64(reinterpret_cast<quintptr>(p)));
+        }
+        // A text of mostly Latin letters and digits (numbers, telephones, a
+        // log with its times) is smaller as UTF-8.
+        const qsizetype n = s.size();
+        if (n >= 8) {
+            qsizetype bytes = 0;
+            bool plain = true; // no surrogates, which UTF-8 might not give back as they were
+            for (const QChar c : s) {
+                plain = plain && !c.isSurrogate();
+                bytes += c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 ? 2 : 3);
+            }
+            if (plain && bytes < 2 * n)
+                return tagged(TagText, quint64(reinterpret_cast<quintptr>(copyUtf8(s, bytes))) | 1);
+        }
+        return tagged(TagText, quint64(reinterpret_cast<quintptr>(copyText(s))));
+    }
+
+    // Room for \a units characters (two of them for the length before the
+    // text), at an even unit so that every text starts four-byte aligned.
+    char16_t *textRoom(qsizetype units)
+    {
+        units += units & 1;
+        if (units > kTextBlock / 4) {
+            m_textBlocks.emplace_back(
+                static_cast<char16_t *>(allocate(size_t(units) * sizeof(char16_t))));
+            return m_textBlocks.back().get();
+        }
+        if (units > m_textLeft) {
+            const qsizetype size = qMin<qsizetype>(
+                kTextBlock << qMin<qsizetype>(m_textBlocks.size(), 7), kMaxTextBlock);
+            m_textBlocks.emplace_back(
+                static_cast<char16_t *>(allocate(size_t(size) * sizeof(char16_t))));
+            m_freeText = m_textBlocks.back().get();
+            m_textLeft = size;
+        }
+        char16_t *dst = m_freeText;
+        m_freeText += units;
+        m_textLeft -= units;
+        return dst;
+    }
+
+    const char16_t *copyText(const QString &s)
+    {
+        static const char16_t empty[3] = {0, 0, 0};
+        const qsizetype n = s.size();
+        if (n == 0)
+            return empty + 2;
+        char16_t *dst = textRoom(2 + n);
+        dst[0] = char16_t(quint32(n) & 0xFFFF);
+        dst[1] = char16_t(quint32(n) >> 16);
+        std::memcpy(dst + 2, s.utf16(), size_t(n) * sizeof(char16_t));
+        return dst + 2;
+    }
+
+    // The text as \a bytes bytes of UTF-8, their count in the four bytes before.
+    const char *copyUtf8(const QString &s, qsizetype bytes)
+    {
+        char *dst = reinterpret_cast<char *>(textRoom(2 + (bytes + 1) / 2));
+        const quint32 n = quint32(bytes);
+        std::memcpy(dst, &n, sizeof n);
+        QStringEncoder encoder(QStringConverter::Utf8);
+        const char *end = encoder.appendToBuffer(dst + 4, s);
+        Q_ASSERT(end - (dst + 4) == bytes);
+        Q_UNUSED(end);
+        return dst + 4;
+    }
+
+    quint64 *newRow()
     {
         if (m_stride == 0) {
-            static Cell none;
+            static quint64 none;
             return &none;
         }
         if (m_cellsLeft < m_stride) {
@@ -244,80 +627,15 @@ private:
             const qsizetype want = qMin<qsizetype>(
                 kCellChunk << qMin<qsizetype>(m_cellChunks.size(), 6), kMaxCellChunk);
             const qsizetype n = qMax<qsizetype>(want, m_stride);
-            m_cellChunks.emplace_back(static_cast<Cell *>(allocate(size_t(n) * sizeof(Cell))));
+            m_cellChunks.emplace_back(
+                static_cast<quint64 *>(allocate(size_t(n) * sizeof(quint64))));
             m_freeCells = m_cellChunks.back().get();
             m_cellsLeft = n;
         }
-        Cell *row = m_freeCells;
+        quint64 *row = m_freeCells;
         m_freeCells += m_stride;
         m_cellsLeft -= m_stride;
         return row;
-    }
-
-    Cell encode(const QVariant &v)
-    {
-        Cell c;
-        c.len = 0;
-        c.i = 0;
-        if (isNullValue(v)) {
-            c.type = 0;
-            return c;
-        }
-        c.type = v.metaType().id();
-        switch (c.type) {
-        case QMetaType::QString: {
-            const QString &s = *static_cast<const QString *>(v.constData());
-            c.len = quint32(s.size());
-            c.p = copyText(s);
-            break;
-        }
-        case QMetaType::Int:
-        case QMetaType::LongLong:
-        case QMetaType::Bool:
-            c.i = v.toLongLong();
-            break;
-        case QMetaType::UInt:
-        case QMetaType::ULongLong:
-            c.i = qint64(v.toULongLong());
-            break;
-        case QMetaType::Double:
-            c.d = v.toDouble();
-            break;
-        default:
-            c.type = -1;
-            c.i = m_others.size();
-            m_others.append(v);
-            break;
-        }
-        return c;
-    }
-
-    const char16_t *copyText(const QString &s)
-    {
-        static const char16_t empty[1] = {0};
-        const qsizetype n = s.size();
-        if (n == 0)
-            return empty;
-        char16_t *dst;
-        if (n > kTextBlock / 4) {
-            m_textBlocks.emplace_back(
-                static_cast<char16_t *>(allocate(size_t(n) * sizeof(char16_t))));
-            dst = m_textBlocks.back().get();
-        } else {
-            if (n > m_textLeft) {
-                const qsizetype size = qMin<qsizetype>(
-                    kTextBlock << qMin<qsizetype>(m_textBlocks.size(), 7), kMaxTextBlock);
-                m_textBlocks.emplace_back(
-                    static_cast<char16_t *>(allocate(size_t(size) * sizeof(char16_t))));
-                m_freeText = m_textBlocks.back().get();
-                m_textLeft = size;
-            }
-            dst = m_freeText;
-            m_freeText += n;
-            m_textLeft -= n;
-        }
-        std::memcpy(dst, s.utf16(), size_t(n) * sizeof(char16_t));
-        return dst;
     }
 
     struct Free {
@@ -343,17 +661,18 @@ private:
         return p;
     }
 
-    static constexpr qsizetype kCellChunk = 2 * 1024;       // cells, 32 KB
-    static constexpr qsizetype kMaxCellChunk = 128 * 1024;  // cells, 2 MB
+    static constexpr qsizetype kCellChunk = 4 * 1024;       // values, 32 KB
+    static constexpr qsizetype kMaxCellChunk = 256 * 1024;  // values, 2 MB
     static constexpr qsizetype kTextBlock = 8 * 1024;       // characters, 16 KB
     static constexpr qsizetype kMaxTextBlock = 1024 * 1024; // characters, 2 MB
-    std::vector<Cell *> m_rows;
-    std::vector<std::unique_ptr<Cell, Free>> m_cellChunks;
-    Cell *m_freeCells = nullptr;
+    std::vector<quint64 *> m_rows;
+    std::vector<std::unique_ptr<quint64, Free>> m_cellChunks;
+    quint64 *m_freeCells = nullptr;
     qsizetype m_cellsLeft = 0;
     std::vector<std::unique_ptr<char16_t, Free>> m_textBlocks;
     char16_t *m_freeText = nullptr;
     qsizetype m_textLeft = 0;
+    std::vector<SharedTexts> m_shared;
     QVector<QVariant> m_others;
     int m_stride = 0;
 };
@@ -393,6 +712,14 @@ struct DataSet::Private {
 
     bool open = false;
     bool inMemory = false; // opened by createInMemory(): never touches a database
+    bool incremental = false;
+    std::unique_ptr<QSqlQuery> pending; // the rest of a result still to be read
+    int pendingColumns = 0;             // columns the statement returns
+    QVector<int> untyped;               // text columns not yet typed by a value
+    bool typeByValue = false;           // the backend gives decimals as text
+    bool reading = false;               // a slice is being read
+    QString readerName;                 // the connection the rest is read on
+    QTimer *sliceTimer = nullptr;
     QList<DataField> fields;
     QHash<QString, int> exactIndex; // names as given
     QHash<QString, int> lowerIndex; // lower-case names
@@ -554,6 +881,18 @@ struct DataSet::Private {
             emitScroll();
     }
 
+    // --- reading a result -------------------------------------------------
+    bool canReadApart(const QSqlDatabase &db) const;
+    QSqlDatabase openReader(const QSqlDatabase &db);
+    void closeReader();
+    bool readInto(RowStore &target, QSqlQuery &query, int columns, int maxRows,
+                  qint64 budgetNs);
+    void typeColumns(const RowStore &source, int fromRow);
+    bool readSlice(int maxRows, qint64 budgetNs);
+    void stopReading();
+    void scheduleSlice();
+    void readRest();
+
     void writeEdit();
     void writeInsert();
     void takeReturned(QSqlQuery &query, Row &target);
@@ -563,6 +902,194 @@ struct DataSet::Private {
 
 // The row just written must still be one this dataset may write, and pass
 // the window's own check; both inside the write's transaction.
+namespace
+{
+DataSet::ReadProgress &readProgress()
+{
+    static DataSet::ReadProgress handler;
+    return handler;
+}
+} // namespace
+
+// Another connection sees only what is committed: a result is read apart
+// only outside a transaction, and only from a database another connection
+// reaches (not SQLite's memory database).
+bool DataSet::Private::canReadApart(const QSqlDatabase &db) const
+{
+    if (Transaction::isOpen(db))
+        return false;
+    if (db.driverName() == QLatin1String("QPSQL"))
+        return true;
+    if (db.driverName() != QLatin1String("QSQLITE"))
+        return false;
+    const QString file = db.databaseName();
+    return !file.isEmpty() && file != QLatin1String(":memory:") &&
+           !file.contains(QLatin1String("mode=memory")) &&
+           !file.startsWith(QLatin1String("file::memory:"));
+}
+
+// The second connection a large result is read on, made like the dataset's
+// own for this one result and closed when it is read, so that a desk at rest
+// holds no more connections than before. A server's statement bound is the
+// long one there: the rows go as fast as the desk takes them.
+QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db)
+{
+    closeReader();
+    const QString name = QStringLiteral("%1~reader~%2")
+                             .arg(db.connectionName())
+                             .arg(quintptr(q), 0, 16);
+    QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
+    readerName = name;
+    QString options = reader.connectOptions();
+    static const QRegularExpression bound(QStringLiteral("statement_timeout=\\d+"));
+    options.replace(bound, QStringLiteral("statement_timeout=%1").arg(LongStatement::kDefaultMs));
+    reader.setConnectOptions(options);
+    if (!reader.open()) {
+        const QSqlError e = reader.lastError();
+        reader = QSqlDatabase();
+        closeReader();
+        throw DbError(e, Database::describe(db.driver()));
+    }
+    return reader;
+}
+
+void DataSet::Private::closeReader()
+{
+    if (readerName.isEmpty())
+        return;
+    {
+        QSqlDatabase reader = QSqlDatabase::database(readerName, false);
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase(readerName);
+    readerName.clear();
+}
+
+// Reads rows of \a query into \a target: all of them (\a maxRows < 0), or up
+// to \a maxRows and for about \a budgetNs when that is not negative. Returns
+// true when the result has no more rows.
+bool DataSet::Private::readInto(RowStore &target, QSqlQuery &query, int columns, int maxRows,
+                                qint64 budgetNs)
+{
+    const int total = fieldCount();
+    Row blankCalc;
+    for (int c = columns; c < total; ++c)
+        blankCalc.append(QVariant(QMetaType(fields.at(c).type)));
+    Row r(total);
+    QElapsedTimer clock;
+    if (budgetNs >= 0)
+        clock.start();
+    int n = 0;
+    while (maxRows < 0 || n < maxRows) {
+        if (budgetNs >= 0 && (n & 63) == 63 && clock.nsecsElapsed() > budgetNs)
+            return false;
+        if (!query.next()) {
+            if (query.lastError().isValid())
+                throw DbError(query.lastError());
+            return true;
+        }
+        for (int c = 0; c < columns; ++c)
+            r[c] = query.value(c);
+        if (calc) {
+            for (int c = columns; c < total; ++c)
+                r[c] = blankCalc.at(c - columns);
+            DataRow dr(*q, r);
+            calc(dr);
+        }
+        target.appendRow(r);
+        ++n;
+    }
+    return false;
+}
+
+void DataSet::Private::typeColumns(const RowStore &source, int fromRow)
+{
+    for (qsizetype i = 0; i < untyped.size();) {
+        const int c = untyped.at(i);
+        bool decided = false;
+        for (int r = fromRow; r < source.rows() && !decided; ++r) {
+            const Cell cell = source.cell(r, c);
+            if (cell.type == 0)
+                continue;
+            if (isNumericType(cell.type))
+                fields[c].type = QMetaType::Double;
+            decided = true;
+        }
+        if (decided)
+            untyped.removeAt(i);
+        else
+            ++i;
+    }
+}
+
+// Reads the next slice of a result still being read and tells the views.
+// Returns false when nothing more is to come.
+bool DataSet::Private::readSlice(int maxRows, qint64 budgetNs)
+{
+    if (!pending || reading)
+        return false;
+    reading = true;
+    const int first = rows.rows();
+    bool done = true;
+    QString failure;
+    try {
+        done = readInto(rows, *pending, pendingColumns, maxRows, budgetNs);
+    } catch (const DbError &e) {
+        failure = e.message();
+    }
+    reading = false;
+    typeColumns(rows, first);
+    const int last = rows.rows() - 1;
+    if (last >= first) {
+        // The current row was the last one: there is a next one now.
+        if (current == first - 1 && current >= 0 && !editing())
+            eof = false;
+        if (disabled == 0)
+            emit q->rowsAppended(first, last);
+    }
+    if (done) {
+        stopReading();
+        if (!failure.isEmpty())
+            emit q->readFailed(failure);
+    }
+    return !done;
+}
+
+void DataSet::Private::stopReading()
+{
+    if (sliceTimer)
+        sliceTimer->stop();
+    if (pending) {
+        pending->finish();
+        pending.reset();
+    }
+    closeReader();
+}
+
+void DataSet::Private::scheduleSlice()
+{
+    if (!sliceTimer) {
+        sliceTimer = new QTimer(q);
+        sliceTimer->setSingleShot(true);
+        QObject::connect(sliceTimer, &QTimer::timeout, q, [this] {
+            // A slice short enough that the window never seems to stop.
+            if (readSlice(-1, 15 * 1000 * 1000))
+                sliceTimer->start(0);
+        });
+    }
+    sliceTimer->start(0);
+}
+
+// Reads the rest for a command that needs every row; a failure leaves the
+// rows read so far and is told through readFailed().
+void DataSet::Private::readRest()
+{
+    try {
+        q->fetchAll();
+    } catch (const DbError &) {
+    }
+}
+
 void DataSet::Private::checkWritten(QSqlDatabase &db, const QVariant &key)
 {
     if (!guard.isEmpty()) {
@@ -718,6 +1245,7 @@ DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent), d(new 
 
 DataSet::~DataSet()
 {
+    d->stopReading();
     delete d;
 }
 
@@ -779,12 +1307,20 @@ void DataSet::open(const QVariantList &params)
     if (d->sql.trimmed().isEmpty())
         throw DbError(QStringLiteral("数据集“%1”没有查询语句。").arg(objectName()));
     QSqlDatabase db = connection(d->connectionName);
-    QSqlQuery query(db);
-    run(query, d->sql, params);
-    if (!query.isSelect())
+    // A result still being read from the last statement is left where it stands.
+    d->stopReading();
+    const bool apart = d->incremental && d->canReadApart(db);
+    std::unique_ptr<QSqlQuery> query;
+    auto dropReader = qScopeGuard([&] {
+        query.reset();
+        d->closeReader();
+    });
+    query = std::make_unique<QSqlQuery>(apart ? d->openReader(db) : db);
+    run(*query, d->sql, params);
+    if (!query->isSelect())
         throw DbError(QStringLiteral("数据集“%1”的语句没有返回结果集。").arg(objectName()));
 
-    const QSqlRecord rec = query.record();
+    const QSqlRecord rec = query->record();
     const int columns = rec.count();
     QList<DataField> fields;
     fields.reserve(columns + d->declaredCalc.size());
@@ -804,50 +1340,30 @@ void DataSet::open(const QVariantList &params)
 
     RowStore rows;
     rows.clear(total);
+    bool done = true;
     try {
-        const int expected = query.size();
+        const int expected = query->size();
         if (expected > 0)
             rows.reserve(expected);
-        Row blankCalc;
-        for (int c = columns; c < total; ++c)
-            blankCalc.append(QVariant(QMetaType(d->fields.at(c).type)));
-        Row r(total);
-        while (query.next()) {
-            for (int c = 0; c < columns; ++c)
-                r[c] = query.value(c);
-            if (d->calc) {
-                for (int c = columns; c < total; ++c)
-                    r[c] = blankCalc.at(c - columns);
-                DataRow dr(*this, r);
-                d->calc(dr);
-            }
-            rows.appendRow(r);
-        }
-        if (query.lastError().isValid())
-            throw DbError(query.lastError());
+        // A screen and more at once; the rest while the desk looks at them.
+        done = d->readInto(rows, *query, columns, apart ? kFirstRows : -1, -1);
     } catch (...) {
         d->fields = std::move(oldFields);
         d->rebuildIndex();
         throw;
     }
-    query.finish();
+    if (done)
+        query->finish();
 
     // SQLite types a column by its declared name, and a decimal column comes
     // back as text although its values are numbers: type it by what it holds.
-    if (Dialect::of(db).reportsDecimalAsText()) {
-        for (int c = 0; c < columns; ++c) {
-            if (d->fields.at(c).type != QMetaType::QString)
-                continue;
-            for (int r = 0; r < rows.rows(); ++r) {
-                const Cell &cell = rows.cell(r, c);
-                if (cell.type == 0)
-                    continue;
-                if (isNumericType(cell.type))
-                    d->fields[c].type = QMetaType::Double;
-                break;
-            }
-        }
-    }
+    d->untyped.clear();
+    d->typeByValue = Dialect::of(db).reportsDecimalAsText();
+    if (d->typeByValue)
+        for (int c = 0; c < columns; ++c)
+            if (d->fields.at(c).type == QMetaType::QString)
+                d->untyped.append(c);
+    d->typeColumns(rows, 0);
 
     d->dropPending();
     d->rows = std::move(rows);
@@ -855,6 +1371,12 @@ void DataSet::open(const QVariantList &params)
     d->inMemory = false;
     d->open = true;
     d->rowBeforeInsert = -1;
+    if (!done) {
+        d->pending = std::move(query);
+        d->pendingColumns = columns;
+        dropReader.dismiss();
+        d->scheduleSlice();
+    }
     d->placeAt(d->rows.rows() == 0 ? -1 : 0);
     d->setState(Browse);
     d->markReloaded();
@@ -876,6 +1398,7 @@ void DataSet::open(const QString &sql, const QVariantList &params)
 
 void DataSet::createInMemory(const QList<DataField> &fields)
 {
+    d->stopReading();
     d->dropPending();
     d->fields = fields;
     d->appendDeclaredCalc();
@@ -1008,6 +1531,7 @@ int DataSet::reloadRows(const QList<int> &rows)
 void DataSet::close()
 {
     // The field list stays, so that an in-memory list can be created again with it.
+    d->stopReading();
     d->dropPending();
     d->rows.clear(d->fieldCount());
     d->open = false;
@@ -1016,6 +1540,47 @@ void DataSet::close()
     d->setState(Inactive);
     d->markReloaded();
     d->emitReset();
+}
+
+void DataSet::setIncremental(bool on)
+{
+    d->incremental = on;
+}
+
+bool DataSet::incremental() const
+{
+    return d->incremental;
+}
+
+bool DataSet::isComplete() const
+{
+    return !d->pending;
+}
+
+void DataSet::fetchAll()
+{
+    if (!d->pending || d->reading)
+        return;
+    if (d->sliceTimer)
+        d->sliceTimer->stop();
+    const ReadProgress &progress = readProgress();
+    bool more = true;
+    QString failure;
+    QMetaObject::Connection watch =
+        connect(this, &DataSet::readFailed, this, [&failure](const QString &m) { failure = m; });
+    while (more) {
+        more = d->readSlice(-1, 50 * 1000 * 1000);
+        if (progress)
+            progress(*this, rowCount(), !more);
+    }
+    disconnect(watch);
+    if (!failure.isEmpty())
+        throw DbError(failure);
+}
+
+void DataSet::setReadProgressHandler(ReadProgress handler)
+{
+    readProgress() = std::move(handler);
 }
 
 bool DataSet::isOpen() const
@@ -1071,6 +1636,9 @@ void DataSet::prior()
 void DataSet::next()
 {
     d->checkBrowseMode();
+    // A walk past the rows read so far reads the next ones.
+    while (d->pending && d->current >= rowCount() - 1 && d->readSlice(kWalkRows, -1)) {
+    }
     if (isEmpty())
         return d->moveRow(-1, true, true);
     const int last = rowCount() - 1;
@@ -1082,6 +1650,7 @@ void DataSet::next()
 void DataSet::last()
 {
     d->checkBrowseMode();
+    d->readRest();
     if (isEmpty())
         return d->moveRow(-1, true, true);
     d->moveRow(rowCount() - 1, false, true);
@@ -1158,7 +1727,16 @@ DataSet::CellView DataSet::cellView(int row, int field) const
         break;
     case QMetaType::QString:
         v.kind = CellView::Text;
-        v.text = RowStore::text(c);
+        v.chars = RowStore::text(c);
+        break;
+    case kStamp:
+        v.kind = CellView::Text;
+        v.stampLength = formatStamp(c.i, c.form, v.stamp);
+        break;
+    case kUtf8:
+        v.kind = CellView::Text;
+        v.owned = d->cellValue(row, field).toString();
+        v.chars = v.owned;
         break;
     case QMetaType::Int:
     case QMetaType::LongLong:
@@ -1230,6 +1808,8 @@ void DataSet::append()
     if (!d->open)
         throw DbError(QStringLiteral("数据集“%1”未打开。").arg(objectName()));
     d->checkBrowseMode();
+    // A new row goes after the last one of the whole result.
+    d->readRest();
     d->rowBeforeInsert = d->current;
     Row blank = d->blankRow();
     d->runCalc(blank);
@@ -1386,6 +1966,7 @@ bool DataSet::locate(const QStringList &fields, const QVariantList &values, Loca
 {
     if (!d->open || fields.isEmpty() || fields.size() != values.size())
         return false;
+    d->readRest();
     QVector<int> idx;
     for (const QString &name : fields) {
         const int f = fieldIndex(name);
@@ -1467,6 +2048,7 @@ bool DataSet::sort(const QString &field, Qt::SortOrder order)
     if (!d->open || f < 0 || d->fields.at(f).calculated)
         return false;
     d->checkBrowseMode();
+    d->readRest();
     const int n = rowCount();
     const bool numeric = isNumericType(d->fields.at(f).type);
     QVector<SortKey> keys(n);

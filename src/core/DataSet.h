@@ -106,6 +106,27 @@ public:
     int reloadRows(const QList<int> &rows);
     /** Closes and forgets the rows (the statement is kept). */
     void close();
+    /**
+     * Lets open() show a large result before it is read to the end: the
+     * first rows are read at once, the rest on a second connection to the
+     * same database, a slice at a time while the event loop is idle (or when
+     * next() walks past the rows read). Locate, sort, last() and append()
+     * read the rest first. Only outside a transaction and on a database
+     * another connection can reach; otherwise open() reads everything as
+     * before.
+     */
+    void setIncremental(bool on);
+    bool incremental() const;
+    /** True when every row of the result is read (always for a dataset read whole). */
+    bool isComplete() const;
+    /** Reads the rest of the result now; throws DbError when the database fails. */
+    void fetchAll();
+    /**
+     * Told while fetchAll() reads the rest of a result: the rows read so far,
+     * and once more with \a done when it ends. A desk shows its progress.
+     */
+    using ReadProgress = std::function<void(DataSet &ds, int rowsRead, bool done)>;
+    static void setReadProgressHandler(ReadProgress handler);
     bool isOpen() const;
 
     // --- rows -------------------------------------------------------------
@@ -138,7 +159,16 @@ public:
         enum Kind { Null, Integer, Double, Text, Other } kind = Other;
         qint64 integer = 0;
         double number = 0;
-        QStringView text; ///< valid until the dataset changes
+        /** The characters of a text, valid until the dataset changes and while
+         *  this view lives. */
+        QStringView text() const
+        {
+            return stampLength > 0 ? QStringView(stamp, stampLength) : chars;
+        }
+        QStringView chars;   ///< a text held as characters
+        char16_t stamp[20];  ///< a date held as a number, written out
+        int stampLength = 0;
+        QString owned;       ///< a text held in another form, written out
     };
     /**
      * Returns the value of \a row and \a field as value() would give it,
@@ -230,6 +260,10 @@ signals:
     void rowChanged(int row);
     void rowInserted(int row);
     void rowRemoved(int row);
+    /** Rows \a first to \a last were read at the end of a result still being read. */
+    void rowsAppended(int first, int last);
+    /** The rest of a result could not be read; the rows read so far stay. */
+    void readFailed(const QString &message);
 
 private:
     struct Private;

@@ -29,6 +29,8 @@ TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
     const QString goodsInfo = QStringLiteral("GoodsInfo");
     SmpDsGoodsInfo =
         make("SmpDsGoodsInfo", QStringLiteral("select * from GoodsInfo"), goodsInfo, kNumID);
+    // The query window's result: a whole branch shows its first rows at once.
+    SmpDsGoodsInfo->setIncremental(true);
     SmpDsOneGoodsInfo = make("SmpDsOneGoodsInfo", {}, goodsInfo, kNumID);
     for (DataSet *ds : {SmpDsGoodsInfo, SmpDsOneGoodsInfo}) {
         ds->addCalculatedField(Consignment::kGetMoneyTotal);

@@ -147,6 +147,9 @@ ReportData ReportData::fromDataSet(const DataSet &ds, const QStringList &fields,
 {
     const QStringList names = fields.isEmpty() ? ds.fieldNames() : fields;
     ReportData data(names);
+    // A result still being read is printed whole.
+    if (!currentRowOnly && !ds.isComplete())
+        const_cast<DataSet &>(ds).fetchAll();
     if (!ds.isOpen() || ds.isEmpty())
         return data;
     QVector<int> columns;

@@ -142,6 +142,11 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
     ++d;
 }
 
+bool Transaction::isOpen(const QSqlDatabase &db)
+{
+    return depth().value(db.connectionName()) > 0;
+}
+
 Transaction::~Transaction()
 {
     --depth()[m_db.connectionName()];

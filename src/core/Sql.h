@@ -64,6 +64,8 @@ public:
 
     /** Commits; throws DbError when the database refuses. */
     void commit();
+    /** True while a transaction of this kind is open on \a db. */
+    static bool isOpen(const QSqlDatabase &db);
 
 private:
     QSqlDatabase m_db;

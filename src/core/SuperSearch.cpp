@@ -356,7 +356,25 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
     goods.open(s.sql, s.params);
     CombinedSearch::Outcome out;
     out.found = !goods.isEmpty();
-    out.totals = CombinedSearch::loadedTotals(goods);
+    if (goods.isComplete()) {
+        out.totals = CombinedSearch::loadedTotals(goods);
+    } else {
+        // A result still being read gets its totals from their own statement.
+        QString where = s.sql.mid(s.sql.indexOf(QStringLiteral(" where ")));
+        where.truncate(where.lastIndexOf(QStringLiteral(" order by ")));
+        QSqlQuery q = Sql::exec(
+            db,
+            QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),"
+                           "sum(ServiceCharge),sum(ArriveFreight),sum(ForeordainFreight),"
+                           "sum(TransferCost),sum(PickUpCost) from GoodsInfoSubView") +
+                where,
+            s.params);
+        double t[8] = {};
+        if (q.next())
+            for (int i = 0; i < 8; ++i)
+                t[i] = Decimal::fromVariant(q.value(i)).toDouble();
+        out.totals = CombinedSearch::totalsLine(t);
+    }
     return out;
 }
 

@@ -103,6 +103,7 @@ void DataSetModel::setDataSet(DataSet *dataSet)
         connect(dataSet, &DataSet::reset, this, &DataSetModel::onReset);
         connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::onRowChanged);
         connect(dataSet, &DataSet::rowInserted, this, &DataSetModel::onRowInserted);
+        connect(dataSet, &DataSet::rowsAppended, this, &DataSetModel::onRowsAppended);
         connect(dataSet, &DataSet::rowRemoved, this, &DataSetModel::onRowRemoved);
         connect(dataSet, &DataSet::afterScroll, this, &DataSetModel::onScroll);
     }
@@ -408,6 +409,18 @@ void DataSetModel::onRowInserted(int row)
     endInsertRows();
     m_syncing = false;
     syncSelection();
+}
+
+// Rows of a result still being read arrive at its end.
+void DataSetModel::onRowsAppended(int first, int last)
+{
+    if (first != m_rows || last < first)
+        return onReset();
+    m_syncing = true;
+    beginInsertRows(QModelIndex(), first, last);
+    m_rows = last + 1;
+    endInsertRows();
+    m_syncing = false;
 }
 
 void DataSetModel::onRowRemoved(int row)

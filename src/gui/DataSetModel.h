@@ -128,6 +128,7 @@ private:
     void onReset();
     void onRowChanged(int row);
     void onRowInserted(int row);
+    void onRowsAppended(int first, int last);
     void onRowRemoved(int row);
     void onScroll();
     void onSelectionCurrentChanged(const QModelIndex &current);

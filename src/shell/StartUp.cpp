@@ -7,6 +7,7 @@
 #include "DeliveryCommands.h"
 #include "DeviceSetup.h"
 #include "DialogService.h"
+#include "ReadProgress.h"
 #include "DispatchCommands.h"
 #include "FinanceCommands.h"
 #include "DmLocal.h"
@@ -51,6 +52,8 @@ void createDataModules(const QString &folder, QObject *parent)
     const QString mainError = dm->DataModuleCreate(folder);
     if (!mainError.isEmpty())
         DialogService::instance()->showError(mainError);
+    installReadProgress();
+    reportReadFailures(dm->SmpDsGoodsInfo);
 }
 
 void registerCommands()

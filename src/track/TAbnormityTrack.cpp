@@ -294,6 +294,7 @@ void TAbnormityTrack::bsSkinSpbtnLocateClick()
                                                                  Exceptions::numbersFilter(ids)));
     // The totals of the rows now listed, as the search shows them.
     CombinedSearch::TotalsLine totals{};
+    goods.fetchAll();
     goods.disableControls();
     for (int row = 0; row < goods.rowCount(); ++row) {
         goods.moveTo(row);

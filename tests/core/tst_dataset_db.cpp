@@ -67,7 +67,14 @@ private slots:
     void sortBy();
 
     void inMemoryList();
+    void valuesComeBackAsStored_data();
+    void valuesComeBackAsStored();
     void calcFieldsFilled();
+
+    void incrementalReadsTheRestWhenNeeded_data();
+    void incrementalReadsTheRestWhenNeeded();
+    void incrementalReadsTheRestInTheBackground();
+    void incrementalReadsWholeInsideTransaction();
     void controlsDisabledHoldSignals();
 
 private:
@@ -76,6 +83,14 @@ private:
     QVariant scalar(const QString &sql, const QVariantList &params = {})
     {
         return Sql::scalar(db(), sql, params);
+    }
+    // 1,000 items, more than the first rows of a result read apart.
+    void addManyItems()
+    {
+        Transaction t(db());
+        for (int i = 1; i <= 1000; ++i)
+            addItem(QStringLiteral("件%1").arg(i, 4, 10, QLatin1Char('0')), i, 0.5);
+        t.commit();
     }
     void addItem(const QString &name, const QVariant &qty, const QVariant &price,
                  const QVariant &note = {})
@@ -712,6 +727,156 @@ void TestDataSet::inMemoryList()
     ds.close();
     QCOMPARE(ds.fieldCount(), 1);
     QCOMPARE(ds.field(0).name, QStringLiteral("Num"));
+}
+
+void TestDataSet::valuesComeBackAsStored_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("value");
+    const auto text = [](const QString &t) { return QVariant(t); };
+    QTest::newRow("date and time text") << int(QMetaType::QString)
+                                        << text(QStringLiteral("2025-05-27 15:32:41"));
+    QTest::newRow("date text") << int(QMetaType::QString) << text(QStringLiteral("2024-02-29"));
+    QTest::newRow("no such day") << int(QMetaType::QString) << text(QStringLiteral("2025-02-29"));
+    QTest::newRow("other date form")
+        << int(QMetaType::QString) << text(QStringLiteral("2025-05-27T15:32:41"));
+    QTest::newRow("long log") << int(QMetaType::QString)
+                              << text(QStringLiteral("(@)录入员 2025-05-27 15:32:41 录入传真"
+                                                     "(@)仓管员 2025-05-27 21:32:41 货物点到"));
+    QTest::newRow("digits") << int(QMetaType::QString) << text(QStringLiteral("784-86638869"));
+    QTest::newRow("Chinese") << int(QMetaType::QString)
+                             << text(QStringLiteral("王敏娜/13967641916/总部路51号"));
+    QTest::newRow("beyond the basic plane")
+        << int(QMetaType::QString) << text(QStringLiteral("运单 \U0001F69A 12345678"));
+    QTest::newRow("lone surrogate") << int(QMetaType::QString)
+                                    << text(QStringLiteral("abcdefgh") + QChar(0xD800));
+    QTest::newRow("empty text") << int(QMetaType::QString) << text(QString(""));
+    QTest::newRow("large whole number")
+        << int(QMetaType::LongLong) << QVariant(qlonglong(1) << 52);
+    QTest::newRow("negative whole number") << int(QMetaType::LongLong) << QVariant(qlonglong(-7));
+    QTest::newRow("fraction") << int(QMetaType::Double) << QVariant(-0.28);
+    QTest::newRow("yes") << int(QMetaType::Bool) << QVariant(true);
+    QTest::newRow("moment") << int(QMetaType::QDateTime)
+                            << QVariant(QDateTime(QDate(2025, 5, 27), QTime(15, 32, 41, 5)));
+    QTest::newRow("day") << int(QMetaType::QDate) << QVariant(QDate(1899, 12, 30));
+}
+
+// The compact rows give back every value as it was put in: its text to the
+// last character, its number to the last bit, its kind.
+void TestDataSet::valuesComeBackAsStored()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, value);
+    DataSet ds(QStringLiteral("kinds"));
+    ds.createInMemory({DataField{QStringLiteral("v"), QMetaType::Type(type), false, 0}});
+    // The same value in many rows, so that a repeated text is kept once.
+    for (int i = 0; i < 300; ++i) {
+        ds.append();
+        ds.setValue(QStringLiteral("v"), value);
+        ds.post();
+    }
+    for (int r : {0, 299}) {
+        const QVariant back = ds.value(r, 0);
+        QCOMPARE(back.metaType(), value.metaType());
+        QCOMPARE(back, value);
+        if (type == QMetaType::QString)
+            QCOMPARE(ds.cellView(r, 0).text().toString(), value.toString());
+    }
+}
+
+void TestDataSet::incrementalReadsTheRestWhenNeeded_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("walk to the end") << QStringLiteral("walk");
+    QTest::newRow("locate") << QStringLiteral("locate");
+    QTest::newRow("sort") << QStringLiteral("sort");
+    QTest::newRow("last") << QStringLiteral("last");
+    QTest::newRow("append") << QStringLiteral("append");
+    QTest::newRow("read all") << QStringLiteral("fetchAll");
+}
+
+// A large result shows its first rows at once; a command that needs every
+// row reads the rest first, while the dataset's own connection stays free.
+void TestDataSet::incrementalReadsTheRestWhenNeeded()
+{
+    QFETCH(QString, command);
+    addManyItems();
+    DataSet ds(QStringLiteral("goods"));
+    ds.setBaseTable(QStringLiteral("dsitem"), QStringLiteral("id"));
+    ds.setIncremental(true);
+    ds.open(kSelect);
+    QVERIFY(!ds.isComplete());
+    QVERIFY(ds.rowCount() > 0 && ds.rowCount() < 1000);
+    QCOMPARE(ds.value(QStringLiteral("id")).toInt(), 1);
+    // Another statement, a write among them, runs while the rest waits.
+    exec(QStringLiteral("update dsitem set note = ? where id = ?"), {QStringLiteral("改"), 1000});
+    QCOMPARE(scalar(QStringLiteral("select count(*) from dsitem")).toInt(), 1000);
+
+    if (command == QLatin1String("walk")) {
+        int seen = 0;
+        for (ds.first(); !ds.eof(); ds.next())
+            QCOMPARE(ds.value(QStringLiteral("id")).toInt(), ++seen);
+        QCOMPARE(seen, 1000);
+    } else if (command == QLatin1String("locate")) {
+        QVERIFY(ds.locate(QStringLiteral("name"), QStringLiteral("件0999")));
+        QCOMPARE(ds.value(QStringLiteral("id")).toInt(), 999);
+    } else if (command == QLatin1String("sort")) {
+        QVERIFY(ds.sort(QStringLiteral("id"), Qt::DescendingOrder));
+        QCOMPARE(ds.value(0, ds.fieldIndex(QStringLiteral("id"))).toInt(), 1000);
+    } else if (command == QLatin1String("last")) {
+        ds.last();
+        QCOMPARE(ds.value(QStringLiteral("id")).toInt(), 1000);
+    } else if (command == QLatin1String("append")) {
+        ds.append();
+        QCOMPARE(ds.currentRow(), 1000);
+        ds.cancel();
+    } else {
+        ds.fetchAll();
+    }
+    QVERIFY(ds.isComplete());
+    QCOMPARE(ds.rowCount(), 1000);
+    QCOMPARE(idsOf(ds).size(), 1000);
+    // The result was read as the statement found it.
+    if (command != QLatin1String("sort"))
+        QCOMPARE(ds.value(999, ds.fieldIndex(QStringLiteral("note"))), QVariant(QString()));
+    // Its connection is gone once it is read.
+    for (const QString &name : QSqlDatabase::connectionNames())
+        QVERIFY2(!name.contains(QLatin1String("~reader")), qPrintable(name));
+}
+
+void TestDataSet::incrementalReadsTheRestInTheBackground()
+{
+    addManyItems();
+    DataSet ds(QStringLiteral("goods"));
+    ds.setIncremental(true);
+    QSignalSpy appended(&ds, &DataSet::rowsAppended);
+    ds.open(kSelect);
+    const int first = ds.rowCount();
+    QVERIFY(!ds.isComplete());
+    QTRY_VERIFY(ds.isComplete());
+    QCOMPARE(ds.rowCount(), 1000);
+    // Told in slices, each going on where the last one stopped.
+    QVERIFY(!appended.isEmpty());
+    int next = first;
+    for (const QList<QVariant> &slice : appended) {
+        QCOMPARE(slice.at(0).toInt(), next);
+        next = slice.at(1).toInt() + 1;
+    }
+    QCOMPARE(next, 1000);
+    QCOMPARE(ds.currentRow(), 0);
+}
+
+// Another connection would not see what this transaction wrote.
+void TestDataSet::incrementalReadsWholeInsideTransaction()
+{
+    Transaction t(db());
+    for (int i = 0; i < 300; ++i)
+        addItem(QStringLiteral("未提交"), i, 1);
+    DataSet ds(QStringLiteral("goods"));
+    ds.setIncremental(true);
+    ds.open(kSelect);
+    QVERIFY(ds.isComplete());
+    QCOMPARE(ds.rowCount(), 300);
 }
 
 void TestDataSet::calcFieldsFilled()

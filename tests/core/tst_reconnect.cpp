@@ -161,6 +161,9 @@ void TestReconnect::writeDuringOutageIsReportedNotReplayed()
 void TestReconnect::dataSetWorksAgainAfterRestart()
 {
     DataSet *ds = m_dm->SmpDsGoodsInfo;
+    // The main connection's own statements: a result read apart goes over a
+    // connection of its own, made afresh for every statement.
+    ds->setIncremental(false);
     ds->open(QStringLiteral("select * from GoodsInfo"));
     QCOMPARE(ds->rowCount(), 1);
     QVERIFY(stopServer());
