@@ -50,6 +50,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -58,7 +59,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -86,6 +87,17 @@ QString deskUser(const QString &tag, int desk)
 qint64 nowMs()
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+/**
+ * Waits \a ms with the event loop running, as a desk between two actions:
+ * the rest of a large result is read then, a slice at a time.
+ */
+void idle(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 /**
@@ -160,7 +172,7 @@ public:
     void run(qint64 startMs, qint64 endMs)
     {
         while (nowMs() < startMs)
-            QThread::msleep(20);
+            idle(20);
         qint64 nextAction = startMs + m_random.bounded(1000, 3000);
         qint64 nextPoll = startMs + m_random.bounded(5000);
         qint64 nextReminder = startMs + m_random.bounded(30000);
@@ -170,7 +182,7 @@ public:
                 break;
             const qint64 wait = due - nowMs();
             if (wait > 0)
-                QThread::msleep(quint32(wait));
+                idle(wait);
             if (due == nextPoll) {
                 timed(QStringLiteral("poll"),
                       [this](Done &) { Procedures::HasMessage(Database::main(), m_user); });

@@ -40,11 +40,12 @@ if [ -z "${QUAVIK_DESKS_SERVER:-}" ]; then
   trap stop EXIT
   "${RUNAS[@]}" "$PGBIN/initdb" -D "$CLUSTER/data" -U postgres -A trust -E UTF8 >/dev/null
   PORT=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  # A desk reads a large result apart on a second connection for a while.
   cat >>"$CLUSTER/data/postgresql.conf" <<CONF
 listen_addresses = '127.0.0.1'
 port = $PORT
 unix_socket_directories = '$CLUSTER'
-max_connections = $((MAX + 20))
+max_connections = $((2 * MAX + 20))
 shared_buffers = 512MB
 shared_preload_libraries = 'pg_stat_statements'
 CONF
