@@ -230,15 +230,17 @@ void WriteInfo(const QSqlDatabase &db, int numId, const QString &flowNote)
     t.commit();
 }
 
+QString NotConfirmCountSql()
+{
+    return QStringLiteral("select count(*) from GoodsInfo where Addr = ? and ") +
+           Lifecycle::sql(Lifecycle::State::Paid) + QStringLiteral(" and ") +
+           Lifecycle::sql(Lifecycle::State::Unconfirmed);
+}
+
 int NotConfirmCount(const QSqlDatabase &db, const QString &addr)
 {
     Transaction t(db);
-    const QVariant n =
-        Sql::scalar(db,
-                    QStringLiteral("select count(*) from GoodsInfo where Addr = ? and ") +
-                        Lifecycle::sql(Lifecycle::State::Paid) + QStringLiteral(" and ") +
-                        Lifecycle::sql(Lifecycle::State::Unconfirmed),
-                    {text(addr)});
+    const QVariant n = Sql::scalar(db, NotConfirmCountSql(), {text(addr)});
     t.commit();
     return n.toInt();
 }

@@ -103,6 +103,12 @@ void WriteInfo(const QSqlDatabase &db, int numId, const QString &flowNote);
  * receipt finance has not confirmed yet.
  */
 int NotConfirmCount(const QSqlDatabase &db, const QString &addr);
+/**
+ * Returns the statement NotConfirmCount runs, its one placeholder the
+ * branch: its condition is the one the index of unconfirmed paid
+ * consignments is made with, so the count reads that index alone.
+ */
+QString NotConfirmCountSql();
 
 /** Returns the number of unread messages waiting for \a addressee (0: none). */
 int HasMessage(const QSqlDatabase &db, const QString &addressee);

@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Dialect.h"
+#include "Lifecycle.h"
 #include "Rights.h"
 #include "Sql.h"
 
@@ -597,10 +598,23 @@ QStringList mainV10(Backend b)
     return out;
 }
 
+// Version 11: the reminder every desk runs every half minute counts a
+// branch's consignments paid and not yet confirmed. Over a branch of years
+// that is a scan of every row of the branch; the index holds those rows
+// alone, under the very condition the count is written with, so the count
+// reads it and nothing else.
+QStringList mainV11(Backend)
+{
+    return {QStringLiteral("create index if not exists ix_GoodsInfo_Addr_unconfirmed_paid "
+                           "on GoodsInfo (Addr) where ") +
+            Lifecycle::sql(Lifecycle::State::Paid) + QStringLiteral(" and ") +
+            Lifecycle::sql(Lifecycle::State::Unconfirmed)};
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4, mainV5,
-                                          mainV6, mainV7, mainV8, mainV9, mainV10};
+    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,  mainV5, mainV6,
+                                          mainV7, mainV8, mainV9, mainV10, mainV11};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

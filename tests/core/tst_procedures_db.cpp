@@ -113,6 +113,7 @@ private slots:
     void appendsToLongRemarkAndLog();
     void notConfirmCount_data();
     void notConfirmCount();
+    void notConfirmCountReadsItsIndex();
     void messages();
     void addstopAndAddsayinput();
     void agentStatistics();
@@ -552,6 +553,37 @@ void TestProcedures::notConfirmCount()
                    id});
     }
     QCOMPARE(Procedures::NotConfirmCount(db(), addr), count);
+}
+
+// The reminder every desk runs every half minute must be answerable from the
+// index of unconfirmed paid consignments: its condition and the index's are
+// spelled alike, or the count reads the whole branch.
+void TestProcedures::notConfirmCountReadsItsIndex()
+{
+    for (int i = 0; i < 20; ++i)
+        Procedures::AddGoodsInfo(
+            db(), consignment(i % 2 ? "广州" : "佛山", "顺丰", "张三", "2024-05-01 08:00:00"));
+    const QString index = QStringLiteral("ix_GoodsInfo_Addr_unconfirmed_paid");
+    QString sql = Procedures::NotConfirmCountSql();
+    if (Dialect::of(db()).backend() == Backend::Sqlite) {
+        // SQLite refuses a statement its named index cannot answer.
+        sql.replace(QStringLiteral("from GoodsInfo"),
+                    QStringLiteral("from GoodsInfo indexed by ") + index);
+        try {
+            QCOMPARE(one(sql, {QStringLiteral("广州")}).toInt(), 0);
+        } catch (const DbError &e) {
+            QFAIL(qPrintable(e.message()));
+        }
+        return;
+    }
+    Transaction t(db());
+    Sql::exec(db(), QStringLiteral("set local enable_seqscan = off"));
+    sql.replace(QStringLiteral("?"), QStringLiteral("'广州'"));
+    QStringList plan;
+    for (const QStringList &line : rows(db(), QStringLiteral("explain ") + sql))
+        plan += line;
+    QVERIFY2(plan.join(QLatin1Char('\n')).contains(index, Qt::CaseInsensitive),
+             qPrintable(plan.join(QLatin1Char('\n'))));
 }
 
 void TestProcedures::messages()

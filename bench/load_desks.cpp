@@ -1,0 +1,885 @@
+// Plays many desks against one PostgreSQL server: each desk a process of its
+// own (one connection, one user, one branch) doing what a branch's desk does
+// in a day, through the same core functions the windows call. The driver
+// starts the desks, collects each action's latency, prints the median, 95th
+// and 99th percentile per action and the actions per second, and afterwards
+// checks over the tables that every action a desk reported done left its log
+// line exactly once and that no consignment was handed out twice.
+//
+//   load_desks [--desks N[,N...]] [--seconds S] [--figures FILE] [--statements FILE]
+//              [--keep DIR]
+//   load_desks --check DIR/<desks>     the check again, over the reports a run kept
+//
+// The server comes from PGHOST, PGPORT, PGUSER, PGPASSWORD and PGDATABASE.
+// Exit status: 0 when every run had no error and its check passed, 1 otherwise.
+//
+// A desk's day, per action started (after its think time of 1 to 3 s):
+//   search   25 %  the query window: the default input dates; half of them
+//                  with a consignee's name, a fifth by waybill alone
+//   entry    20 %  a new consignment typed in from a fax
+//   arrival  20 %  one of the branch's newest consignments not yet arrived
+//   notify   15 %  the consignee of a newest consignment told
+//   collect  10 %  a consignment collected at the counter, then its note read
+//   match    10 %  up to three arrived consignments given to a driver
+// besides the message poll every 5 s and the unconfirmed-money reminder
+// every 30 s, each desk starting them at a moment of its own.
+// The desks of a branch work down lists of its newest consignments that stay
+// on their screens for a while, so they collide on one now and then as desks
+// at one counter do; a refusal is an answer the desk shows, counted apart
+// from the errors.
+
+#include "Arrival.h"
+#include "CombinedSearch.h"
+#include "Config.h"
+#include "DataSet.h"
+#include "Database.h"
+#include "DbError.h"
+#include "Delivery.h"
+#include "Dispatch.h"
+#include "DmQuavik.h"
+#include "Lifecycle.h"
+#include "LoginInfo.h"
+#include "Procedures.h"
+#include "Public.h"
+#include "ReportModel.h"
+#include "ReportTemplates.h"
+#include "Sql.h"
+#include "WaybillEntry.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// --- common ------------------------------------------------------------------------------
+
+// The desks of one run are users of a name of the run's own ("负载" and the
+// run's tag), so that the check finds the lines of this run alone.
+QString runPrefix(const QString &tag)
+{
+    return QStringLiteral("负载") + tag + QLatin1Char('-');
+}
+
+QString deskUser(const QString &tag, int desk)
+{
+    return runPrefix(tag) + QStringLiteral("%1").arg(desk, 3, 10, QLatin1Char('0'));
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+/**
+ * Waits \a ms with the event loop running, as a desk between two actions:
+ * the rest of a large result is read then, a slice at a time.
+ */
+void idle(qint64 ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/**
+ * Opens the main connection on the server. The driver (\a prepare) brings
+ * the schema up to date first, as the administration command does; a desk
+ * finds it so.
+ */
+bool openServer(QString *error, bool prepare = false)
+{
+    ConnectionSettings s;
+    s.backend = Backend::Postgres;
+    s.hostName = qEnvironmentVariable("PGHOST", QStringLiteral("localhost"));
+    s.port = qEnvironmentVariableIntValue("PGPORT");
+    s.userName = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+    s.password = qEnvironmentVariable("PGPASSWORD");
+    s.dataBase = qEnvironmentVariable("PGDATABASE", QStringLiteral("postgres"));
+    return Database::open(s, Database::kMain, Database::Kind::Main, error,
+                          prepare ? Database::Mode::Prepare : Database::Mode::Existing);
+}
+
+QStringList branches()
+{
+    QStringList out;
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select distinct Addr from ConsignInfo order by Addr"));
+    while (q.next())
+        out.append(q.value(0).toString());
+    return out;
+}
+
+// --- one desk ----------------------------------------------------------------------------
+
+/** One line of a desk's report: what it did, how long it took, how it ended. */
+struct Done {
+    QString action;
+    double ms = 0;
+    QString outcome; // ok, refused, error
+    qint64 numId = 0;
+    QString line; // the log line written, for the check afterwards
+};
+
+class Desk
+{
+public:
+    Desk(const QString &tag, int desk, const QString &branch, quint32 seed)
+        : m_user(deskUser(tag, desk)), m_branch(branch), m_random(seed)
+    {
+    }
+
+    bool setUp(QString *error)
+    {
+        if (!openServer(error))
+            return false;
+        LoginInfo = new TLoginInfo;
+        LoginInfo->UserName = m_user;
+        LoginInfo->LoginName = m_user;
+        LoginInfo->Addr = m_branch;
+        LoginInfo->UserLevel = QStringLiteral("Users");
+        LoginInfo->LoggedIn = true;
+        DmQuavik = new TDmQuavik;
+        m_agents = WaybillEntry::agents(m_branch);
+        m_destinations = WaybillEntry::destinations(m_branch);
+        if (m_agents.isEmpty()) {
+            *error = QStringLiteral("branch %1 has no agents").arg(m_branch);
+            return false;
+        }
+        m_defaults = CombinedSearch::defaultDates(ServerTimeText(), 2);
+        return true;
+    }
+
+    /** Runs until \a endMs, the first action not before \a startMs. */
+    void run(qint64 startMs, qint64 endMs)
+    {
+        while (nowMs() < startMs)
+            idle(20);
+        qint64 nextAction = startMs + m_random.bounded(1000, 3000);
+        qint64 nextPoll = startMs + m_random.bounded(5000);
+        qint64 nextReminder = startMs + m_random.bounded(30000);
+        for (;;) {
+            const qint64 due = std::min({nextAction, nextPoll, nextReminder});
+            if (due >= endMs)
+                break;
+            const qint64 wait = due - nowMs();
+            if (wait > 0)
+                idle(wait);
+            if (due == nextPoll) {
+                timed(QStringLiteral("poll"),
+                      [this](Done &) { Procedures::HasMessage(Database::main(), m_user); });
+                nextPoll += 5000;
+            } else if (due == nextReminder) {
+                timed(QStringLiteral("reminder"),
+                      [this](Done &) { Procedures::NotConfirmCount(Database::main(), m_branch); });
+                nextReminder += 30000;
+            } else {
+                deskAction();
+                // The think time runs from the end of the action, as a clerk's does.
+                nextAction = std::max(nowMs(), nextAction) + m_random.bounded(1000, 3000);
+            }
+        }
+    }
+
+    const std::vector<Done> &done() const { return m_done; }
+
+private:
+    void deskAction()
+    {
+        const int roll = int(m_random.bounded(100));
+        if (roll < 25)
+            timed(QStringLiteral("search"), [this](Done &d) { search(d); });
+        else if (roll < 45)
+            timed(QStringLiteral("entry"), [this](Done &d) { entry(d); });
+        else if (roll < 65)
+            pickAndRun(QStringLiteral("arrival"), Lifecycle::State::NotArrived,
+                       [this](Done &d, qint64 id) { arrive(d, id); });
+        else if (roll < 80)
+            pickAndRun(QStringLiteral("notify"), Lifecycle::State::Unconfirmed,
+                       [this](Done &d, qint64 id) { notify(d, id); });
+        else if (roll < 90)
+            collect();
+        else
+            match();
+    }
+
+    void timed(const QString &action, const std::function<void(Done &)> &f)
+    {
+        Done d;
+        d.action = action;
+        d.outcome = QStringLiteral("ok");
+        QElapsedTimer t;
+        t.start();
+        try {
+            f(d);
+        } catch (const DbError &e) {
+            d.outcome = QStringLiteral("error");
+            d.line = e.message();
+            d.numId = 0;
+        } catch (const CombinedSearch::InputError &e) {
+            d.outcome = QStringLiteral("error");
+            d.line = e.message();
+        }
+        d.ms = t.nsecsElapsed() / 1e6;
+        if (!d.action.isEmpty())
+            m_done.push_back(d);
+    }
+
+    /**
+     * One of the branch's newest consignments meeting \a condition, taken
+     * from the list the desk read for it: a list stays on the desk's screen
+     * for 10 to 20 s while the clerk works down it, so by the time a line is
+     * acted on another desk may have acted on it already. The read of a list
+     * is what the desk took to load it and is not counted with the action.
+     * Returns 0 when the list is empty.
+     */
+    qint64 pick(const QString &condition, int among = 20)
+    {
+        List &list = m_lists[condition];
+        if (list.ids.isEmpty() || nowMs() >= list.until) {
+            QSqlQuery q = Sql::exec(
+                Database::main(),
+                QStringLiteral("select NumID from GoodsInfo where Addr = ? and InputDate >= ? "
+                               "and ") +
+                    condition + QStringLiteral(" order by InputDate desc limit ") +
+                    QString::number(among),
+                {m_branch, m_defaults.inputFrom});
+            list.ids.clear();
+            while (q.next())
+                list.ids.append(q.value(0).toLongLong());
+            list.until = nowMs() + m_random.bounded(10000, 20000);
+        }
+        if (list.ids.isEmpty())
+            return 0;
+        return list.ids.takeAt(int(m_random.bounded(list.ids.size())));
+    }
+
+    void pickAndRun(const QString &action, Lifecycle::State state,
+                    const std::function<void(Done &, qint64)> &f)
+    {
+        qint64 id = 0;
+        try {
+            id = pick(Lifecycle::sql(state));
+        } catch (const DbError &e) {
+            m_done.push_back({action, 0, QStringLiteral("error"), 0, e.message()});
+            return;
+        }
+        if (id == 0)
+            return;
+        timed(action, [&](Done &d) {
+            d.numId = id;
+            f(d, id);
+        });
+    }
+
+    /** Opens the consignment \a id as the desk's one-row list, as a search would leave it. */
+    DataSet &openOne(qint64 id)
+    {
+        DataSet &goods = *DmQuavik->SmpDsGoodsInfo;
+        if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
+            goods.cancel();
+        if (goods.isOpen())
+            goods.close();
+        goods.open(QStringLiteral("select * from GoodsInfo where NumID = ?"), {id});
+        return goods;
+    }
+
+    /** The last line of \a user in the log \a flowNote that ends in \a action. */
+    static QString lastLine(const QString &flowNote, const QString &user, const QString &action)
+    {
+        const QString head = QStringLiteral("(@)") + user + QLatin1Char(' ');
+        qsizetype at = flowNote.size();
+        while ((at = flowNote.lastIndexOf(head, at - 1)) >= 0) {
+            qsizetype end = flowNote.indexOf(QStringLiteral("(@)"), at + 3);
+            if (end < 0)
+                end = flowNote.size();
+            const QString line = flowNote.mid(at, end - at);
+            if (line.contains(action))
+                return line;
+            if (at == 0)
+                break;
+        }
+        return {};
+    }
+
+    void search(Done &)
+    {
+        CombinedSearch::Conditions c;
+        const int kind = int(m_random.bounded(10));
+        if (kind < 2) {
+            // A waybill read off a phone call: of a consignment of the last days.
+            const qint64 id = pick(QStringLiteral("Waybill is not null"), 50);
+            const QVariant w = id ? Sql::scalar(Database::main(),
+                                                QStringLiteral("select Waybill from GoodsInfo "
+                                                               "where NumID = ?"),
+                                                {id})
+                                  : QVariant();
+            c.waybill = w.toString();
+            c.exact = true;
+        } else {
+            c.inputDate = {m_defaults.inputFrom, m_defaults.inputTo};
+            if (kind < 7) {
+                static const QStringList names = {QStringLiteral("张"), QStringLiteral("李"),
+                                                  QStringLiteral("王"), QStringLiteral("陈")};
+                c.consigneeInfo = names.at(int(m_random.bounded(names.size())));
+            }
+        }
+        const QString condition = CombinedSearch::BuildCondition(c, m_branch);
+        CombinedSearch::runPlainSearch(*DmQuavik->SmpDsGoodsInfo, condition, 2);
+    }
+
+    void entry(Done &d)
+    {
+        WaybillEntry::Entry e;
+        e.consign = m_agents.at(int(m_random.bounded(m_agents.size())));
+        e.conveyanceMode = QStringLiteral("空运");
+        e.scheduledFlight = QStringLiteral("CZ%1").arg(m_random.bounded(3000, 3999));
+        e.waybill = QStringLiteral("784-%1").arg(m_random.bounded(10000000, 99999999));
+        e.billId = QString::number(m_random.bounded(100000, 999999));
+        e.direction = m_destinations.isEmpty()
+                          ? QStringLiteral("市区")
+                          : m_destinations.at(int(m_random.bounded(m_destinations.size()))).name;
+        e.goodsName = QStringLiteral("配件");
+        e.goodsCount = QString::number(m_random.bounded(1, 20));
+        e.goodsWeight = QString::number(m_random.bounded(1, 500));
+        e.serviceCharge = QStringLiteral("20");
+        e.arriveFreight = QString::number(m_random.bounded(0, 300));
+        e.consigneeInfo = QStringLiteral("张先生 %1").arg(m_random.bounded(1000, 9999));
+        e.curstel = QStringLiteral("138%1").arg(m_random.bounded(10000000, 99999999));
+        const WaybillEntry::Saved saved = WaybillEntry::save(e, m_branch, m_user, true, true);
+        d.numId = saved.numId;
+        d.line = saved.flowNote;
+    }
+
+    void arrive(Done &d, qint64 id)
+    {
+        DataSet &goods = openOne(id);
+        if (goods.isEmpty()) {
+            d.outcome = QStringLiteral("refused");
+            return;
+        }
+        const Arrival::Result r = Arrival::arriveCurrent(goods, Arrival::Entry{}, m_user);
+        if (r.outcome != Arrival::Result::Done) {
+            d.outcome = QStringLiteral("refused");
+            return;
+        }
+        // The row was read again after the change: its log holds the line.
+        d.line = lastLine(goods.text(QStringLiteral("FlowNote")), m_user,
+                          Lifecycle::definition(Lifecycle::Change::Arrive).action);
+        if (d.line.isEmpty()) {
+            d.outcome = QStringLiteral("error");
+            d.line = QStringLiteral("arrival done without its log line");
+        }
+    }
+
+    void notify(Done &d, qint64 id)
+    {
+        DataSet &goods = openOne(id);
+        if (goods.isEmpty()) {
+            d.outcome = QStringLiteral("refused");
+            return;
+        }
+        goods.edit();
+        Delivery::Notice n;
+        n.consigneeInfo = goods.text(QStringLiteral("ConsigneeInfo"));
+        n.deliverRequest = goods.text(QStringLiteral("DeliverRequest"));
+        n.labelState = goods.text(QStringLiteral("LabelState"));
+        n.signOff = Delivery::signOffAsRead(goods);
+        const Delivery::Result r = Delivery::notify(goods, m_user, n);
+        if (r.outcome == Delivery::Result::Done)
+            d.line = r.logLine;
+        else
+            d.outcome = QStringLiteral("refused");
+    }
+
+    void collect()
+    {
+        qint64 id = 0;
+        try {
+            id = pick(Lifecycle::sql(Lifecycle::State::Arrived) + QStringLiteral(" and ") +
+                      Lifecycle::condition(Lifecycle::Change::Collect));
+        } catch (const DbError &e) {
+            m_done.push_back(
+                {QStringLiteral("collect"), 0, QStringLiteral("error"), 0, e.message()});
+            return;
+        }
+        if (id == 0)
+            return;
+        bool collected = false;
+        timed(QStringLiteral("collect"), [&](Done &d) {
+            d.numId = id;
+            DataSet &goods = openOne(id);
+            if (goods.isEmpty()) {
+                d.outcome = QStringLiteral("refused");
+                return;
+            }
+            goods.edit();
+            goods.setValue(QStringLiteral("FactDirection"),
+                           goods.text(QStringLiteral("Direction")));
+            const Delivery::Result r =
+                Delivery::handOut(Delivery::HandOut::Collect, goods, m_user, QStringLiteral("现金"),
+                                  Delivery::signOffAsRead(goods));
+            if (r.outcome == Delivery::Result::Done) {
+                d.line = r.logLine;
+                collected = true;
+            } else {
+                d.outcome = QStringLiteral("refused");
+            }
+        });
+        if (!collected)
+            return;
+        // The note printed for the consignee: the branch's texts and the report of the row.
+        timed(QStringLiteral("note"), [&](Done &d) {
+            d.numId = id;
+            const DataSet &goods = *DmQuavik->SmpDsGoodsInfo;
+            const ReportTemplates::BranchTexts texts =
+                ReportTemplates::branchTexts(nullptr, m_branch, Database::main());
+            const ReportDocument note = layoutReport(ReportTemplates::pickUpNote(goods, texts));
+            if (note.pageCount() == 0) {
+                d.outcome = QStringLiteral("error");
+                d.line = QStringLiteral("the note has no page");
+            }
+        });
+    }
+
+    void match()
+    {
+        QList<qint64> ids;
+        try {
+            for (int i = 0; i < 3; ++i) {
+                const qint64 id = pick(
+                    Lifecycle::sql(Lifecycle::State::Arrived) + QStringLiteral(" and ") +
+                        Lifecycle::sql(Lifecycle::State::NotHandedOut) + QStringLiteral(" and ") +
+                        Lifecycle::sql(Lifecycle::State::NotMatched) + QStringLiteral(" and ") +
+                        Lifecycle::condition(Lifecycle::Change::MatchCar),
+                    20);
+                if (id && !ids.contains(id))
+                    ids.append(id);
+            }
+        } catch (const DbError &e) {
+            m_done.push_back({QStringLiteral("match"), 0, QStringLiteral("error"), 0, e.message()});
+            return;
+        }
+        if (ids.isEmpty())
+            return;
+        Dispatch::MatchResult r;
+        timed(QStringLiteral("match"), [&](Done &d) {
+            r = Dispatch::matchCar(ids, QStringLiteral("司机%1").arg(m_random.bounded(1, 9)),
+                                   m_user, {});
+            if (r.status != Dispatch::MatchResult::Matched) {
+                d.outcome = QStringLiteral("refused");
+                return;
+            }
+            // One report line per consignment matched; the action's time on the first.
+            for (qsizetype i = 0; i < r.changed.size(); ++i) {
+                if (i == 0) {
+                    d.numId = r.changed.at(0);
+                    d.line = r.logLine;
+                } else {
+                    m_done.push_back({QStringLiteral("match+"), 0, QStringLiteral("ok"),
+                                      r.changed.at(i), r.logLine});
+                }
+            }
+        });
+    }
+
+    struct List {
+        QList<qint64> ids;
+        qint64 until = 0;
+    };
+
+    QString m_user;
+    QString m_branch;
+    QRandomGenerator m_random;
+    QMap<QString, List> m_lists;
+    QStringList m_agents;
+    QList<WaybillEntry::Destination> m_destinations;
+    CombinedSearch::DefaultDates m_defaults;
+    std::vector<Done> m_done;
+};
+
+QString clean(QString s)
+{
+    return s.replace(QLatin1Char('\t'), QLatin1Char(' '))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
+int runDesk(const QString &tag, int desk, const QString &branch, qint64 startMs, qint64 endMs,
+            const QString &out)
+{
+    Desk d(tag, desk, branch, quint32(desk * 7919 + 17));
+    QString error;
+    if (!d.setUp(&error)) {
+        std::fprintf(stderr, "desk %d: %s\n", desk, qPrintable(error));
+        return 1;
+    }
+    d.run(startMs, endMs);
+    QFile f(out);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return 1;
+    QTextStream s(&f);
+    for (const Done &x : d.done())
+        s << x.action << '\t' << QString::number(x.ms, 'f', 3) << '\t' << x.outcome << '\t'
+          << x.numId << '\t' << clean(x.line) << '\n';
+    return 0;
+}
+
+// --- the driver --------------------------------------------------------------------------
+
+double percentile(std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = size_t(std::ceil(p / 100.0 * double(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+struct Figures {
+    std::vector<double> ms;
+    int ok = 0;
+    int refused = 0;
+    int errors = 0;
+    QStringList errorTexts;
+};
+
+/**
+ * Checks the tables against what the desks reported: every done action's
+ * log line stands in its consignment's log exactly as often as it was
+ * reported, and no consignment was handed out more than once by the desks.
+ * Returns the problems found (none: empty).
+ */
+QStringList check(const std::vector<Done> &all, const QString &tag)
+{
+    QSqlDatabase db = Database::main();
+    QStringList problems;
+    // The reports of the run, as a table of the session that is gone with it.
+    static bool made = false;
+    if (!made)
+        Sql::exec(db, QStringLiteral("create temporary table DeskDone "
+                                     "(NumID integer not null, Action varchar(20) not null, "
+                                     "Line text not null)"));
+    made = true;
+    Sql::exec(db, QStringLiteral("delete from DeskDone"));
+    {
+        Transaction t(db);
+        QVariantList ids, actions, lines;
+        for (const Done &d : all) {
+            // Done actions with their lines, and the consignments refused:
+            // these must hold no line of this run's.
+            if (d.numId == 0 || d.outcome == QStringLiteral("error"))
+                continue;
+            if (d.outcome == QStringLiteral("ok") && d.line.isEmpty())
+                continue; // reads: nothing written
+            ids.append(d.numId);
+            actions.append(d.action);
+            lines.append(d.outcome == QStringLiteral("ok") ? d.line : QStringLiteral(""));
+        }
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("insert into DeskDone (NumID, Action, Line) values (?, ?, ?)"));
+        q.addBindValue(ids);
+        q.addBindValue(actions);
+        q.addBindValue(lines);
+        if (!q.execBatch())
+            throw DbError(QStringLiteral("cannot store the reported actions"));
+        t.commit();
+    }
+    // "How many times \a text stands in the log", in SQL both databases read.
+    const auto occurrences = [](const QString &text) {
+        return QStringLiteral("((length(g.FlowNote) - length(replace(g.FlowNote, %1, ''))) / "
+                              "length(%1))")
+            .arg(text);
+    };
+    // Each reported line as often as reported: not lost, not doubled, not
+    // written to a consignment that is gone.
+    QSqlQuery q =
+        Sql::exec(db, QStringLiteral("select d.NumID, d.Line, d.reported, coalesce(%1, -1) "
+                                     "from (select NumID, Line, count(*) as reported from DeskDone "
+                                     "where Line <> '' group by NumID, Line) d "
+                                     "left join GoodsInfo g on g.NumID = d.NumID "
+                                     "where coalesce(%1, -1) <> d.reported")
+                          .arg(occurrences(QStringLiteral("d.Line"))));
+    while (q.next() && problems.size() < 20)
+        problems.append(QStringLiteral("consignment %1: line \"%2\" reported %3 times, found %4")
+                            .arg(q.value(0).toString(), q.value(1).toString(),
+                                 q.value(2).toString(), q.value(3).toString()));
+    // Every consignment the desks acted on holds as many lines of this run
+    // as were reported done: a refused action wrote nothing.
+    QSqlQuery extra =
+        Sql::exec(db,
+                  QStringLiteral("select d.NumID, d.reported, %1 from "
+                                 "(select NumID, sum(case when Line <> '' then 1 else 0 end) "
+                                 "as reported from DeskDone group by NumID) d "
+                                 "join GoodsInfo g on g.NumID = d.NumID where %1 <> d.reported")
+                      .arg(occurrences(QStringLiteral("?"))),
+                  {QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag),
+                   QStringLiteral("(@)") + runPrefix(tag), QStringLiteral("(@)") + runPrefix(tag)});
+    while (extra.next() && problems.size() < 30)
+        problems.append(QStringLiteral("consignment %1: %2 lines of the desks reported, %3 found")
+                            .arg(extra.value(0).toString(), extra.value(1).toString(),
+                                 extra.value(2).toString()));
+    // No consignment handed out twice: at most one collection reported for
+    // it, printed once, and its log holding one hand-out line.
+    const QString handOut = Lifecycle::definition(Lifecycle::Change::Dispatch).action;
+    QSqlQuery twice = Sql::exec(
+        db,
+        QStringLiteral("select g.NumID, g.PrintCount, %1, "
+                       "(select count(*) from DeskDone d where d.NumID = g.NumID "
+                       "and d.Action = 'collect' and d.Line <> '') "
+                       "from GoodsInfo g where g.NumID in "
+                       "(select NumID from DeskDone where Action = 'collect' and Line <> '') and "
+                       "(coalesce(g.PrintCount,0) <> 1 or %2 <> 1 "
+                       "or (select count(*) from DeskDone d where d.NumID = g.NumID "
+                       "and d.Action = 'collect' and d.Line <> '') <> 1)")
+            .arg(occurrences(QStringLiteral("?")), occurrences(QStringLiteral("?"))),
+        {handOut, handOut, handOut, handOut});
+    while (twice.next() && problems.size() < 40)
+        problems.append(QStringLiteral("consignment %1 handed out more than once: printed %2 "
+                                       "times, %3 hand-out lines, %4 collections reported")
+                            .arg(twice.value(0).toString(), twice.value(1).toString(),
+                                 twice.value(2).toString(), twice.value(3).toString()));
+    return problems;
+}
+
+/** Reads the reports of the desks in \a dir. */
+std::vector<Done> readReports(const QString &dir)
+{
+    std::vector<Done> all;
+    const QStringList files =
+        QDir(dir).entryList({QStringLiteral("desk*.tsv")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile f(dir + QLatin1Char('/') + name);
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        QTextStream s(&f);
+        while (!s.atEnd()) {
+            const QStringList c = s.readLine().split(QLatin1Char('\t'));
+            if (c.size() >= 5)
+                all.push_back(
+                    {c.at(0), c.at(1).toDouble(), c.at(2), c.at(3).toLongLong(), c.at(4)});
+        }
+    }
+    return all;
+}
+
+/** Runs the check and prints what it found; returns true when all is well. */
+bool checkAndTell(const std::vector<Done> &all, const QString &tag)
+{
+    QStringList problems;
+    try {
+        problems = check(all, tag);
+    } catch (const DbError &e) {
+        problems.append(e.message());
+    }
+    if (problems.isEmpty())
+        std::printf("check: every reported action has its log line once; no consignment handed "
+                    "out twice\n");
+    for (const QString &p : problems)
+        std::printf("CHECK FAILED: %s\n", qPrintable(p));
+    std::fflush(stdout);
+    return problems.isEmpty();
+}
+
+struct Options {
+    QList<int> desks = {10, 50, 200};
+    int seconds = 60;
+    QString figures;
+    QString statements;
+    QString keep;
+};
+
+bool hasStatementStatistics()
+{
+    try {
+        if (Sql::scalar(Database::main(), QStringLiteral("select count(*) from pg_extension "
+                                                         "where extname = 'pg_stat_statements'"))
+                .toInt() == 0)
+            Sql::exec(Database::main(), QStringLiteral("create extension pg_stat_statements"));
+        Sql::exec(Database::main(), QStringLiteral("select pg_stat_statements_reset()"));
+        return true;
+    } catch (const DbError &) {
+        return false;
+    }
+}
+
+void writeStatements(const QString &file, int desks)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    QTextStream s(&f);
+    s << "# " << desks << " desks: the statements by total time\n";
+    s << "total_ms\tcalls\tmean_ms\trows\tshare\tquery\n";
+    QSqlQuery q = Sql::exec(
+        Database::main(),
+        QStringLiteral("select total_exec_time, calls, mean_exec_time, rows, "
+                       "total_exec_time / nullif(sum(total_exec_time) over (), 0), query "
+                       "from pg_stat_statements where dbid = (select oid from pg_database "
+                       "where datname = current_database()) "
+                       "order by total_exec_time desc limit 25"));
+    while (q.next())
+        s << QString::number(q.value(0).toDouble(), 'f', 1) << '\t' << q.value(1).toLongLong()
+          << '\t' << QString::number(q.value(2).toDouble(), 'f', 3) << '\t'
+          << q.value(3).toLongLong() << '\t' << QString::number(q.value(4).toDouble() * 100, 'f', 1)
+          << "%\t" << clean(q.value(5).toString()).left(400) << '\n';
+    s << '\n';
+}
+
+bool runLoad(const Options &o, int n, const QStringList &branchList, const QString &self)
+{
+    QTemporaryDir tmp;
+    const QString dir = o.keep.isEmpty() ? tmp.path() : o.keep + QStringLiteral("/%1").arg(n);
+    QDir().mkpath(dir);
+    const bool statements = !o.statements.isEmpty() && hasStatementStatistics();
+    // Every desk connects before the first action: their start-up is not measured.
+    const qint64 start = nowMs() + 3000 + qint64(n) * 40;
+    const qint64 end = start + qint64(o.seconds) * 1000;
+    // At least two desks to a branch, as at a counter; the desks of a run
+    // are users of their own.
+    const qsizetype used = std::clamp<qsizetype>(n / 2, 1, branchList.size());
+    const QString tag = QDateTime::currentDateTime().toString(QStringLiteral("HHmmss"));
+    std::vector<std::unique_ptr<QProcess>> desks;
+    for (int k = 0; k < n; ++k) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p->start(self,
+                 {QStringLiteral("--tag"), tag, QStringLiteral("--desk"), QString::number(k),
+                  QStringLiteral("--branch"), branchList.at(k % used), QStringLiteral("--start"),
+                  QString::number(start), QStringLiteral("--end"), QString::number(end),
+                  QStringLiteral("--out"), dir + QStringLiteral("/desk%1.tsv").arg(k)});
+        desks.push_back(std::move(p));
+    }
+    int failed = 0;
+    for (auto &p : desks) {
+        p->waitForFinished(int(end - nowMs()) + 120000);
+        if (p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0)
+            ++failed;
+    }
+    const double seconds = (nowMs() - start) / 1000.0;
+    if (statements)
+        writeStatements(o.statements, n);
+
+    if (!o.keep.isEmpty()) {
+        QFile t(dir + QStringLiteral("/tag"));
+        if (t.open(QIODevice::WriteOnly))
+            t.write(tag.toUtf8());
+    }
+    const std::vector<Done> all = readReports(dir);
+    QMap<QString, Figures> byAction;
+    for (const Done &d : all) {
+        if (d.action == QStringLiteral("match+"))
+            continue;
+        Figures &fig = byAction[d.action];
+        if (d.outcome == QStringLiteral("error")) {
+            ++fig.errors;
+            if (fig.errorTexts.size() < 3)
+                fig.errorTexts.append(d.line);
+        } else {
+            fig.ms.push_back(d.ms);
+            ++(d.outcome == QStringLiteral("ok") ? fig.ok : fig.refused);
+        }
+    }
+    std::printf("\n%d desks, %.0f s%s\n", n, seconds,
+                failed ? qPrintable(QStringLiteral(" (%1 desks failed)").arg(failed)) : "");
+    std::printf("%-9s %7s %7s %7s %7s %9s %9s %9s %9s\n", "action", "done", "refused", "errors",
+                "per s", "p50 ms", "p95 ms", "p99 ms", "max ms");
+    int errors = 0;
+    int actions = 0;
+    QFile figures(o.figures);
+    const bool writeFigures =
+        !o.figures.isEmpty() && figures.open(QIODevice::WriteOnly | QIODevice::Append);
+    QTextStream fs(&figures);
+    for (auto it = byAction.cbegin(); it != byAction.cend(); ++it) {
+        const Figures &f = it.value();
+        const int count = f.ok + f.refused + f.errors;
+        actions += count;
+        errors += f.errors;
+        const double p50 = percentile(f.ms, 50), p95 = percentile(f.ms, 95),
+                     p99 = percentile(f.ms, 99),
+                     max = f.ms.empty() ? 0 : *std::max_element(f.ms.begin(), f.ms.end());
+        std::printf("%-9s %7d %7d %7d %7.2f %9.1f %9.1f %9.1f %9.1f\n", qPrintable(it.key()), f.ok,
+                    f.refused, f.errors, count / seconds, p50, p95, p99, max);
+        for (const QString &e : f.errorTexts)
+            std::printf("          error: %s\n", qPrintable(e));
+        if (writeFigures)
+            fs << n << '\t' << it.key() << '\t' << f.ok << '\t' << f.refused << '\t' << f.errors
+               << '\t' << QString::number(count / seconds, 'f', 2) << '\t'
+               << QString::number(p50, 'f', 1) << '\t' << QString::number(p95, 'f', 1) << '\t'
+               << QString::number(p99, 'f', 1) << '\n';
+    }
+    std::printf("all       %7d actions, %.1f per s\n", actions, actions / seconds);
+    if (writeFigures)
+        fs << n << "\tall\t" << actions << "\t0\t" << errors << '\t'
+           << QString::number(actions / seconds, 'f', 2) << "\t0\t0\t0\n";
+
+    const bool checked = checkAndTell(all, tag);
+    return failed == 0 && errors == 0 && checked;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    const auto arg = [&a](const char *name) {
+        const int i = a.indexOf(QString::fromLatin1(name));
+        return i > 0 && i + 1 < a.size() ? a.at(i + 1) : QString();
+    };
+    if (!arg("--desk").isEmpty())
+        return runDesk(arg("--tag"), arg("--desk").toInt(), arg("--branch"),
+                       arg("--start").toLongLong(), arg("--end").toLongLong(), arg("--out"));
+
+    Options o;
+    if (!arg("--desks").isEmpty()) {
+        o.desks.clear();
+        for (const QString &n : arg("--desks").split(QLatin1Char(',')))
+            o.desks.append(n.toInt());
+    }
+    if (!arg("--seconds").isEmpty())
+        o.seconds = arg("--seconds").toInt();
+    o.figures = arg("--figures");
+    o.statements = arg("--statements");
+    o.keep = arg("--keep");
+    QString error;
+    if (!openServer(&error, true)) {
+        std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(error));
+        return 1;
+    }
+    // The check alone, over the reports a run kept (--keep DIR/<desks>).
+    if (!arg("--check").isEmpty()) {
+        QFile t(arg("--check") + QStringLiteral("/tag"));
+        if (!t.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "no run kept in %s\n", qPrintable(arg("--check")));
+            return 1;
+        }
+        return checkAndTell(readReports(arg("--check")), QString::fromUtf8(t.readAll())) ? 0 : 1;
+    }
+    const QStringList branchList = branches();
+    if (branchList.isEmpty()) {
+        std::fprintf(stderr, "the database has no branches\n");
+        return 1;
+    }
+    bool ok = true;
+    for (int n : o.desks)
+        ok = runLoad(o, n, branchList, QCoreApplication::applicationFilePath()) && ok;
+    return ok ? 0 : 1;
+}
