@@ -637,8 +637,12 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
                             .arg(extra.value(0).toString(), extra.value(1).toString(),
                                  extra.value(2).toString()));
     // No consignment handed out twice: at most one collection reported for
-    // it, printed once, and its log holding one hand-out line.
+    // it, printed once, and its log holding one hand-out line more than the
+    // returns it went through (goods brought back are handed out anew).
     const QString handOut = Lifecycle::definition(Lifecycle::Change::Dispatch).action;
+    const QString returned = Lifecycle::definition(Lifecycle::Change::ReturnGoods).action;
+    const QString standing = occurrences(QStringLiteral("?")) + QStringLiteral(" - ") +
+                             occurrences(QStringLiteral("?"));
     QSqlQuery twice = Sql::exec(
         db,
         QStringLiteral("select g.NumID, g.PrintCount, %1, "
@@ -646,14 +650,14 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
                        "and d.Action = 'collect' and d.Line <> '') "
                        "from GoodsInfo g where g.NumID in "
                        "(select NumID from DeskDone where Action = 'collect' and Line <> '') and "
-                       "(coalesce(g.PrintCount,0) <> 1 or %2 <> 1 "
+                       "(coalesce(g.PrintCount,0) <> 1 or %1 <> 1 "
                        "or (select count(*) from DeskDone d where d.NumID = g.NumID "
                        "and d.Action = 'collect' and d.Line <> '') <> 1)")
-            .arg(occurrences(QStringLiteral("?")), occurrences(QStringLiteral("?"))),
-        {handOut, handOut, handOut, handOut});
+            .arg(standing),
+        {handOut, handOut, returned, returned, handOut, handOut, returned, returned});
     while (twice.next() && problems.size() < 40)
         problems.append(QStringLiteral("consignment %1 handed out more than once: printed %2 "
-                                       "times, %3 hand-out lines, %4 collections reported")
+                                       "times, %3 hand-out lines beyond its returns, %4 collections reported")
                             .arg(twice.value(0).toString(), twice.value(1).toString(),
                                  twice.value(2).toString(), twice.value(3).toString()));
     return problems;
