@@ -491,9 +491,9 @@ private:
             const QDateTime &dt = *static_cast<const QDateTime *>(v.constData());
             const Qt::TimeSpec spec = dt.timeSpec();
             if (dt.isValid() && (spec == Qt::LocalTime || spec == Qt::UTC)) {
+                // The instant and its time spec are the whole of such a value.
                 const qint64 ms = dt.toMSecsSinceEpoch();
-                if (fitsSigned(ms, 47) &&
-                    QDateTime::fromMSecsSinceEpoch(ms, spec) == dt)
+                if (fitsSigned(ms, 47))
                     return tagged(TagDateTime, (quint64(ms) << 1) | (spec == Qt::UTC ? 1 : 0));
             }
             return other(v);
@@ -974,8 +974,13 @@ QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db)
     QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
     readerName = name;
     QString options = reader.connectOptions();
+    // On a server the reader also prices a page read out of order as about
+    // the next one, as on today's solid-state storage: a search in the
+    // query window's order then streams from its index, first rows first,
+    // instead of sorting the whole branch before the first row.
     static const QRegularExpression bound(QStringLiteral("statement_timeout=\\d+"));
-    options.replace(bound, QStringLiteral("statement_timeout=%1").arg(LongStatement::kDefaultMs));
+    options.replace(bound, QStringLiteral("statement_timeout=%1 -c random_page_cost=1.1")
+                               .arg(LongStatement::kDefaultMs));
     reader.setConnectOptions(options);
     if (!reader.open()) {
         const QSqlError e = reader.lastError();
