@@ -387,7 +387,7 @@ TotalsLine loadedTotals(const DataSet &goods)
     return totalsLine(t);
 }
 
-void reopen(DataSet &goods, const QString &sql)
+void reopen(DataSet &goods, const QString &sql, bool apart)
 {
     if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
         goods.cancel();
@@ -395,7 +395,7 @@ void reopen(DataSet &goods, const QString &sql)
         goods.close();
     // A search's result shows its first rows at once, however many follow.
     goods.setSql(sql);
-    goods.setIncremental(true);
+    goods.setIncremental(apart);
     // A search over a whole branch may run longer than an ordinary statement.
     LongStatement longer(QSqlDatabase::database(goods.connectionName(), false));
     goods.open();
@@ -415,7 +415,8 @@ Outcome runFixedSearch(DataSet &goods, FixedSearch which, const QString &conditi
 
 bool runBillSearch(DataSet &bills, const QString &condition, int delayDays)
 {
-    reopen(bills, billSearchSql(CurrentUser::branch(), filterOf(condition, delayDays)));
+    // The bill list's window sums its rows in its footer at once: read whole.
+    reopen(bills, billSearchSql(CurrentUser::branch(), filterOf(condition, delayDays)), false);
     return !bills.isEmpty();
 }
 

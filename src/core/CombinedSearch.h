@@ -242,11 +242,12 @@ struct Outcome {
 };
 
 /**
- * Loads \a goods afresh with \a sql: pending edits are dropped, the dataset
- * closed and its statement emptied first. Throws DbError when the statement
- * fails.
+ * Loads \a goods afresh with \a sql: pending edits are dropped and the
+ * dataset closed first. A large result shows its first rows at once and is
+ * read to the end meanwhile (\a apart), unless its window sums every row as
+ * soon as it opens. Throws DbError when the statement fails.
  */
-void reopen(DataSet &goods, const QString &sql);
+void reopen(DataSet &goods, const QString &sql, bool apart = true);
 
 /**
  * Runs the plain search with condition \a condition (BuildCondition) over
