@@ -121,11 +121,16 @@ Outcome goodsOutcome(DataSet &goods, const QString &sql, const QString &totalsCo
 {
     reopen(goods, sql);
     double t[8];
-    // A result still being read gets its totals from their own statement.
-    if (goods.isOpen() && goods.isComplete())
+    // A result still being read gets its totals from their own statement,
+    // whose sums of stored decimals come back as doubles: they are held to
+    // the four places every amount has, so that no binary noise shows.
+    if (goods.isOpen() && goods.isComplete()) {
         sumLoadedRows(goods, t);
-    else
+    } else {
         QueryTotals(totalsCondition, t);
+        for (double &v : t)
+            v = Decimal::fromDouble(v).toDouble();
+    }
     Outcome out;
     out.found = !goods.isEmpty();
     out.totals = totalsLine(t);

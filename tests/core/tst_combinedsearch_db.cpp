@@ -80,6 +80,7 @@ private slots:
     void unusableInputIsRefused();
 
     void totalsLineOfOneConsignment();
+    void totalsOfResultStillBeingRead();
     void billSearch();
     void searchDropsPendingEdits();
 
@@ -693,6 +694,36 @@ void TestCombinedSearchDb::totalsLineOfOneConsignment()
     const Outcome none = runPlainSearch(goods, BuildCondition(c, kAddr), 2);
     QVERIFY(!none.found);
     QCOMPARE(none.totals, TotalsLine{});
+}
+
+// A result larger than its first screen is still being read when the search
+// returns: its totals come from their own statement, to the four places of
+// every amount, and agree with the rows once they are all read.
+void TestCombinedSearchDb::totalsOfResultStillBeingRead()
+{
+    {
+        Transaction t(db());
+        for (int i = 0; i < 300; ++i)
+            addGoods({{"BillID", "L"},
+                      {"GoodsCount", 1},
+                      {"GoodsWeight", 0.1},
+                      {"ArriveFreight", 0.1},
+                      {"InputDate", day(0, QStringLiteral("09:00:00"))}});
+        t.commit();
+    }
+    Conditions c;
+    c.billId = "L";
+    c.exact = true;
+    DataSet goods;
+    const Outcome out = runPlainSearch(goods, BuildCondition(c, kAddr), 2);
+    QVERIFY(out.found);
+    QVERIFY(!goods.isComplete());
+    QCOMPARE(out.totals[0], 300.0);
+    QVERIFY2(out.totals[2] == 30.0, qPrintable(QString::number(out.totals[2], 'g', 17)));
+    QVERIFY2(out.totals[3] == 30.0, qPrintable(QString::number(out.totals[3], 'g', 17)));
+    goods.fetchAll();
+    QCOMPARE(goods.rowCount(), 300);
+    QCOMPARE(loadedTotals(goods), out.totals);
 }
 
 void TestCombinedSearchDb::billSearch()
