@@ -258,15 +258,21 @@ QString RangeCondition(const QString &from, const QString &to, const QString &co
 
 // --- totals -------------------------------------------------------------------
 
+QString totalsSelectList()
+{
+    return QStringLiteral("count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
+                          "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost),"
+                          "sum(pickupcost)");
+}
+
 bool QueryTotals(const QString &condition, double totals[8])
 {
     for (int i = 0; i < 8; ++i)
         totals[i] = 0;
     QSqlQuery q = Sql::exec(
         Database::main(),
-        QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),sum(ServiceCharge),"
-                       "sum(ArriveFreight),sum(ForeordainFreight),sum(TransferCost),sum(pickupcost)"
-                       " from GoodsInfo where Addr = ") +
+        QStringLiteral("select ") + totalsSelectList() +
+            QStringLiteral(" from GoodsInfo where Addr = ") +
             quoted(CurrentUser::branch()) + QLatin1Char(' ') + condition);
     if (q.next()) {
         for (int i = 0; i < 8; ++i)

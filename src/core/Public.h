@@ -107,6 +107,8 @@ QString RangeCondition(const QString &from, const QString &to, const QString &co
  * database failure, with \a totals set to 0.
  */
 bool QueryTotals(const QString &condition, double totals[8]);
+/** The select list of the eight totals QueryTotals() reads, in its order. */
+QString totalsSelectList();
 
 /** Totals of one agent's consignments, as the query window's agent panel shows them. */
 struct ConsignTotals {

@@ -6,6 +6,7 @@
 #include "Decimal.h"
 #include "Dialect.h"
 #include "LoginInfo.h"
+#include "Public.h"
 #include "Sql.h"
 
 #include <QDate>
@@ -364,13 +365,10 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
         // A result still being read gets its totals from their own statement.
         QString where = s.sql.mid(s.sql.indexOf(QStringLiteral(" where ")));
         where.truncate(where.lastIndexOf(QStringLiteral(" order by ")));
-        QSqlQuery q = Sql::exec(
-            db,
-            QStringLiteral("select count(NumID),sum(GoodsCount),sum(GoodsWeight),"
-                           "sum(ServiceCharge),sum(ArriveFreight),sum(ForeordainFreight),"
-                           "sum(TransferCost),sum(PickUpCost) from GoodsInfoSubView") +
-                where,
-            s.params);
+        QSqlQuery q = Sql::exec(db,
+                                QStringLiteral("select ") + totalsSelectList() +
+                                    QStringLiteral(" from GoodsInfoSubView") + where,
+                                s.params);
         double t[8] = {};
         if (q.next())
             for (int i = 0; i < 8; ++i)
