@@ -1,5 +1,6 @@
 #include "Fixtures.h"
 
+#include "BulkWrites.h"
 #include "Database.h"
 #include "Rights.h"
 #include "Sql.h"
@@ -19,6 +20,9 @@ int addConsignment(const QVariantHash &columns)
     QStringList marks;
     for (int i = 0; i < names.size(); ++i)
         marks << QStringLiteral("?");
+    // A fixture stands a consignment in any state at once, as the demo data
+    // does: past the rules the database keeps on new rows.
+    BulkWrites bulk(db);
     Sql::exec(db,
               QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                   .arg(names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),

@@ -773,7 +773,9 @@ struct DataSet::Private {
     bool loadedWhileDisabled = false;   // loaded() is owed when the controls come back
 
     bool editing() const { return state == Edit || state == Insert; }
-    bool writesToDatabase() const { return !inMemory && !baseTable.isEmpty(); }
+    bool writesToDatabase() const { return readsTable() && !readOnly; }
+    bool readsTable() const { return !inMemory && !baseTable.isEmpty(); }
+    bool readOnly = false;
     int fieldCount() const { return int(fields.size()); }
 
     void rebuildIndex()
@@ -1305,6 +1307,11 @@ void DataSet::setBaseTable(const QString &table, const QString &keyField)
     d->keyField = keyField;
 }
 
+void DataSet::setReadOnly(bool readOnly)
+{
+    d->readOnly = readOnly;
+}
+
 QString DataSet::baseTable() const
 {
     return d->baseTable;
@@ -1471,7 +1478,7 @@ void DataSet::refresh()
 
 bool DataSet::reloadCurrent()
 {
-    if (!d->open || d->current < 0 || !d->writesToDatabase())
+    if (!d->open || d->current < 0 || !d->readsTable())
         return false;
     if (d->editing())
         cancel();
@@ -1495,7 +1502,7 @@ bool DataSet::reloadCurrent()
 
 int DataSet::reloadRows(const QList<int> &rows)
 {
-    if (!d->open || !d->writesToDatabase() || rows.isEmpty())
+    if (!d->open || !d->readsTable() || rows.isEmpty())
         return 0;
     if (d->editing())
         cancel();

@@ -73,6 +73,12 @@ public:
     void setBaseTable(const QString &table, const QString &keyField);
     QString baseTable() const;
     QString keyField() const;
+    /**
+     * A base table read but never written: rows are read back from it by key
+     * (reloadCurrent(), reloadRows()), while post() and remove() change the
+     * rows held here alone. The consignments are written by their changes only.
+     */
+    void setReadOnly(bool readOnly);
     /** Declares a calculated field, added after the fields the statement returns. */
     void addCalculatedField(const QString &name, QMetaType::Type type = QMetaType::Double);
     /** Runs on every fetched row and after each post, to fill the calculated fields. */

@@ -1,5 +1,7 @@
 #include "DbError.h"
 
+#include "Lifecycle.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -57,6 +59,9 @@ DbError::Kind DbError::kindOf(const QSqlError &e)
     const QString text = e.text();
     // SQLite reports its primary result code (the driver's native code);
     // PostgreSQL its SQLSTATE. The texts catch drivers that give no code.
+    // A refusal of the table of a consignment's life carries the rule's text.
+    if (!Lifecycle::refusalIn(rawText(e)).isEmpty())
+        return Kind::Refused;
     bool numeric = false;
     const int sqliteCode = code.toInt(&numeric) & 0xff;
     if (numeric && code.size() < 5) {
@@ -169,6 +174,9 @@ QString DbError::explain(const QSqlError &e, const QString &database)
     case Kind::TooLong:
         return withDetail(QStringLiteral("输入的内容超过了该项允许的长度，没有保存。请缩短后重试。"),
                           raw);
+    case Kind::Refused:
+        // Told as the guarded change tells it: the rule's own words.
+        return Lifecycle::refusalIn(raw);
     case Kind::Other:
         break;
     }

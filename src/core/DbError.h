@@ -30,6 +30,7 @@ public:
         Timeout,     // the server did not answer within the statement's bound
         Conflict,    // two desks' changes met (deadlock, serialisation)
         TooLong,     // a text longer than its column holds
+        Refused,     // the rules of a consignment's life the database keeps refused the write
     };
 
     explicit DbError(const QString &message, Kind kind = Kind::Other);

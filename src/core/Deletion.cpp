@@ -35,8 +35,11 @@ QString deleteCurrent(DataSet &goods, int userId, const QString &userName, const
     if (GuardedChange::apply({numId}, change, db).changed.isEmpty())
         throw DbError(
             QStringLiteral("要删除的记录已不存在（可能已被其他用户删除），请刷新后重试。"));
-    goods.remove();
+    // The database takes the row only with that line in its log, and copies
+    // it into DeleteInfo in the same statement.
+    Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = ?"), {numId});
     t.commit();
+    goods.remove(); // the list only: it does not write GoodsInfo
     return line;
 }
 

@@ -1,5 +1,7 @@
 #include "DemoData.h"
 
+#include "BulkWrites.h"
+
 #include "Consignment.h"
 #include "DbError.h"
 #include "Decimal.h"
@@ -235,6 +237,9 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
     for (QSqlQuery n = Sql::exec(db, QStringLiteral("select Day, LastNo from SettleNumber"));
          n.next();)
         settleNumbers.insert(n.value(0).toString(), n.value(1).toInt());
+    // Demo consignments are written in every state of their life at once:
+    // the administration's way around the rules the database keeps.
+    BulkWrites bulk(db);
     while (written < count) {
         Transaction t(db);
         QSqlQuery q(db);
@@ -483,8 +488,12 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                     q.bindValue(i, twin.at(i));
                 if (!q.exec())
                     throw DbError(q.lastError());
+                // Deleted as a desk deletes, under the rules: the line in its
+                // log lets the row go, and the database keeps its copy.
+                bulk.suspend();
                 Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = "
                                              "(select max(NumID) from GoodsInfo)"));
+                bulk.resume();
             }
         }
         t.commit();

@@ -31,6 +31,9 @@ TDmQuavik::TDmQuavik(QObject *parent) : QObject(parent)
         make("SmpDsGoodsInfo", QStringLiteral("select * from GoodsInfo"), goodsInfo, kNumID);
     SmpDsOneGoodsInfo = make("SmpDsOneGoodsInfo", {}, goodsInfo, kNumID);
     for (DataSet *ds : {SmpDsGoodsInfo, SmpDsOneGoodsInfo}) {
+        // Rows are read back after a change; the consignments are written by
+        // the changes of their life alone, never by a dataset's post.
+        ds->setReadOnly(true);
         ds->addCalculatedField(Consignment::kGetMoneyTotal);
         ds->addCalculatedField(Consignment::kGain);
         ds->setCalcFieldsHandler(&TDmQuavik::SmpDsGoodsInfoCalcFields);

@@ -35,8 +35,8 @@ public:
     QString DataModuleCreate(const QString &folder);
 
     // --- the consignment result set and its relatives -------------------------
-    DataSet *SmpDsGoodsInfo;    ///< the current result list; posts to GoodsInfo by NumID
-    DataSet *SmpDsOneGoodsInfo; ///< one consignment; posts to GoodsInfo by NumID
+    DataSet *SmpDsGoodsInfo;    ///< the current result list; reads GoodsInfo back by NumID
+    DataSet *SmpDsOneGoodsInfo; ///< one consignment; reads GoodsInfo back by NumID
     DataSet *SmpDsMatchCar;     ///< dispatch list
     DataSet *smpgoodslist;      ///< airport pick-up list
 

@@ -5,6 +5,7 @@
 #include "GuardedChange.h"
 #include "Sql.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -56,8 +57,8 @@ const StateDef kStates[] = {
      [](const Row &r) { return r.singleMan.isEmpty(); }},
     {State::ReceiptReturned, "coalesce(singleman,'') <> ''",
      [](const Row &r) { return !r.singleMan.isEmpty(); }},
-    {State::NotMatched, "Motorman is null", [](const Row &r) { return !r.matched; }},
-    {State::Matched, "Motorman is not null", [](const Row &r) { return r.matched; }},
+    {State::NotMatched, "coalesce(Motorman,'') = ''", [](const Row &r) { return !r.matched; }},
+    {State::Matched, "coalesce(Motorman,'') <> ''", [](const Row &r) { return r.matched; }},
     {State::NotCounter, "coalesce(DeliverMode,'') <> '提货'",
      [](const Row &r) { return r.deliverMode != QStringLiteral("提货"); }},
 };
@@ -219,6 +220,96 @@ QString sql(State state)
     return QString::fromUtf8(stateDef(state).sql);
 }
 
+QString sql(State state, const QString &row)
+{
+    QString s = sql(state);
+    if (row.isEmpty())
+        return s;
+    // The states read these columns alone (columnsSql()).
+    static const QRegularExpression column(
+        QStringLiteral("\\b(ArrivedState|PrintCount|GetMoneyMan|ConfirmMan|SettleAccountsMan|"
+                       "singleman|Motorman|DeliverMode)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return s.replace(column, row + QStringLiteral(".\\1"));
+}
+
+bool isMatched(const QVariant &motorman)
+{
+    return !textOf(motorman).isEmpty();
+}
+
+const QList<ChangeDef> &changes()
+{
+    return table();
+}
+
+const QList<Rule> &newRowRules()
+{
+    using S = State;
+    static const QList<Rule> rules = {
+        {S::NotArrived, QStringLiteral("新录入的货物不能已经点到，点到请在到货时进行！")},
+        {S::NotHandedOut, QStringLiteral("新录入的货物不能已经打印提货单！")},
+        {S::Unpaid, QStringLiteral("新录入的货物不能已经收银！")},
+        {S::NotMatched, QStringLiteral("新录入的货物不能已经配车！")},
+        {S::Unconfirmed, QStringLiteral("新录入的货物不能已经确收！")},
+        {S::Unsettled, QStringLiteral("新录入的货物不能已经结帐！")},
+        {S::ReceiptNotReturned, QStringLiteral("新录入的货物不能已经返回签收单！")},
+    };
+    return rules;
+}
+
+QString unlistedRefusal()
+{
+    return QStringLiteral("这样修改货物记录不符合任何一项操作的规则，数据库拒绝了修改！");
+}
+
+QString existingRefusal()
+{
+    return QStringLiteral("这个编号的货物已经存在，不能用新记录覆盖！");
+}
+
+QString deleteRefusal()
+{
+    return QStringLiteral("删除货物必须写明原因并保留删除记录，数据库拒绝了删除！");
+}
+
+QString refusalIn(const QString &databaseText)
+{
+    if (databaseText.isEmpty())
+        return {};
+    QStringList texts = {unlistedRefusal(), deleteRefusal(), existingRefusal()};
+    for (const Rule &r : newRowRules())
+        texts.append(r.refusal);
+    for (const ChangeDef &d : table())
+        for (const Rule &r : d.rules)
+            texts.append(r.refusal);
+    for (const QString &t : std::as_const(texts))
+        if (databaseText.contains(t))
+            return t;
+    return {};
+}
+
+QString writeRefusal(const QStringList &changed, const Row &row)
+{
+    for (const ChangeDef &d : table()) {
+        bool covers = true;
+        for (const QString &c : changed)
+            covers = covers && d.writes.contains(c, Qt::CaseInsensitive);
+        if (!covers)
+            continue;
+        for (const Rule &r : d.rules)
+            if (!holds(r.needs, row))
+                return r.refusal;
+        return {};
+    }
+    return unlistedRefusal();
+}
+
+QString deleteMark()
+{
+    return definition(Change::Delete).action;
+}
+
 bool holds(State state, const Row &row)
 {
     return stateDef(state).holds(row);
@@ -255,7 +346,7 @@ Row fromRecord(const QSqlRecord &rec)
     r.confirmMan = textOf(rec.value(QStringLiteral("ConfirmMan")));
     r.settleAccountsMan = textOf(rec.value(QStringLiteral("SettleAccountsMan")));
     r.singleMan = textOf(rec.value(QStringLiteral("singleman")));
-    r.matched = !rec.isNull(QStringLiteral("Motorman"));
+    r.matched = isMatched(rec.value(QStringLiteral("Motorman")));
     r.deliverMode = textOf(rec.value(QStringLiteral("DeliverMode")));
     return r;
 }
@@ -280,7 +371,7 @@ Row fromDataSet(const DataSet &goods, int row)
     r.confirmMan = textOf(value("ConfirmMan"));
     r.settleAccountsMan = textOf(value("SettleAccountsMan"));
     r.singleMan = textOf(value("singleman"));
-    r.matched = !DataSet::isNullValue(value("Motorman"));
+    r.matched = isMatched(value("Motorman"));
     r.deliverMode = textOf(value("DeliverMode"));
     return r;
 }

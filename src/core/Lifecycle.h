@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 #include <QStringList>
 
 class DataSet;
@@ -103,6 +104,34 @@ const ChangeDef &definition(Change change);
 
 /** Returns the SQL condition of \a state over GoodsInfo's columns. */
 QString sql(State state);
+/** Returns the SQL condition of \a state over the columns of \a row ("old": old.ConfirmMan ...). */
+QString sql(State state, const QString &row);
+/** Returns true when a driver field holding \a motorman makes a consignment matched: a name, not
+ * null or "" (the one test of the desk, the timeline and the table). */
+bool isMatched(const QVariant &motorman);
+
+/** Returns the whole table, in the order its rows are told. */
+const QList<ChangeDef> &changes();
+/** Returns the states a consignment must stand in when it is entered, with their refusals. */
+const QList<Rule> &newRowRules();
+/**
+ * Returns why the database refuses a write that changes \a changed (FlowNote and Remark
+ * counted only when not merely appended to) of a row standing in \a row: the first failing
+ * rule of the first change that writes all of them; empty when that change allows it;
+ * unlistedRefusal() when no change writes them all.
+ */
+QString writeRefusal(const QStringList &changed, const Row &row);
+/** The refusal of a write no change of the table makes. */
+QString unlistedRefusal();
+/** The refusal of a new row under the number of one that exists ("replace into"). */
+QString existingRefusal();
+/** The refusal of a deletion without its log line. */
+QString deleteRefusal();
+/** The words the log line of a deletion carries: a row goes only with them in its log. */
+QString deleteMark();
+/** Returns the refusal of the table that \a databaseText (a failed statement's text) carries;
+ * empty when it carries none. */
+QString refusalIn(const QString &databaseText);
 /** Returns true when \a row stands in \a state. */
 bool holds(State state, const Row &row);
 

@@ -158,24 +158,6 @@ QString LocalTimeText()
     return QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
 }
 
-bool WriteFlowNote(int numId, const QString &line)
-{
-    try {
-        const QSqlDatabase db = Database::main();
-        // Appending to a consignment that is gone (deleted meanwhile by
-        // another desk) writes nothing, which the caller must not take for a
-        // written line.
-        if (!Sql::scalar(db, QStringLiteral("select count(*) from GoodsInfo where NumID = ?"),
-                         {numId})
-                 .toInt())
-            return false;
-        Procedures::WriteInfo(db, numId, line);
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 // --- rights -------------------------------------------------------------------
 
 bool HasRight(int userId, const QString &column)

@@ -38,13 +38,6 @@ QString ServerTimeText(const QSqlDatabase &db);
 /** Returns the local clock as "HH:mm:ss". */
 QString LocalTimeText();
 
-/**
- * Appends \a line to the operation log of consignment \a numId on the main
- * connection. Returns true when the line was written, false on any failure;
- * never throws and shows nothing.
- */
-bool WriteFlowNote(int numId, const QString &line);
-
 // --- rights -------------------------------------------------------------------
 
 /**

@@ -6,6 +6,7 @@
 #include "Rights.h"
 #include "Sql.h"
 
+#include <QCryptographicHash>
 #include <QMap>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -611,10 +612,235 @@ QStringList mainV11(Backend)
             Lifecycle::sql(Lifecycle::State::Unconfirmed)};
 }
 
+// ---------------------------------------------------------------------------
+// The table of a consignment's life, kept by the database: whatever writes
+// GoodsInfo (a desk's own code, the query window, another program on the
+// same file or server) meets the rules the guarded change runs.
+// ---------------------------------------------------------------------------
+
+// The columns of GoodsInfo some change of the table writes, and the others.
+QStringList writtenColumns()
+{
+    QStringList out;
+    for (const Lifecycle::ChangeDef &d : Lifecycle::changes())
+        for (const QString &c : d.writes)
+            if (!out.contains(c, Qt::CaseInsensitive))
+                out.append(c);
+    return out;
+}
+
+QStringList neverWrittenColumns()
+{
+    const QStringList written = writtenColumns();
+    QStringList out = {QStringLiteral("NumID")};
+    for (const QString &c : names(goodsInfoColumns()))
+        if (!written.contains(c, Qt::CaseInsensitive) &&
+            c.compare(QLatin1String("FlowNote"), Qt::CaseInsensitive) != 0)
+            out.append(c);
+    return out;
+}
+
+bool isLog(const QString &column)
+{
+    return column.compare(QLatin1String("FlowNote"), Qt::CaseInsensitive) == 0 ||
+           column.compare(QLatin1String("Remark"), Qt::CaseInsensitive) == 0;
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+// True when \a column is the same or only grew at its end: a log keeps every
+// line it had.
+QString grewOnly(Backend b, const QString &column)
+{
+    const QString o = QStringLiteral("old.") + column, n = QStringLiteral("new.") + column;
+    if (b == Backend::Sqlite)
+        return QStringLiteral("(%2 is %1 or (%2 is not null and substr(%2, 1, length(coalesce(%1, ''))) "
+                              "is coalesce(%1, '')))")
+            .arg(o, n);
+    return QStringLiteral("(%2 is not distinct from %1 or (%2 is not null and "
+                          "starts_with(%2, coalesce(%1, ''))))")
+        .arg(o, n);
+}
+
+QString rulesOn(const QList<Lifecycle::Rule> &rules, const QString &row)
+{
+    QStringList parts;
+    for (const Lifecycle::Rule &r : rules)
+        parts.append(QLatin1Char('(') + Lifecycle::sql(r.needs, row) + QLatin1Char(')'));
+    return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
+}
+
+// PostgreSQL: true when no column outside \a writes changed (the logs only grew).
+QString pgUnchangedBut(const QStringList &writes)
+{
+    QStringList olds, news, logs;
+    for (const QString &c : writtenColumns() + QStringList{QStringLiteral("FlowNote")}) {
+        if (writes.contains(c, Qt::CaseInsensitive))
+            continue;
+        if (isLog(c)) {
+            logs.append(grewOnly(Backend::Postgres, c));
+            continue;
+        }
+        olds.append(QStringLiteral("old.") + c);
+        news.append(QStringLiteral("new.") + c);
+    }
+    QStringList parts = logs;
+    if (!olds.isEmpty())
+        parts.prepend(QStringLiteral("(%1) is not distinct from (%2)")
+                          .arg(olds.join(QLatin1String(", ")), news.join(QLatin1String(", "))));
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString pgRaise(const QString &text)
+{
+    return QStringLiteral("raise exception using message = %1, errcode = 'QV001';").arg(quoted(text));
+}
+
+QStringList lifecycleRulesSqlite()
+{
+    // The columns some change writes get a bit each in a mask of what the
+    // update changed (the logs: changed otherwise than by growing), and the
+    // columns no change writes one bit together; a change allows the update
+    // when its states hold on the row as it stood and the update changed no
+    // bit outside its columns.
+    const QStringList written = writtenColumns();
+    QStringList bits;
+    QStringList mask;
+    for (const QString &c : written + QStringList{QStringLiteral("FlowNote")}) {
+        const QString changed = isLog(c) ? QStringLiteral("not ") + grewOnly(Backend::Sqlite, c)
+                                         : QStringLiteral("old.%1 is not new.%1").arg(c);
+        mask.append(QStringLiteral("((%1) << %2)").arg(changed).arg(bits.size()));
+        bits.append(c);
+    }
+    {
+        QStringList any;
+        for (const QString &c : neverWrittenColumns())
+            any.append(QStringLiteral("old.%1 is not new.%1").arg(c));
+        mask.append(QStringLiteral("((%1) << %2)").arg(any.join(QStringLiteral(" or "))).arg(bits.size()));
+        bits.append(QString());
+    }
+    Q_ASSERT(bits.size() < 63);
+    const QString maskSql =
+        QStringLiteral("(select ") + mask.join(QStringLiteral(" | ")) + QStringLiteral(" as m)");
+    auto outside = [&](const QStringList &writes) {
+        qint64 m = 0;
+        for (int i = 0; i < bits.size(); ++i)
+            if (bits.at(i).isEmpty() || !writes.contains(bits.at(i), Qt::CaseInsensitive))
+                m |= qint64(1) << i;
+        return QStringLiteral("(m & %1) = 0").arg(m);
+    };
+    QStringList allowed, refusals;
+    for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
+        allowed.append(QLatin1Char('(') + rulesOn(d.rules, QStringLiteral("old")) +
+                       QStringLiteral(" and ") + outside(d.writes) + QLatin1Char(')'));
+        for (const Lifecycle::Rule &r : d.rules)
+            refusals.append(QStringLiteral("when %1 and not (%2) then raise(abort, %3)")
+                                .arg(outside(d.writes), Lifecycle::sql(r.needs, QStringLiteral("old")),
+                                     quoted(r.refusal)));
+    }
+    QStringList s;
+    s << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Update")
+      << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Insert")
+      << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Delete");
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Update before update on GoodsInfo "
+                        "for each row when not (select %1 from %2) begin select case %3 else "
+                        "raise(abort, %4) end from %2; end")
+             .arg(allowed.join(QStringLiteral(" or ")), maskSql,
+                  refusals.join(QLatin1Char(' ')), quoted(Lifecycle::unlistedRefusal()));
+    QStringList insertCases;
+    for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
+        insertCases.append(QStringLiteral("when not (%1) then raise(abort, %2)")
+                               .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), quoted(r.refusal)));
+    // "replace into" takes the old row away without its delete triggers and
+    // enters the new one: a row of that number may not be entered again.
+    const QString exists = QStringLiteral(
+        "(new.NumID is not null and exists (select 1 from GoodsInfo where NumID = new.NumID))");
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Insert before insert on GoodsInfo "
+                        "for each row when %1 or not (%2) begin select case when %1 then "
+                        "raise(abort, %3) %4 end; end")
+             .arg(exists, rulesOn(Lifecycle::newRowRules(), QStringLiteral("new")),
+                  quoted(Lifecycle::existingRefusal()), insertCases.join(QLatin1Char(' ')));
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Delete before delete on GoodsInfo "
+                        "for each row when coalesce(old.FlowNote, '') not like %1 "
+                        "begin select raise(abort, %2); end")
+             .arg(quoted(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')),
+                  quoted(Lifecycle::deleteRefusal()));
+    return s;
+}
+
+QStringList lifecycleRulesPostgres()
+{
+    QStringList allowed;
+    QString body = QStringLiteral("if quavik_bulk_allowed() then if tg_op = 'DELETE' then return old; "
+                                  "end if; return new; end if; if tg_op = 'INSERT' then ");
+    for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
+        body += QStringLiteral("if not (%1) then %2 end if; ")
+                    .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), pgRaise(r.refusal));
+    body += QStringLiteral("elsif tg_op = 'DELETE' then ") + pgRaise(Lifecycle::deleteRefusal()) +
+            QStringLiteral(" else ");
+    for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
+        const QString unchanged = pgUnchangedBut(d.writes);
+        allowed.append(QLatin1Char('(') + rulesOn(d.rules, QStringLiteral("old")) +
+                       QStringLiteral(" and ") + unchanged + QLatin1Char(')'));
+        if (d.rules.isEmpty())
+            continue;
+        body += QStringLiteral("if ") + unchanged + QStringLiteral(" then ");
+        for (const Lifecycle::Rule &r : d.rules)
+            body += QStringLiteral("if not (%1) then %2 end if; ")
+                        .arg(Lifecycle::sql(r.needs, QStringLiteral("old")), pgRaise(r.refusal));
+        body += QStringLiteral("end if; ");
+    }
+    body += pgRaise(Lifecycle::unlistedRefusal()) + QStringLiteral(" end if; return null;");
+    QStringList never;
+    for (const QString &c : neverWrittenColumns())
+        never.append(c);
+    const QString neverSame =
+        QStringLiteral("(old.%1) is not distinct from (new.%2)")
+            .arg(never.join(QLatin1String(", old.")), never.join(QLatin1String(", new.")));
+    QStringList s;
+    // The one way around the rules, for the administration's bulk writes (the
+    // demo data, the server loader, a restore): a session setting, honoured
+    // for a role that owns the consignments' table. Tighten it here alone.
+    s << QStringLiteral(
+        "create or replace function quavik_bulk_allowed() returns boolean language sql stable as "
+        "$$ select coalesce(current_setting('quavik.bulk', true), '') = 'on' and "
+        "pg_has_role(current_user, (select relowner from pg_class where oid = "
+        "'goodsinfo'::regclass), 'MEMBER') $$");
+    s << QStringLiteral("create or replace function goodsinfo_rules_fn() returns trigger "
+                        "language plpgsql as $$ begin %1 end $$")
+             .arg(body);
+    s << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Update on GoodsInfo")
+      << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Insert on GoodsInfo")
+      << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Delete on GoodsInfo");
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Update before update on GoodsInfo for each "
+                        "row when (not (%1 and (%2))) execute function goodsinfo_rules_fn()")
+             .arg(neverSame, allowed.join(QStringLiteral(" or ")));
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Insert before insert on GoodsInfo for each "
+                        "row when (not (%1)) execute function goodsinfo_rules_fn()")
+             .arg(rulesOn(Lifecycle::newRowRules(), QStringLiteral("new")));
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Delete before delete on GoodsInfo for each "
+                        "row when (coalesce(old.FlowNote, '') not like %1) "
+                        "execute function goodsinfo_rules_fn()")
+             .arg(quoted(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')));
+    return s;
+}
+
+// Version 12: the table of a consignment's life as triggers on GoodsInfo.
+QStringList mainV12(Backend b)
+{
+    return b == Backend::Sqlite ? lifecycleRulesSqlite() : lifecycleRulesPostgres();
+}
+constexpr int kRulesVersion = 12;
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,  mainV5, mainV6,
-                                          mainV7, mainV8, mainV9, mainV10, mainV11};
+    static const QList<Step> mainSteps = {mainV1, mainV2,  mainV3,  mainV4,
+                                          mainV5, mainV6,  mainV7,  mainV8,
+                                          mainV9, mainV10, mainV11, mainV12};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }
@@ -740,6 +966,12 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
             for (const QString &sql : steps(target).at(v)(backend))
                 Sql::exec(db, sql);
         }
+        // The triggers follow the table of the program that brings the
+        // schema up: any later step made them anew, so a database never keeps
+        // the rules of an older table.
+        if (target == Target::Main && found >= kRulesVersion)
+            for (const QString &sql : mainV12(backend))
+                Sql::exec(db, sql);
         if (found == 0)
             Sql::exec(db,
                       QStringLiteral("insert into SchemaVersion (Target, Version) values (?, ?)"),
@@ -754,6 +986,21 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
             *error = e.message();
         return false;
     }
+}
+
+QStringList lifecycleRules(Backend backend)
+{
+    return mainV12(backend);
+}
+
+quint32 lifecycleRulesFingerprint()
+{
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    for (Backend b : {Backend::Sqlite, Backend::Postgres})
+        h.addData(lifecycleRules(b).join(QLatin1Char('\n')).toUtf8());
+    const QByteArray d = h.result();
+    return (quint32(quint8(d[0])) << 24) | (quint32(quint8(d[1])) << 16) |
+           (quint32(quint8(d[2])) << 8) | quint32(quint8(d[3]));
 }
 
 } // namespace Schema

@@ -30,4 +30,17 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error);
 /** Returns the statements that create the whole schema for \a backend. */
 QStringList createStatements(Backend backend, Target target);
 
+/**
+ * Returns the statements that (re)make the triggers keeping the table of a consignment's life on
+ * GoodsInfo for \a backend, generated from that table.
+ */
+QStringList lifecycleRules(Backend backend);
+/**
+ * Returns a fingerprint of lifecycleRules() on both backends. Each schema version records the
+ * one its triggers were made with (kRulesFingerprint): a change of the table needs a new version.
+ */
+quint32 lifecycleRulesFingerprint();
+/** The fingerprint of the rules schema version currentVersion(Main) makes. */
+inline constexpr quint32 kRulesFingerprint = 0;
+
 } // namespace Schema

@@ -70,6 +70,17 @@ bool run(QWidget *window, const std::function<void()> &action, DataSet *pending)
         action();
         return true;
     } catch (const DbError &e) {
+        if (e.kind() == DbError::Kind::Refused) {
+            // The database kept a rule of the consignment's life: told as a
+            // refusal of the guarded change is, not as a failure.
+            BusyIndicator::hideAll();
+            if (pending &&
+                (pending->state() == DataSet::Edit || pending->state() == DataSet::Insert))
+                pending->cancel();
+            DialogService::instance()->information(e.message(),
+                                                   DialogService::applicationTitle(), window);
+            return false;
+        }
         fail(window, e.message(), pending);
     } catch (const ConversionError &e) {
         fail(window, e.message(), pending);

@@ -45,7 +45,6 @@ private slots:
 
     void serverTimeWithoutConnection();
     void localTimeText();
-    void writeFlowNoteWithoutConnection();
     void hasRightRefusesUnknownName_data();
     void hasRightRefusesUnknownName();
     void hasRightWithoutConnectionThrows();
@@ -488,11 +487,6 @@ void TestPublic::localTimeText()
     QVERIFY2(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d$")).match(t).hasMatch(),
              qPrintable(t));
     QVERIFY(QTime::fromString(t, QStringLiteral("HH:mm:ss")).isValid());
-}
-
-void TestPublic::writeFlowNoteWithoutConnection()
-{
-    QCOMPARE(WriteFlowNote(1, QStringLiteral("(@)张三 2024-03-01 10:00:00 货物点到")), false);
 }
 
 void TestPublic::hasRightRefusesUnknownName_data()

@@ -46,10 +46,6 @@ private slots:
     void serverTime();
     void serverTimeAfterConnectionLost();
 
-    void writeFlowNote();
-    void writeFlowNoteUnknownConsignment();
-    void writeFlowNoteConnectionLost();
-
     void hasRight_data();
     void hasRight();
     void hasRightEveryRightIsAColumn();
@@ -551,44 +547,6 @@ void TestPublicDb::serverTimeAfterConnectionLost()
     QCOMPARE(t.size(), 19);
     QVERIFY2(QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss")).isValid(),
              qPrintable(t));
-}
-
-void TestPublicDb::writeFlowNote()
-{
-    const QString first = QStringLiteral("(@)张三 2024-03-01 10:00:00 录入传真");
-    const int id = addGoods({{"Addr", QStringLiteral("北京")}, {"FlowNote", first}});
-    const int other = addGoods({{"Addr", QStringLiteral("北京")}, {"FlowNote", first}});
-    const QString line = QStringLiteral("(@)张三 ") + ServerTimeText() +
-                         QStringLiteral(" 重打印单据，本次打印是第 2 次;");
-    QVERIFY(WriteFlowNote(id, line));
-    QVERIFY(WriteFlowNote(id, QStringLiteral("(@)李四 2024-03-02 11:00:00 货物点到")));
-    QCOMPARE(
-        Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {id})
-            .toString(),
-        first + line + QStringLiteral("(@)李四 2024-03-02 11:00:00 货物点到"));
-    QCOMPARE(
-        Sql::scalar(db(), QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {other})
-            .toString(),
-        first);
-}
-
-void TestPublicDb::writeFlowNoteUnknownConsignment()
-{
-    const int id = addGoods({{"Addr", QStringLiteral("北京")}});
-    QCOMPARE(WriteFlowNote(id + 100, QStringLiteral("(@)张三 2024-03-01 10:00:00 货物点到")),
-             false);
-    QCOMPARE(Sql::scalar(db(),
-                         QStringLiteral("select count(*) from GoodsInfo where FlowNote is not null "
-                                        "and FlowNote <> ''"))
-                 .toInt(),
-             0);
-}
-
-void TestPublicDb::writeFlowNoteConnectionLost()
-{
-    const int id = addGoods({{"Addr", QStringLiteral("北京")}});
-    db().close();
-    QCOMPARE(WriteFlowNote(id, QStringLiteral("(@)张三 2024-03-01 10:00:00 货物点到")), false);
 }
 
 void TestPublicDb::hasRight_data()
