@@ -12,6 +12,7 @@
 #include "Schema.h"
 #include "Sql.h"
 #include "UserAccounts.h"
+#include "UserManagement.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -333,7 +334,7 @@ void writeRights(const QSqlDatabase &db, int id, const QString &name, const QStr
     for (const QString &r : all) {
         cols << r; // from the program's own list only
         marks << QStringLiteral("?");
-        vals << ((level == QLatin1String("Super") || rights.contains(r)) ? 1 : 0);
+        vals << ((UserManagement::isSuper(level) || rights.contains(r)) ? 1 : 0);
     }
     Sql::exec(db,
               QStringLiteral("insert into UserPower (%1) values (%2)")

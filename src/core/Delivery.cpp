@@ -278,13 +278,13 @@ Result handOut(HandOut how, DataSet &goods, const QString &userName, const QStri
     if (how == HandOut::Collect) {
         // The cashier's column says cash whatever the payment type: paytype
         // tells a cheque apart, and the cash screens look for this form.
-        change.set(QStringLiteral("GetMoneyMan"), userName + QStringLiteral("->现金"))
+        change.set(QStringLiteral("GetMoneyMan"), Lifecycle::paymentText(userName, QStringLiteral("现金")))
             .set(QStringLiteral("GetMoneyDate"), t)
             .set(QStringLiteral("DeliverMode"), QStringLiteral("提货"))
             .set(QStringLiteral("paytype"), payType);
         action = collectLogText(d);
     } else {
-        const bool withDriver = !goods.text(QStringLiteral("Motorman")).isEmpty();
+        const bool withDriver = Lifecycle::isMatched(goods.value(QStringLiteral("Motorman")));
         if (withDriver)
             change.set(QStringLiteral("MatchCarDate"), t);
         action = dispatchLogText(d, withDriver);

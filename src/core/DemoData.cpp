@@ -5,6 +5,7 @@
 #include "Consignment.h"
 #include "DbError.h"
 #include "Decimal.h"
+#include "Lifecycle.h"
 #include "Sql.h"
 
 #include <QDateTime>
@@ -338,7 +339,7 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             if (stage >= 3) {
                 if (counter) {
                     mode = QStringLiteral("提货");
-                    getMoneyMan = QStringLiteral("收银员->现金");
+                    getMoneyMan = Lifecycle::paymentText(QStringLiteral("收银员"), QStringLiteral("现金"));
                     getMoneyDate = at(26);
                     paytype = r.bounded(5) == 0 ? QStringLiteral("支票") : QStringLiteral("现金");
                     flow += QStringLiteral("(@)收银员 %1 柜台提货").arg(at(26));
@@ -386,7 +387,8 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             const bool monthly = !counter && stage >= 6 && r.bounded(4) == 0;
             if (stage >= 6 && !counter) {
                 getMoneyMan =
-                    monthly ? QStringLiteral("收银员->挂帐") : QStringLiteral("收银员->现金");
+                    Lifecycle::paymentText(QStringLiteral("收银员"),
+                                        monthly ? QStringLiteral("挂帐") : QStringLiteral("现金"));
                 getMoneyDate = at(24 * 3);
                 if (!monthly)
                     paytype = r.bounded(5) == 0 ? QStringLiteral("支票") : QStringLiteral("现金");

@@ -234,7 +234,7 @@ Timeline timeline(qint64 id, const QString &addr, QSqlDatabase db)
         fromLog(s[2], t.log, action(Lifecycle::Change::Notify).left(3));
     }
 
-    s[3].reached = holds(State::Matched) && !textOf(rec, "Motorman").isEmpty();
+    s[3].reached = holds(State::Matched);
     if (s[3].reached) {
         s[3].time = textOf(rec, "MatchCarDate");
         s[3].detail = QStringLiteral("司机：") + textOf(rec, "Motorman");
@@ -269,11 +269,10 @@ Timeline timeline(qint64 id, const QString &addr, QSqlDatabase db)
 
     s[7].reached = !holds(State::Unpaid);
     if (s[7].reached) {
-        const QString man = textOf(rec, "GetMoneyMan");
-        const int arrow = man.indexOf(QStringLiteral("->"));
+        const Lifecycle::Payment paid = Lifecycle::paymentOf(textOf(rec, "GetMoneyMan"));
         s[7].time = textOf(rec, "GetMoneyDate");
-        s[7].user = arrow < 0 ? man : man.left(arrow);
-        s[7].detail = arrow < 0 ? QString() : man.mid(arrow + 2);
+        s[7].user = paid.cashier;
+        s[7].detail = paid.way;
     }
 
     s[8].reached = holds(State::Confirmed);

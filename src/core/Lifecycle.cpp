@@ -238,6 +238,19 @@ bool isMatched(const QVariant &motorman)
     return !textOf(motorman).isEmpty();
 }
 
+QString paymentText(const QString &cashier, const QString &way)
+{
+    return cashier + QStringLiteral("->") + way;
+}
+
+Payment paymentOf(const QString &getMoneyMan)
+{
+    const qsizetype arrow = getMoneyMan.indexOf(QStringLiteral("->"));
+    if (arrow < 0)
+        return {getMoneyMan, {}};
+    return {getMoneyMan.left(arrow), getMoneyMan.mid(arrow + 2)};
+}
+
 const QList<ChangeDef> &changes()
 {
     return table();

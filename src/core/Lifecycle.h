@@ -110,6 +110,16 @@ QString sql(State state, const QString &row);
  * null or "" (the one test of the desk, the timeline and the table). */
 bool isMatched(const QVariant &motorman);
 
+/** The cashier's column as one text: who took the money and its way ("王->现金", "李->挂帐"). */
+struct Payment {
+    QString cashier;
+    QString way; ///< empty when the text names no way
+};
+/** Returns the cashier's column for \a cashier taking the money by \a way. */
+QString paymentText(const QString &cashier, const QString &way);
+/** Returns the cashier and the way of the cashier's column \a getMoneyMan. */
+Payment paymentOf(const QString &getMoneyMan);
+
 /** Returns the whole table, in the order its rows are told. */
 const QList<ChangeDef> &changes();
 /** Returns the states a consignment must stand in when it is entered, with their refusals. */

@@ -8,6 +8,7 @@
 #include "OperationLog.h"
 #include "Public.h"
 #include "Sql.h"
+#include "UserManagement.h"
 
 #include <QSqlQuery>
 
@@ -55,7 +56,7 @@ std::optional<Result> undoRefusal(const QString &reason, const QString &userLeve
 {
     Result r;
     r.status = Result::NotAllowed;
-    if (userLevel != QStringLiteral("Super"))
+    if (!UserManagement::isSuper(userLevel))
         r.message = QStringLiteral("只有系统管理员（Super）才能取消财务的操作！");
     else if (reason.trimmed().isEmpty())
         r.message = QStringLiteral("请填写取消的原因！");
@@ -98,7 +99,7 @@ Result recordMoney(const QList<qint64> &ids, PayType type, const QString &userNa
     const QString now = ServerTimeText(db);
     const QString typeText = payTypeText(type);
     GuardedChange::Change change(Change::RecordMoney);
-    change.set(QStringLiteral("GetMoneyMan"), userName + QStringLiteral("->") + typeText)
+    change.set(QStringLiteral("GetMoneyMan"), Lifecycle::paymentText(userName, typeText))
         .set(QStringLiteral("GetMoneyDate"), now)
         .set(QStringLiteral("UpdateTime"), now);
     // On account nothing is paid yet: the payment type is written when it is.

@@ -6,6 +6,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "Sql.h"
+#include "Lifecycle.h"
 
 #include <QSqlQuery>
 
@@ -120,8 +121,7 @@ QString orAll(const QString &text)
 
 QString cashierOf(const QString &getMoneyMan)
 {
-    const qsizetype arrow = getMoneyMan.indexOf(QStringLiteral("->"));
-    return arrow < 0 ? getMoneyMan : getMoneyMan.left(arrow);
+    return Lifecycle::paymentOf(getMoneyMan).cashier;
 }
 
 void prepare(DataSet &list)

@@ -53,6 +53,7 @@ RowState rowState(const RowValues &v)
     life.confirmMan = v.confirmMan;
     life.getMoneyMan = v.getMoneyMan;
     life.arrivedState = v.arrivedState;
+    life.matched = Lifecycle::isMatched(v.motorman);
     using Lifecycle::holds;
     using Lifecycle::State;
     if (holds(State::Settled, life)) {
@@ -69,7 +70,7 @@ RowState rowState(const RowValues &v)
         s.rule = Rule::Dispatched;
         // Decimal reads the cost the same way whether the backend gave a
         // number or decimal text, and an unreadable one counts as no cost.
-        if (!v.motorman.isEmpty())
+        if (Lifecycle::isMatched(v.motorman))
             s.hint = QStringLiteral("这票货物已经送走，现在在司机：") + v.motorman +
                      QStringLiteral(" 车上！");
         else if (Decimal::fromVariant(v.transferCost).scaled() > 0)

@@ -1,5 +1,7 @@
 #include "ReportTemplates.h"
 
+#include "Lifecycle.h"
+
 #include "DataSet.h"
 #include "DbError.h"
 #include "Decimal.h"
@@ -676,8 +678,10 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
 
     DataSet goods;
     openOn(goods, db,
-           dialect.limitRows(
-               QStringLiteral("select * from GoodsInfo where PrintCount > 0 order by NumID"), 1));
+           dialect.limitRows(QStringLiteral("select * from GoodsInfo where ") +
+                                 Lifecycle::sql(Lifecycle::State::HandedOut) +
+                                 QStringLiteral(" order by NumID"),
+                             1));
     if (goods.isEmpty())
         openOn(goods, db,
                dialect.limitRows(QStringLiteral("select * from GoodsInfo order by NumID"), 1));
@@ -686,8 +690,10 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
 
     // The driver with the most consignments, his first forty: enough for two pages.
     const QVariant driver = Sql::scalar(
-        db, dialect.limitRows(QStringLiteral("select Motorman from GoodsInfo where Motorman <> '' "
-                                             "group by Motorman order by count(*) desc, Motorman"),
+        db, dialect.limitRows(QStringLiteral("select Motorman from GoodsInfo where ") +
+                                  Lifecycle::sql(Lifecycle::State::Matched) +
+                                  QStringLiteral(" group by Motorman order by count(*) desc, "
+                                                 "Motorman"),
                               1));
     const QList<int> driven = numbersOf(
         db,
@@ -710,8 +716,9 @@ QList<Report> sampleReports(const QSqlDatabase &db, const QString &userName,
     reports << goodsList(list, userName, printTime);
 
     const QList<int> recent = numbersOf(
-        db, dialect.limitRows(QStringLiteral("select NumID from GoodsInfo where PrintCount > 0 "
-                                             "order by NumID desc"),
+        db, dialect.limitRows(QStringLiteral("select NumID from GoodsInfo where ") +
+                                  Lifecycle::sql(Lifecycle::State::HandedOut) +
+                                  QStringLiteral(" order by NumID desc"),
                               12));
     DataSet handOver;
     handOver.createInMemory({{QStringLiteral("faxno"), QMetaType::QString, false, 20},

@@ -8,6 +8,7 @@
 #include "LoginInfo.h"
 #include "Public.h"
 #include "Sql.h"
+#include "UserManagement.h"
 
 #include <QDate>
 #include <QJsonArray>
@@ -21,7 +22,6 @@ namespace SuperSearch
 namespace
 {
 
-const QString kSuper = QStringLiteral("Super");
 const QString kDayFormat = QStringLiteral("yyyy-MM-dd");
 
 QList<Column> makeColumns()
@@ -304,7 +304,7 @@ Filter buildFilter(const QList<Condition> &rows, const QSqlDatabase &db)
 
 bool canChooseBranch()
 {
-    return CurrentUser::level() == kSuper;
+    return UserManagement::isSuper(CurrentUser::level());
 }
 
 QString effectiveBranch(const QString &requested)

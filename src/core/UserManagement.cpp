@@ -23,7 +23,7 @@ Actor currentActor()
 {
     Actor a;
     a.addr = CurrentUser::branch();
-    a.super = CurrentUser::level() == kSuper;
+    a.super = isSuper(CurrentUser::level());
     return a;
 }
 

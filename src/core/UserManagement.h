@@ -18,6 +18,11 @@ namespace UserManagement
 {
 /** The level that administers every branch. */
 inline const QString kSuper = QStringLiteral("Super");
+/** Returns true when \a level is the company-wide level "Super": the one comparison of it. */
+inline bool isSuper(const QString &level)
+{
+    return level == kSuper;
+}
 
 /** Who administers: his branch and whether he is "Super". */
 struct Actor {

@@ -15,6 +15,7 @@
 #include "MoneyDesk.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
+#include "UserManagement.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,7 +28,6 @@ namespace
 {
 
 const QString kNoneFound = QStringLiteral("没有找到匹配记录！");
-const QString kSuper = QStringLiteral("Super");
 const QString kMoneyFormat = QStringLiteral("0.0");
 
 GridColumn money(const QString &field, const QString &title)
@@ -108,7 +108,7 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(h
     bsSkinSpbtnPrint = makeButton(p, QStringLiteral("bsSkinSpbtnPrint"), QStringLiteral("打印"));
     bsSkinSpbtnExit = makeButton(p, QStringLiteral("bsSkinSpbtnExit"), QStringLiteral("退出"));
     // Undoing finance's work is for the top level only.
-    bsSkinSpbtnUndo->setVisible(CurrentUser::level() == kSuper);
+    bsSkinSpbtnUndo->setVisible(UserManagement::isSuper(CurrentUser::level()));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(bsSkinSpbtnAffirm);
     buttons->addWidget(bsSkinSpbtnAffirmNumbers);
@@ -255,7 +255,7 @@ void TFinanceAffirm::bsSkinSpbtnUndoClick()
     }
     // Only the top level is asked why; any other level is refused by Money as it is.
     QString reason;
-    if (CurrentUser::level() == kSuper) {
+    if (UserManagement::isSuper(CurrentUser::level())) {
         const std::optional<QString> typed = DialogService::instance()->askText(
             QStringLiteral("请输入取消确收的原因："), QStringLiteral("取消确收"), this);
         if (!typed)

@@ -147,7 +147,7 @@ TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic0
     bsSkinSpbtnUndo =
         makeButton(past, QStringLiteral("bsSkinSpbtnUndo"), QStringLiteral("取消结账"));
     // Undoing a settlement is the top level's; the others do not see it.
-    bsSkinSpbtnUndo->setVisible(CurrentUser::level() == UserManagement::kSuper);
+    bsSkinSpbtnUndo->setVisible(UserManagement::isSuper(CurrentUser::level()));
     pastRow->addWidget(label);
     pastRow->addWidget(EdtSettleID, 1);
     pastRow->addWidget(bsSkinSpbtnPrint);
@@ -400,7 +400,7 @@ void TSettleAccounts::bsSkinSpbtnUndoClick()
     QString reason;
     // Below the top level there is nothing to give a reason for: the undo
     // below tells the level's refusal.
-    if (CurrentUser::level() == UserManagement::kSuper) {
+    if (UserManagement::isSuper(CurrentUser::level())) {
         const std::optional<QString> typed = DialogService::instance()->askText(
             QStringLiteral("请填写取消结账“%1”的原因：").arg(number),
             DialogService::applicationTitle(), this);

@@ -7,6 +7,7 @@
 #include "DialogService.h"
 #include "LoginInfo.h"
 #include "SysAdminCommands.h"
+#include "UserManagement.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,7 +28,7 @@ const QString kFilter = QStringLiteral("备份文件|*.qbk");
 
 bool mayRun(QWidget *parent, const QString &caption)
 {
-    if (CurrentUser::level() == QLatin1String("Super"))
+    if (UserManagement::isSuper(CurrentUser::level()))
         return true;
     DialogService::instance()->message(QStringLiteral("只有超级用户才能进行%1。").arg(caption),
                                        caption, DialogService::Icon::Warning,
