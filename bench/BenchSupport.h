@@ -2,6 +2,8 @@
 
 #include "Config.h"
 #include "Database.h"
+#include "Dialect.h"
+#include "Schema.h"
 
 #include "Sql.h"
 
@@ -16,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -68,6 +71,73 @@ inline std::vector<double> timedRolledBackInterleaved(const std::vector<std::fun
     for (const std::vector<double> &v : times)
         medians.push_back(median(v));
     return medians;
+}
+
+/** The triggers that keep the table of a consignment's life on GoodsInfo. */
+inline const QStringList kRuleTriggers = {QStringLiteral("GoodsInfo_Rules_Update"),
+                                          QStringLiteral("GoodsInfo_Rules_Insert"),
+                                          QStringLiteral("GoodsInfo_Rules_Delete")};
+
+/**
+ * Turns the rules the database keeps on GoodsInfo off or on again on the
+ * benchmark's database: the same run measures a change with and without
+ * them. Inside an open transaction the switch goes with it.
+ */
+inline void setLifecycleRules(bool on)
+{
+    const QSqlDatabase db = Database::main();
+    if (Dialect::of(db).backend() == Backend::Sqlite) {
+        if (on) {
+            for (const QString &sql : Schema::lifecycleRules(Backend::Sqlite))
+                Sql::exec(db, sql);
+        } else {
+            for (const QString &t : kRuleTriggers)
+                Sql::exec(db, QStringLiteral("drop trigger if exists ") + t);
+        }
+    } else {
+        for (const QString &t : kRuleTriggers)
+            Sql::exec(db, QStringLiteral("alter table GoodsInfo %1 trigger %2")
+                              .arg(on ? QStringLiteral("enable") : QStringLiteral("disable"), t));
+    }
+    // The schema read anew now, not inside the next timed statement.
+    Sql::scalar(db, QStringLiteral("select NumID from GoodsInfo where NumID = -1"));
+}
+
+/**
+ * Runs \a f \a repeats times with the rules and as often without them,
+ * interleaved, each run inside a transaction that is rolled back (the rules
+ * are taken away inside it, untimed). Returns the median times in ms: with,
+ * without.
+ */
+inline std::pair<double, double> timedWithAndWithoutRules(const std::function<void()> &f,
+                                                         int repeats)
+{
+    std::vector<double> with, without;
+    for (int round = 0; round < repeats; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool on = (k + round) % 2 == 0;
+            Transaction t(Database::main());
+            if (!on)
+                setLifecycleRules(false);
+            else
+                Sql::scalar(Database::main(),
+                            QStringLiteral("select NumID from GoodsInfo where NumID = -1"));
+            QElapsedTimer timer;
+            timer.start();
+            f();
+            (on ? with : without).push_back(timer.nsecsElapsed() / 1e6);
+        }
+        // The rolled-back switch: the schema is read anew here, untimed.
+        Sql::scalar(Database::main(), QStringLiteral("select NumID from GoodsInfo where NumID = -1"));
+    }
+    return {median(with), median(without)};
+}
+
+/** Prints the cost of the rules for \a what: with, without, and their ratio. */
+inline void reportRules(const char *what, const std::pair<double, double> &t)
+{
+    std::printf("  rules in the database, %-28s with %9.1f ms  without %9.1f ms  ratio %.2f\n", what,
+                t.first, t.second, t.second > 0 ? t.first / t.second : 0.0);
 }
 
 /** The prefix of a benchmark database on a PostgreSQL server. */

@@ -219,6 +219,36 @@ int main(int argc, char **argv)
         ids = nextIds(addr, &after, rows, &weights);
         guarded.push_back(guardedRun(ids, weights));
     }
+    // The routine with the rules the database keeps and without them, each
+    // round over fresh rows, the order turning from round to round.
+    std::vector<double> withRules, withoutRules;
+    for (int round = 0; round < repeats; ++round) {
+        for (int k = 0; k < 2; ++k) {
+            const bool on = (k + round) % 2 == 0;
+            setLifecycleRules(on);
+            goods->close();
+            goods->open(kList.arg(rows), {addr, after});
+            goods->fetchAll();
+            if (goods->rowCount() < rows) {
+                std::fprintf(stderr, "only %d rows left\n", goods->rowCount());
+                setLifecycleRules(true);
+                return 1;
+            }
+            after = goods->value(goods->rowCount() - 1, goods->fieldIndex(QStringLiteral("NumID")))
+                        .toLongLong();
+            goods->first();
+            Arrival::Entry entry;
+            entry.pPercentage = QStringLiteral("2");
+            entry.factDirection = QStringLiteral("机场");
+            QElapsedTimer t;
+            t.start();
+            Arrival::arriveFromCurrent(*goods, entry, QStringLiteral("测试员"),
+                                       [](const QString &) { return true; });
+            (on ? withRules : withoutRules).push_back(t.nsecsElapsed() / 1e6);
+        }
+    }
+    setLifecycleRules(true);
+
     const double r = median(routine), b = median(bare), g = median(guarded);
     std::printf("arrival 向下全部, %d rows (%d changed, %d asked)  routine %9.1f ms  bare updates "
                 "%9.1f ms  ratio %.2f\n",
@@ -231,5 +261,6 @@ int main(int argc, char **argv)
                 b > 0 ? g / b : 0.0);
     std::printf("  reading the whole list back in one select %9.1f ms  ratio %.2f\n", w,
                 b > 0 ? w / b : 0.0);
+    reportRules("arrival", {median(withRules), median(withoutRules)});
     return 0;
 }

@@ -86,5 +86,8 @@ int main(int argc, char **argv)
     std::printf("%-46s %9.1f ms\n", "bare count + update (baseline)", bareSequence);
     std::printf("%-46s %9.1f ms  ratio %.2f\n", "count + cancelCash (window)", window,
                 bareSequence > 0 ? window / bareSequence : 0.0);
+    reportRules("cash void",
+                timedWithAndWithoutRules([&] { Dispatch::cancelCash(ids, reason, user); },
+                                         repeats));
     return 0;
 }

@@ -148,5 +148,6 @@ int main(int argc, char **argv)
                 bare > 0 ? window / bare : 0.0, listed);
     std::printf("%-46s %9.1f ms  window / these %.2f\n", "bare statements of the window's sequence",
                 bareSequence, bareSequence > 0 ? window / bareSequence : 0.0);
+    reportRules("car matching", timedWithAndWithoutRules(coreRun, repeats));
     return 0;
 }

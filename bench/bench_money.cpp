@@ -86,6 +86,7 @@ int main(int argc, char **argv)
     const double confirm = timedRolledBack(
         [&] { confirmed = int(Money::confirm(paid, user).changed.size()); }, repeats);
     report("confirm", bareConfirm, confirm, confirmed);
+    reportRules("confirm", timedWithAndWithoutRules([&] { Money::confirm(paid, user); }, repeats));
 
     // A monthly customer's year: on-account consignments not settled.
     const QList<qint64> owed = newest(db,
@@ -110,5 +111,6 @@ int main(int argc, char **argv)
     const double settle =
         timedRolledBack([&] { settled = int(Money::settle(owed, user).changed.size()); }, repeats);
     report("settle (one number)", bareSettle, settle, settled);
+    reportRules("settle", timedWithAndWithoutRules([&] { Money::settle(owed, user); }, repeats));
     return 0;
 }

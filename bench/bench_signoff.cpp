@@ -110,5 +110,8 @@ int main(int argc, char **argv)
     std::printf("%-46s %9.1f ms\n", "bare update of the list (baseline)", bareSet);
     std::printf("%-46s %9.1f ms  ratio %.2f / %.2f\n", "DocumentCheck::recordSignOff", routine,
                 bareRows > 0 ? routine / bareRows : 0.0, bareSet > 0 ? routine / bareSet : 0.0);
+    reportRules("sign-off",
+                timedWithAndWithoutRules([&] { DocumentCheck::recordSignOff(list, man, time); },
+                                         repeats));
     return 0;
 }
