@@ -2,45 +2,50 @@
 
 #include "DbError.h"
 #include "Dialect.h"
-#include "Sql.h"
+#include "Schema.h"
 
-#include <QSqlDriver>
 #include <QVariant>
 
-#include <sqlite3.h>
+#include <exception>
 
 namespace
 {
 
-sqlite3 *handleOf(const QSqlDatabase &db)
+bool onSqlite(const QSqlDatabase &db)
 {
-    if (!db.isValid() || !db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant v = db.driver()->handle();
-    if (!v.isValid() || qstrcmp(v.typeName(), "sqlite3*") != 0)
-        return nullptr;
-    return *static_cast<sqlite3 *const *>(v.constData());
+    return Dialect::of(db).backend() == Backend::Sqlite;
 }
 
 } // namespace
 
 BulkWrites::BulkWrites(QSqlDatabase db) : m_db(std::move(db))
 {
+    if (onSqlite(m_db))
+        m_transaction = std::make_unique<Transaction>(m_db);
     set(true);
-    if (Dialect::of(m_db).backend() == Backend::Postgres &&
+    if (!onSqlite(m_db) &&
         !Sql::scalar(m_db, QStringLiteral("select quavik_bulk_allowed()")).toBool()) {
         set(false);
         throw DbError(QStringLiteral("只有拥有货物表的数据库管理角色才能批量写入货物记录。"));
     }
 }
 
-BulkWrites::~BulkWrites()
+BulkWrites::~BulkWrites() noexcept(false)
 {
-    try {
-        set(false);
-    } catch (...) {
-        // A broken connection takes its session setting with it.
+    if (std::uncaught_exceptions() > 0) {
+        // The transaction's rollback brings the triggers back; a server's
+        // setting is reset as far as the connection still answers.
+        if (!onSqlite(m_db)) {
+            try {
+                set(false);
+            } catch (...) {
+            }
+        }
+        return;
     }
+    set(false);
+    if (m_transaction)
+        m_transaction->commit();
 }
 
 void BulkWrites::suspend()
@@ -55,14 +60,17 @@ void BulkWrites::resume()
 
 void BulkWrites::set(bool on)
 {
-    if (Dialect::of(m_db).backend() == Backend::Sqlite) {
-        sqlite3 *h = handleOf(m_db);
-        if (!h)
-            throw DbError(QStringLiteral("数据库未连接。"));
-        int now = -1;
-        if (sqlite3_db_config(h, SQLITE_DBCONFIG_ENABLE_TRIGGER, on ? 0 : 1, &now) != SQLITE_OK ||
-            now != (on ? 0 : 1))
-            throw DbError(QStringLiteral("无法切换数据库触发器。"));
+    if (on == m_on)
+        return;
+    if (onSqlite(m_db)) {
+        if (on) {
+            for (const QString &sql : Schema::lifecycleRules(Backend::Sqlite))
+                if (sql.startsWith(QLatin1String("drop ")))
+                    Sql::exec(m_db, sql);
+        } else {
+            for (const QString &sql : Schema::lifecycleRules(Backend::Sqlite))
+                Sql::exec(m_db, sql);
+        }
     } else {
         Sql::exec(m_db, QStringLiteral("select set_config('quavik.bulk', ?, false)"),
                   {on ? QStringLiteral("on") : QString()});

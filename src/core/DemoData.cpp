@@ -490,12 +490,10 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                     q.bindValue(i, twin.at(i));
                 if (!q.exec())
                     throw DbError(q.lastError());
-                // Deleted as a desk deletes, under the rules: the line in its
-                // log lets the row go, and the database keeps its copy.
-                bulk.suspend();
+                // Deleted as a desk deletes: the line in its log lets the row
+                // go, and the database keeps its copy.
                 Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = "
                                              "(select max(NumID) from GoodsInfo)"));
-                bulk.resume();
             }
         }
         t.commit();
