@@ -30,6 +30,12 @@ int addConsignment(const QVariantHash &columns)
     return Sql::scalar(db, QStringLiteral("select max(NumID) from GoodsInfo")).toInt();
 }
 
+void pastRules(const QSqlDatabase &db, const QString &sql, const QVariantList &params)
+{
+    BulkWrites bulk(db);
+    Sql::exec(db, sql, params);
+}
+
 int addUser(const QString &login, const QString &userName, const QString &addr,
             const QStringList &rights, const QString &level)
 {

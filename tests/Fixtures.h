@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
+#include <QVariantList>
 #include <QStringList>
 #include <QVariantHash>
 
@@ -15,6 +17,13 @@ namespace Fixtures
  * returns its number.
  */
 int addConsignment(const QVariantHash &columns);
+
+/**
+ * Runs \a sql with \a params on \a db past the rules the database keeps on the
+ * consignments (BulkWrites): a test standing a consignment in a state at once,
+ * or doing at once what another desk does in several changes.
+ */
+void pastRules(const QSqlDatabase &db, const QString &sql, const QVariantList &params = {});
 
 /**
  * Adds a user of branch \a addr holding \a rights (right names of the

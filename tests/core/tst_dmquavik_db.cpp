@@ -2,6 +2,7 @@
 #include "DbError.h"
 #include "DmLocal.h"
 #include "DmQuavik.h"
+#include "Fixtures.h"
 #include "LoginInfo.h"
 #include "Public.h"
 #include "Sql.h"
@@ -102,7 +103,7 @@ int TestDmQuavik::addGoods(const QString &consign, const QString &consignee,
 {
     QVariantList params{QStringLiteral("总部"), consign, consignee};
     params += fees;
-    Sql::exec(
+    Fixtures::pastRules(
         Database::main(),
         QStringLiteral(
             "insert into GoodsInfo (Addr, Consign, ConsigneeInfo, ServiceCharge, ArriveFreight, "

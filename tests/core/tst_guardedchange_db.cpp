@@ -173,7 +173,7 @@ void TestGuardedChangeDb::refusalInsideACallersTransactionUndoesOnlyTheChange()
     c.set(QStringLiteral("Motorman"), QStringLiteral("李四"));
     {
         Transaction t(Database::main());
-        Sql::exec(Database::main(),
+        Fixtures::pastRules(Database::main(),
                   QStringLiteral("update GoodsInfo set Remark = 'own' where NumID = ?"),
                   {m_ids.at(2)});
         const GuardedChange::Outcome out = GuardedChange::apply({m_ids.at(0), m_ids.at(1)}, c);
@@ -237,14 +237,14 @@ void TestGuardedChangeDb::reloadCurrentShowsTheStoredRow()
     QCOMPARE(ds.text(QStringLiteral("Shown")), QStringLiteral("李四!"));
     QCOMPARE(ds.text(QStringLiteral("Remark")), QString());
 
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
               {m_ids.at(2)});
     QVERIFY(!ds.reloadCurrent());
     QCOMPARE(ds.text(QStringLiteral("Motorman")), QStringLiteral("李四"));
 
     // The refresh that keeps the current consignment: the row moved up by one.
     ds.moveTo(1);
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
               {m_ids.at(0)});
     RefreshKeepingCurrent(ds);
     QCOMPARE(ds.rowCount(), 1);
@@ -265,8 +265,8 @@ void TestGuardedChangeDb::reloadRowsShowsTheStoredRows()
     ds.moveTo(1);
     ds.setValue(QStringLiteral("Remark"), QStringLiteral("typed, never saved"));
 
-    Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Motorman = '李四'"));
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+    Fixtures::pastRules(Database::main(), QStringLiteral("update GoodsInfo set Motorman = '李四'"));
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
               {m_ids.at(2)});
     QCOMPARE(ds.reloadRows({1, 2}), 1);
     QCOMPARE(ds.state(), DataSet::Browse);
@@ -327,7 +327,7 @@ void TestGuardedChangeDb::rowConfirmedByAnotherDeskWhileWaitingIsNotChanged()
     QSqlDatabase finance = TestSupport::openSecond(QStringLiteral("finance"));
     QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
     QVERIFY(finance.transaction());
-    Sql::exec(finance, QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
+    Fixtures::pastRules(finance, QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
               {m_ids.at(2)});
 
     const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);

@@ -182,7 +182,7 @@ void TestLifecycleDb::guardedRefusalIsToldByTheTable()
     // Collected at another counter after this desk read the row: the update
     // is refused and the message fits the row as it now stands.
     const qint64 id = Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")}});
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set PrintCount = 0, GetMoneyMan = '王->现金' "
                              "where NumID = ?"),
               {id});

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "Fixtures.h"
 #include "Password.h"
 #include "Procedures.h"
 #include "Sql.h"
@@ -509,7 +510,7 @@ void TestProcedures::appendsToLongRemarkAndLog()
         }
     }
     // The deleted copy keeps the whole remark as well.
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
     QCOMPARE(one("select Remark from DeleteInfo where NumID = ?", {id}).toString(), remark);
 }
 
@@ -545,7 +546,7 @@ void TestProcedures::notConfirmCount()
     for (const Row &r : fixture) {
         const int id = Procedures::AddGoodsInfo(
             db(), consignment(r.addr, "顺丰", "张三", "2024-05-01 08:00:00"));
-        Sql::exec(db(), "update GoodsInfo set GetMoneyMan = ?, ConfirmMan = ? where NumID = ?",
+        Fixtures::pastRules(db(), "update GoodsInfo set GetMoneyMan = ?, ConfirmMan = ? where NumID = ?",
                   {r.cashier ? QVariant(QString::fromUtf8(r.cashier))
                              : QVariant(QMetaType::fromType<QString>()),
                    r.confirm ? QVariant(QString::fromUtf8(r.confirm))
@@ -669,7 +670,7 @@ void addStatisticsFixture()
         in.foreordainFreight = Decimal::fromText(QLatin1String(r.foreordain));
         in.transferCost = Decimal::fromText(QLatin1String(r.transfer));
         const int id = Procedures::AddGoodsInfo(db(), in);
-        Sql::exec(db(), "update GoodsInfo set FactDirection = ?, PickUpCost = ? where NumID = ?",
+        Fixtures::pastRules(db(), "update GoodsInfo set FactDirection = ?, PickUpCost = ? where NumID = ?",
                   {QString::fromUtf8(r.direction), r.pickUp, id});
     }
 }

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Fixtures.h"
 #include "LoginInfo.h"
 #include "Public.h"
 #include "Rights.h"
@@ -102,7 +103,7 @@ int TestPublicDb::addGoods(const QVariantMap &values)
         marks << QStringLiteral("?");
         params << it.value();
     }
-    Sql::exec(db(),
+    Fixtures::pastRules(db(),
               QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                   .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               params);

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "DmQuavik.h"
+#include "Fixtures.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
 #include "Sql.h"
@@ -108,7 +109,7 @@ void TestReconnect::init()
     m_dm = new TDmQuavik;
     QCOMPARE(m_dm->DataModuleCreate(m_dir.path()), QString());
     QVERIFY(Database::main().isOpen());
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo"));
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo"));
     Procedures::GoodsInfoInput in;
     in.addr = QStringLiteral("广州");
     in.consign = QStringLiteral("顺丰");

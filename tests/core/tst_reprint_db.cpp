@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Fixtures.h"
 #include "Reprint.h"
 #include "Sql.h"
 #include "TestSupport.h"
@@ -72,7 +73,7 @@ void TestReprintDb::cleanup()
 
 int TestReprintDb::addGoods(int printCount, const QString &confirmMan)
 {
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (Addr, ConsigneeInfo, PrintCount, ConfirmMan) "
                              "values (?, ?, ?, ?)"),
               {QStringLiteral("总部"), QStringLiteral("王五/13800000000"), printCount,
@@ -236,7 +237,7 @@ void TestReprintDb::databaseDecidesOverAStaleRow()
     DataSet ds;
     openGoods(ds);
     const QVariant before = column(id, QStringLiteral("PrintCount"));
-    Sql::exec(Database::main(), otherDesk);
+    Fixtures::pastRules(Database::main(), otherDesk);
     const QVariant stored = column(id, QStringLiteral("PrintCount"));
 
     const Reprint::Result r = Reprint::reprintCurrent(ds, kUser);

@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "DmQuavik.h"
+#include "Fixtures.h"
 #include "GuardedChange.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
@@ -155,7 +156,7 @@ bool TestWaitBound::connectDesk(const QString &folder)
         qWarning("%s", qPrintable(error));
         return false;
     }
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo"));
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo"));
     Procedures::GoodsInfoInput in;
     in.addr = QStringLiteral("广州");
     in.consign = QStringLiteral("顺丰");

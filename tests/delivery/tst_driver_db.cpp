@@ -726,7 +726,7 @@ void TestDriver::confirmedMeanwhile()
     TDriver *w = openDesk(id);
     commit(w->DBMemConsigneeInfo, QStringLiteral("李先生/139"));
     commit(w->DBEdtRemark, QStringLiteral("下午送"));
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
+    Fixtures::pastRules(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务' where NumID = ?"),
               {id});
     (notify ? w->bsSkinSpbtnInform : w->bsSkinSpbtnSave)->click();
 

@@ -429,7 +429,7 @@ void TestSettleAccounts::reprintByNumber()
 
     addRows();
     // F's number in another branch: a number names the branch's settlement only.
-    Sql::exec(Database::main(), QStringLiteral("update GoodsInfo set Addr = ? where NumID = ?"),
+    Fixtures::pastRules(Database::main(), QStringLiteral("update GoodsInfo set Addr = ? where NumID = ?"),
               {QStringLiteral("上海"), ids.value("F")});
     f->user().CompanyName = QStringLiteral("示范货运");
     const Money::Result made =

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 #include "DataSetModel.h"
 #include "Database.h"
+#include "Fixtures.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ScriptedDialogs.h"
@@ -69,7 +70,7 @@ void compareWithDataSet(const DataSetModel &model, const DataSet &ds)
 
 int addGoods(const QVariant &charge, const QVariant &count, const QString &consignee)
 {
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (Addr, ServiceCharge, GoodsCount, "
                              "ConsigneeInfo) values (?,?,?,?)"),
               {QStringLiteral("总部"), charge, count, consignee});
@@ -209,8 +210,8 @@ void TestProjectGrid::modelOverDatabaseRefresh()
     compareWithDataSet(model, ds);
 
     // Another desk deletes one row and changes another; a refresh shows both.
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {a});
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {a});
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set ServiceCharge = 99 where NumID = ?"), {b});
     ds.refresh();
     compareWithDataSet(model, ds);
@@ -346,7 +347,7 @@ void TestProjectGrid::refusedMoveKeepsTheSelection()
     grid.show();
     ds.setValue(QStringLiteral("ConsigneeInfo"), QStringLiteral("改"));
     // Another desk deletes the edited row: the pending edit cannot be posted.
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {a});
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {a});
     grid.setCurrentIndex(grid.model()->index(1, 0));
     QCOMPARE(m_dialogs->messages().size(), 1);
     QCOMPARE(m_dialogs->lastMessage().icon, DialogService::Icon::Critical);
@@ -622,7 +623,7 @@ void TestProjectGrid::columnsFitTitlesAndValues()
 void TestProjectGrid::columnsFitAStatementOpenedWhileShown()
 {
     const QString consignee = QStringLiteral("张三丰有限公司收货部/13800138000/广州市天河区");
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (Addr, ConsigneeInfo) values ('广州', ?)"),
               {consignee});
     DataSet ds(QStringLiteral("goods"));

@@ -291,7 +291,7 @@ void TestDeletion::purgeAsksFirst()
 void TestDeletion::recordCardFollowsCurrentRow()
 {
     DataSet *goods = openGoods();
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set GoodsCount = 2, Remark = '易碎'"));
+    Fixtures::pastRules(db(), QStringLiteral("update GoodsInfo set GoodsCount = 2, Remark = '易碎'"));
     goods->refresh();
     while (!goods->isEmpty())
         Deletion::deleteCurrent(*goods, f->user().UserID, f->user().UserName,

@@ -1,3 +1,4 @@
+#include "Fixtures.h"
 #include "TFind.h"
 
 #include "DataSet.h"
@@ -196,7 +197,7 @@ void TestFind::addGoods(const QVariantMap &values)
         marks << QStringLiteral("?");
         params << it.value();
     }
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                   .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               params);
@@ -801,7 +802,7 @@ void TestFind::rateWithoutOperatorIsRefused()
     w->cbxratetype->setCurrentIndex(0);
     w->EdtInputDateFrom->clear();
     w->EdtInputDateTo->clear();
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set SPercentage = 0.5 where BillID = 'F'"));
     click("bsSkinSpbtnFilter");
     QCOMPARE(bills(*m_dm->SmpDsGoodsInfo), QStringList{"F"});

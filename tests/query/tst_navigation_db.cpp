@@ -2,6 +2,7 @@
 #include "Database.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "Fixtures.h"
 #include "LoginInfo.h"
 #include "ProjectGrid.h"
 #include "Public.h"
@@ -54,7 +55,7 @@ int addGoods(const QVariantMap &values)
         marks << QStringLiteral("?");
         params << it.value();
     }
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                   .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               params);
@@ -899,7 +900,7 @@ void TestNavigation::signatoryKeepsLinesOfOtherDesks()
     TNavigation *w = makeWindow();
     goods()->moveTo(0);
     // Another desk appends to the remark and the log after the list was read.
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set Remark = Remark || ?, FlowNote = FlowNote || ? "
                              "where NumID = ?"),
               {QStringLiteral("他台"), QStringLiteral("(@)李四 他台的记录;"), m_a});

@@ -102,7 +102,7 @@ void TestQueryDeletion::totalsFollowTheDeletedRow()
         Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")},
                                   {QStringLiteral("GoodsCount"), 3},
                                   {QStringLiteral("ArriveFreight"), QStringLiteral("0.1")}});
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set GoodsCount = 2, "
                              "ArriveFreight = '0.2' where NumID = ?"),
               {numId});

@@ -207,7 +207,7 @@ void TestMain::cleanup()
 
 int TestMain::addGoods(const QString &consignee, int printCount, const QString &confirmMan)
 {
-    Sql::exec(
+    Fixtures::pastRules(
         Database::main(),
         QStringLiteral("insert into GoodsInfo (Addr, ConsigneeInfo, PrintCount, ConfirmMan) "
                        "values (?, ?, ?, ?)"),
@@ -1064,7 +1064,7 @@ void TestMain::refresh()
     QVERIFY(ds->locate(QStringLiteral("NumID"), current));
     ds->setValue(QStringLiteral("ConsigneeInfo"), QStringLiteral("改过"));
     if (!otherDesk.isEmpty())
-        Sql::exec(Database::main(), otherDesk);
+        Fixtures::pastRules(Database::main(), otherDesk);
 
     m_main->bsSkinSpbtnRefurbish->click();
     QVERIFY(m_dialogs->messages().isEmpty());
@@ -1477,11 +1477,11 @@ void TestMain::unsettledReminder()
     QFETCH(QString, text);
 
     for (const QString &cashier : cashiers)
-        Sql::exec(Database::main(),
+        Fixtures::pastRules(Database::main(),
                   QStringLiteral("insert into GoodsInfo (Addr, GetMoneyMan) values (?, ?)"),
                   {kAddr, cashier});
     // Another address's consignment is not the user's business.
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("insert into GoodsInfo (Addr, GetMoneyMan) values (?, ?)"),
               {QStringLiteral("分部"), QStringLiteral("钱->现金")});
     showMain();

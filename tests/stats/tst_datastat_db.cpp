@@ -93,7 +93,7 @@ void addFixture()
     // Destinations and ways of delivery of the first three.
     const char *const more[][2] = {{"天河", "提货"}, {"海珠", "送货"}, {"天河", "送货"}};
     for (int id = 1; id <= 3; ++id)
-        Sql::exec(
+        Fixtures::pastRules(
             Database::main(),
             QStringLiteral("update GoodsInfo set Direction = ?, DeliverMode = ? where NumID = ?"),
             {QString::fromUtf8(more[id - 1][0]), QString::fromUtf8(more[id - 1][1]), id});

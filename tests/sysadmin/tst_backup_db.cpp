@@ -190,8 +190,8 @@ void TestBackup::backupWhileWriting()
     QVERIFY(Backup::restoreQuestion(c).contains(QStringLiteral("运单：%1 条").arg(20 + writes)));
 
     // The database goes on changing after the backup.
-    Sql::exec(second, QStringLiteral("delete from GoodsInfo where NumID <= 5"));
-    Sql::exec(second, QStringLiteral("update GoodsInfo set GoodsCount = 0"));
+    Fixtures::pastRules(second, QStringLiteral("delete from GoodsInfo where NumID <= 5"));
+    Fixtures::pastRules(second, QStringLiteral("update GoodsInfo set GoodsCount = 0"));
     Sql::exec(Database::images(), QStringLiteral("delete from SignatoryImg"));
     const QStringList changed = rowsOf(db());
 
@@ -277,7 +277,7 @@ void TestBackup::refusedFiles()
         }
     }
     const QStringList before = rowsOf(db());
-    Sql::exec(db(), QStringLiteral(
+    Fixtures::pastRules(db(), QStringLiteral(
                         "delete from GoodsInfo where NumID = (select min(NumID) from GoodsInfo)"));
     const QStringList current = rowsOf(db());
     QVERIFY(current != before);
@@ -352,7 +352,7 @@ void TestBackup::deskBackupAndRestore()
     QVERIFY(Backup::lastBackup(db()).at.isValid());
     QCOMPARE(Backup::lastBackup(db()).file, QFileInfo(file).absoluteFilePath());
 
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo"));
     SysAdmin::setOpenFileChooser(
         [file](QWidget *, const QString &, const QString &) { return file; });
     int relogins = 0;

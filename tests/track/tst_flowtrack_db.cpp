@@ -30,7 +30,7 @@ void stamp(qint64 id, const QString &assignments, const QVariantList &values, co
 {
     QVariantList params = values;
     params << line << id;
-    Sql::exec(Database::main(),
+    Fixtures::pastRules(Database::main(),
               QStringLiteral("update GoodsInfo set ") + assignments +
                   QStringLiteral(", FlowNote = coalesce(FlowNote,'') || ? where NumID = ?"),
               params);
@@ -221,7 +221,7 @@ void TestFlowTrack::deletedIsFoundAndSaysSo()
     stamp(id, QStringLiteral("UpdateTime = ?"), {QStringLiteral("2026-06-05 08:00:00")},
           OperationLog::line(QStringLiteral("主管"), QStringLiteral("2026-06-05 08:00:00"),
                              QStringLiteral(" 删除记录，原因是：重复录入")));
-    Sql::exec(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
+    Fixtures::pastRules(Database::main(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {id});
 
     const FlowTrack::Timeline t = FlowTrack::timeline(id, kBranch);
     QVERIFY(t.found);

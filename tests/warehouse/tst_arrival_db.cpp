@@ -334,7 +334,7 @@ void TestArrivalDb::directionBuildsOnTheStoredValue()
     QVERIFY(openWindow());
     // Another desk changes the direction after the list was read: the
     // prefix goes onto what is stored, not onto the copy in the list.
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set FactDirection = 'A2' where NumID = ?"),
+    Fixtures::pastRules(db(), QStringLiteral("update GoodsInfo set FactDirection = 'A2' where NumID = ?"),
               {id});
     m_w->EdtFactDirection->setText(QStringLiteral("B"));
     click(QStringLiteral("bsSkinSpbtnSignArrived"));
@@ -683,7 +683,7 @@ void TestArrivalDb::confirmedAtAnotherDesk()
     QSqlDatabase desk2 = TestSupport::openSecond(QStringLiteral("desk2"));
     QVERIFY(desk2.isOpen());
     const auto confirm = [&desk2](int id) {
-        Sql::exec(desk2,
+        Fixtures::pastRules(desk2,
                   QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
                   {id});
     };
@@ -736,7 +736,7 @@ void TestArrivalDb::confirmedSinceReadAmongTheRowsBelow()
     for (int i = 0; i < 4; ++i)
         ids.append(addGoods());
     openGoods();
-    Sql::exec(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
+    Fixtures::pastRules(db(), QStringLiteral("update GoodsInfo set ConfirmMan = '财务2' where NumID = ?"),
               {ids[2]});
     QVERIFY(openWindow());
     int askedOn = -1;

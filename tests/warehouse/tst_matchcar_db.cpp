@@ -336,7 +336,7 @@ void TestMatchCar::confirmWhileMatching()
     // Finance confirms A while the dispatcher reads the question.
     f->dialogs().setOnMessage([&](const ScriptedDialogs::Message &m) {
         if (m.text == kQuestion)
-            Sql::exec(desk2, QStringLiteral("update GoodsInfo set ConfirmMan = ? where NumID = ?"),
+            Fixtures::pastRules(desk2, QStringLiteral("update GoodsInfo set ConfirmMan = ? where NumID = ?"),
                       {QStringLiteral("财务乙"), a});
     });
     f->dialogs().setDefaultAnswer(Answer::Yes);
