@@ -304,18 +304,29 @@ QString refusalIn(const QString &databaseText)
 
 QString writeRefusal(const QStringList &changed, const Row &row)
 {
+    // Accepted when any change that writes every changed column allows it;
+    // refused by the first of them otherwise.
+    QString first;
+    bool covered = false;
     for (const ChangeDef &d : table()) {
         bool covers = true;
         for (const QString &c : changed)
             covers = covers && d.writes.contains(c, Qt::CaseInsensitive);
         if (!covers)
             continue;
-        for (const Rule &r : d.rules)
-            if (!holds(r.needs, row))
-                return r.refusal;
-        return {};
+        const QString why = [&] {
+            for (const Rule &r : d.rules)
+                if (!holds(r.needs, row))
+                    return r.refusal;
+            return QString();
+        }();
+        if (why.isEmpty())
+            return {};
+        if (!covered)
+            first = why;
+        covered = true;
     }
-    return unlistedRefusal();
+    return covered ? first : unlistedRefusal();
 }
 
 QString deleteMark()

@@ -126,9 +126,9 @@ const QList<ChangeDef> &changes();
 const QList<Rule> &newRowRules();
 /**
  * Returns why the database refuses a write that changes \a changed (FlowNote and Remark
- * counted only when not merely appended to) of a row standing in \a row: the first failing
- * rule of the first change that writes all of them; empty when that change allows it;
- * unlistedRefusal() when no change writes them all.
+ * counted only when not merely appended to) of a row standing in \a row: empty when some
+ * change that writes all of them allows it from \a row; otherwise the first failing rule of
+ * the first such change, or unlistedRefusal() when no change writes them all.
  */
 QString writeRefusal(const QStringList &changed, const Row &row);
 /** The refusal of a write no change of the table makes. */

@@ -298,15 +298,19 @@ void TestGoodsRulesDb::everyChangeAgreesWithTheTable()
         for (const QString &name : shapes) {
             const int id = Fixtures::addConsignment(shape(name));
             const Lifecycle::Row row = Lifecycle::read({id}, plain()).value(id);
-            QStringList sets;
-            for (const QString &c : d.writes)
+            QStringList sets, changed;
+            for (const QString &c : d.writes) {
                 sets << (isNumber(c) ? QStringLiteral("%1 = coalesce(%1, 0) + 1").arg(c)
                                      : QStringLiteral("%1 = coalesce(%1, '') || 'x'").arg(c));
+                // The remarks only grow here: a growth every change may make.
+                if (c.compare(QLatin1String("Remark"), Qt::CaseInsensitive) != 0)
+                    changed << c;
+            }
             const QString sql = QStringLiteral("update GoodsInfo set %1, FlowNote = FlowNote || "
                                                "'(@)行' where NumID = %2")
                                     .arg(sets.join(QStringLiteral(", ")))
                                     .arg(id);
-            const QString expected = Lifecycle::writeRefusal(d.writes, row);
+            const QString expected = Lifecycle::writeRefusal(changed, row);
             const QStringList before = rowOf(plain(), id);
             QSqlQuery q(plain());
             const bool done = q.exec(sql);
@@ -314,12 +318,11 @@ void TestGoodsRulesDb::everyChangeAgreesWithTheTable()
                                      .arg(int(d.change))
                                      .arg(name, q.lastError().text());
             QVERIFY2(done == expected.isEmpty(), qPrintable(what));
+            // A change its own rules allow is never refused.
+            if (Lifecycle::allows(d.change, row))
+                QVERIFY2(done, qPrintable(what));
             if (done) {
                 ++accepted;
-                // The rules allow a change from the states its row names.
-                QVERIFY2(Lifecycle::allows(d.change, row) ||
-                             Lifecycle::writeRefusal(d.writes, row).isEmpty(),
-                         qPrintable(what));
             } else {
                 ++refused;
                 QCOMPARE(refusalOf(q), expected);
