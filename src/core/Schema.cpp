@@ -794,7 +794,8 @@ QStringList lifecycleRulesPostgres()
                         .arg(Lifecycle::sql(r.needs, QStringLiteral("old")), pgRaise(r.refusal));
         body += QStringLiteral("end if; ");
     }
-    body += pgRaise(Lifecycle::unlistedRefusal()) + QStringLiteral(" end if; return null;");
+    body += pgRaise(Lifecycle::unlistedRefusal()) +
+            QStringLiteral(" end if; if tg_op = 'DELETE' then return old; end if; return new;");
     QStringList never;
     for (const QString &c : neverWrittenColumns())
         never.append(c);
