@@ -646,11 +646,6 @@ bool isLog(const QString &column)
            column.compare(QLatin1String("Remark"), Qt::CaseInsensitive) == 0;
 }
 
-QString ruleText(const QString &text)
-{
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
-           QLatin1Char('\'');
-}
 
 // True when \a column is the same or only grew at its end: a log keeps every
 // line it had.
@@ -697,7 +692,7 @@ QString pgUnchangedBut(const QStringList &writes)
 
 QString pgRaise(const QString &text)
 {
-    return QStringLiteral("raise exception using message = %1, errcode = 'QV001';").arg(ruleText(text));
+    return QStringLiteral("raise exception using message = %1, errcode = 'QV001';").arg(quoted(text));
 }
 
 QStringList lifecycleRulesSqlite()
@@ -740,7 +735,7 @@ QStringList lifecycleRulesSqlite()
         for (const Lifecycle::Rule &r : d.rules)
             refusals.append(QStringLiteral("when %1 and not (%2) then raise(abort, %3)")
                                 .arg(outside(d.writes), Lifecycle::sql(r.needs, QStringLiteral("old")),
-                                     ruleText(r.refusal)));
+                                     quoted(r.refusal)));
     }
     QStringList s;
     s << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Update")
@@ -750,11 +745,11 @@ QStringList lifecycleRulesSqlite()
                         "for each row when not (select %1 from %2) begin select case %3 else "
                         "raise(abort, %4) end from %2; end")
              .arg(allowed.join(QStringLiteral(" or ")), maskSql,
-                  refusals.join(QLatin1Char(' ')), ruleText(Lifecycle::unlistedRefusal()));
+                  refusals.join(QLatin1Char(' ')), quoted(Lifecycle::unlistedRefusal()));
     QStringList insertCases;
     for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
         insertCases.append(QStringLiteral("when not (%1) then raise(abort, %2)")
-                               .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), ruleText(r.refusal)));
+                               .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), quoted(r.refusal)));
     // "replace into" takes the old row away without its delete triggers and
     // enters the new one: a row of that number may not be entered again.
     const QString exists = QStringLiteral(
@@ -763,12 +758,12 @@ QStringList lifecycleRulesSqlite()
                         "for each row when %1 or not (%2) begin select case when %1 then "
                         "raise(abort, %3) %4 end; end")
              .arg(exists, rulesOn(Lifecycle::newRowRules(), QStringLiteral("new")),
-                  ruleText(Lifecycle::existingRefusal()), insertCases.join(QLatin1Char(' ')));
+                  quoted(Lifecycle::existingRefusal()), insertCases.join(QLatin1Char(' ')));
     s << QStringLiteral("create trigger GoodsInfo_Rules_Delete before delete on GoodsInfo "
                         "for each row when coalesce(old.FlowNote, '') not like %1 "
                         "begin select raise(abort, %2); end")
-             .arg(ruleText(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')),
-                  ruleText(Lifecycle::deleteRefusal()));
+             .arg(quoted(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')),
+                  quoted(Lifecycle::deleteRefusal()));
     return s;
 }
 
@@ -826,7 +821,7 @@ QStringList lifecycleRulesPostgres()
     s << QStringLiteral("create trigger GoodsInfo_Rules_Delete before delete on GoodsInfo for each "
                         "row when (coalesce(old.FlowNote, '') not like %1) "
                         "execute function goodsinfo_rules_fn()")
-             .arg(ruleText(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')));
+             .arg(quoted(QLatin1Char('%') + Lifecycle::deleteMark() + QLatin1Char('%')));
     return s;
 }
 

@@ -271,7 +271,7 @@ void TestGoodsRulesDb::datasetPostIsRefused()
     goods.setConnectionName(kPlain);
     goods.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
     goods.setSql(QStringLiteral("select * from GoodsInfo where NumID = ?"));
-    goods.open({id});
+    goods.open(QVariantList{id});
     goods.edit();
     goods.setValue(QStringLiteral("GetMoneyMan"), QString());
     try {
