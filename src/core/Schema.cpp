@@ -661,11 +661,18 @@ QString grewOnly(Backend b, const QString &column)
         .arg(o, n);
 }
 
+// A state's condition on \a row as true or false, never null: a trigger's
+// "not" of a null would let the write through.
+QString holdsOn(Lifecycle::State state, const QString &row)
+{
+    return QStringLiteral("coalesce((%1), false)").arg(Lifecycle::sql(state, row));
+}
+
 QString rulesOn(const QList<Lifecycle::Rule> &rules, const QString &row)
 {
     QStringList parts;
     for (const Lifecycle::Rule &r : rules)
-        parts.append(QLatin1Char('(') + Lifecycle::sql(r.needs, row) + QLatin1Char(')'));
+        parts.append(holdsOn(r.needs, row));
     return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
 }
 
@@ -734,7 +741,7 @@ QStringList lifecycleRulesSqlite()
                        QStringLiteral(" and ") + outside(d.writes) + QLatin1Char(')'));
         for (const Lifecycle::Rule &r : d.rules)
             refusals.append(QStringLiteral("when %1 and not (%2) then raise(abort, %3)")
-                                .arg(outside(d.writes), Lifecycle::sql(r.needs, QStringLiteral("old")),
+                                .arg(outside(d.writes), holdsOn(r.needs, QStringLiteral("old")),
                                      quoted(r.refusal)));
     }
     QStringList s;
@@ -749,7 +756,7 @@ QStringList lifecycleRulesSqlite()
     QStringList insertCases;
     for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
         insertCases.append(QStringLiteral("when not (%1) then raise(abort, %2)")
-                               .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), quoted(r.refusal)));
+                               .arg(holdsOn(r.needs, QStringLiteral("new")), quoted(r.refusal)));
     // "replace into" takes the old row away without its delete triggers and
     // enters the new one: a row of that number may not be entered again.
     const QString exists = QStringLiteral(
@@ -774,7 +781,7 @@ QStringList lifecycleRulesPostgres()
                                   "end if; return new; end if; if tg_op = 'INSERT' then ");
     for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
         body += QStringLiteral("if not (%1) then %2 end if; ")
-                    .arg(Lifecycle::sql(r.needs, QStringLiteral("new")), pgRaise(r.refusal));
+                    .arg(holdsOn(r.needs, QStringLiteral("new")), pgRaise(r.refusal));
     body += QStringLiteral("elsif tg_op = 'DELETE' then ") + pgRaise(Lifecycle::deleteRefusal()) +
             QStringLiteral(" else ");
     for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
@@ -786,7 +793,7 @@ QStringList lifecycleRulesPostgres()
         body += QStringLiteral("if ") + unchanged + QStringLiteral(" then ");
         for (const Lifecycle::Rule &r : d.rules)
             body += QStringLiteral("if not (%1) then %2 end if; ")
-                        .arg(Lifecycle::sql(r.needs, QStringLiteral("old")), pgRaise(r.refusal));
+                        .arg(holdsOn(r.needs, QStringLiteral("old")), pgRaise(r.refusal));
         body += QStringLiteral("end if; ");
     }
     body += pgRaise(Lifecycle::unlistedRefusal()) +

@@ -53,7 +53,8 @@ const QString kPlain = QStringLiteral("plain_second");
 // Shapes of a consignment, each a state of its life.
 QVariantHash shape(const QString &name)
 {
-    const QVariantHash arrived = {{"Addr", "广州"}, {"ArrivedState", "已到"}, {"FlowNote", "旧"}};
+    const QVariantHash arrived = {
+        {"Addr", "广州"}, {"ArrivedState", "已到"}, {"FlowNote", "旧"}, {"Remark", "备注"}};
     QVariantHash s = arrived;
     if (name == QLatin1String("new"))
         return {{"Addr", "广州"}, {"FlowNote", "(@)录入"}, {"Remark", "备注"}};
@@ -196,10 +197,10 @@ void TestGoodsRulesDb::forbiddenWrite_data()
         << "handed out" << "update GoodsInfo set ConfirmMan = '财务', ConfirmDate = 'x' where NumID = %1"
         << "这票货还没有收银（或是挂帐），不能确收！" << "";
     QTest::newRow("settled twice")
-        << "settled" << "update GoodsInfo set SettleAccountsID = '2' where NumID = %1"
+        << "settled" << "update GoodsInfo set SettleAccountsID = '2', ConfirmDate = 'y' where NumID = %1"
         << "这票货已经结帐，不能再次结帐！" << "";
-    QTest::newRow("settlement undone while unsettled")
-        << "new" << "update GoodsInfo set SettleAccountsDate = null where NumID = %1"
+    QTest::newRow("settled while not on account")
+        << "new" << "update GoodsInfo set SettleAccountsMan = '结' where NumID = %1"
         << "这票货不是挂帐记录，不能结帐！" << "";
     QTest::newRow("the log rewritten")
         << "new" << "update GoodsInfo set FlowNote = '(@)别的' where NumID = %1"
@@ -208,8 +209,8 @@ void TestGoodsRulesDb::forbiddenWrite_data()
         << "arrived" << "update GoodsInfo set FlowNote = null where NumID = %1"
         << Lifecycle::unlistedRefusal() << "";
     QTest::newRow("remarks rewritten by a change that only appends")
-        << "confirmed" << "update GoodsInfo set Remark = 'x', ConfirmMan = '' where NumID = %1"
-        << "这票货已经确收，不能再次确收！" << "";
+        << "paid" << "update GoodsInfo set Remark = 'x', ConfirmMan = '财务' where NumID = %1"
+        << Lifecycle::unlistedRefusal() << "";
     QTest::newRow("a column no change writes")
         << "new" << "update GoodsInfo set Consign = '别家' where NumID = %1"
         << Lifecycle::unlistedRefusal() << "";
@@ -249,7 +250,9 @@ void TestGoodsRulesDb::forbiddenWrite()
     const int deleted = count(plain(), QStringLiteral("DeleteInfo"));
 
     QSqlQuery q(plain());
-    const bool done = q.exec(sql.arg(id).arg(QStringLiteral("GoodsInfo")));
+    const bool done = q.exec(QString(sql)
+                                 .replace(QStringLiteral("%1"), QString::number(id))
+                                 .replace(QStringLiteral("%2"), QStringLiteral("GoodsInfo")));
     QVERIFY2(!done, qPrintable(sql));
     QCOMPARE(refusalOf(q), refusal);
     q.finish();
@@ -361,8 +364,7 @@ void TestGoodsRulesDb::refusedAfterAnotherDeskChangedTheRow()
     // the row as it stands now.
     const int id = Fixtures::addConsignment(shape(QStringLiteral("paid")));
     QCOMPARE(Lifecycle::read({id}, plain()).value(id).confirmMan, QString());
-    QSqlDatabase other = TestSupport::openSecond(QStringLiteral("finance"));
-    Sql::exec(other,
+    Sql::exec(TestSupport::openSecond(QStringLiteral("finance")),
               QStringLiteral("update GoodsInfo set ConfirmMan = '财务', ConfirmDate = 'd' "
                              "where NumID = ?"),
               {id});
