@@ -782,8 +782,15 @@ QStringList lifecycleRulesPostgres()
     for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
         body += QStringLiteral("if not (%1) then %2 end if; ")
                     .arg(holdsOn(r.needs, QStringLiteral("new")), pgRaise(r.refusal));
+    QStringList never;
+    for (const QString &c : neverWrittenColumns())
+        never.append(c);
+    const QString neverSame =
+        QStringLiteral("(old.%1) is not distinct from (new.%2)")
+            .arg(never.join(QLatin1String(", old.")), never.join(QLatin1String(", new.")));
     body += QStringLiteral("elsif tg_op = 'DELETE' then ") + pgRaise(Lifecycle::deleteRefusal()) +
-            QStringLiteral(" else ");
+            QStringLiteral(" elsif not (") + neverSame + QStringLiteral(") then ") +
+            pgRaise(Lifecycle::unlistedRefusal()) + QStringLiteral(" else ");
     for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
         const QString unchanged = pgUnchangedBut(d.writes);
         allowed.append(QLatin1Char('(') + rulesOn(d.rules, QStringLiteral("old")) +
@@ -798,12 +805,6 @@ QStringList lifecycleRulesPostgres()
     }
     body += pgRaise(Lifecycle::unlistedRefusal()) +
             QStringLiteral(" end if; if tg_op = 'DELETE' then return old; end if; return new;");
-    QStringList never;
-    for (const QString &c : neverWrittenColumns())
-        never.append(c);
-    const QString neverSame =
-        QStringLiteral("(old.%1) is not distinct from (new.%2)")
-            .arg(never.join(QLatin1String(", old.")), never.join(QLatin1String(", new.")));
     QStringList s;
     // The one way around the rules, for the administration's bulk writes (the
     // demo data, the server loader, a restore): a session setting, honoured

@@ -389,18 +389,19 @@ void TestGoodsRulesDb::triggersAreTheTablesOwn()
             if (!sql.startsWith(QLatin1String("create trigger")))
                 continue;
             const QString name = sql.section(QLatin1Char(' '), 2, 2);
+            // SQLite keeps the statement as it was given, its first words in capitals.
             QCOMPARE(Sql::scalar(plain(), QStringLiteral("select sql from sqlite_master where "
                                                          "type = 'trigger' and name = ?"),
                                  {name})
                          .toString(),
-                     sql);
+                     QStringLiteral("CREATE TRIGGER") + sql.mid(14));
             ++n;
         }
         QCOMPARE(n, 3);
     } else {
         QString fn;
         for (const QString &sql : made)
-            if (sql.contains(QLatin1String("function goodsinfo_rules_fn")))
+            if (sql.startsWith(QLatin1String("create or replace function goodsinfo_rules_fn")))
                 fn = sql.section(QStringLiteral("$$"), 1, 1);
         QVERIFY(!fn.isEmpty());
         QCOMPARE(Sql::scalar(plain(), QStringLiteral("select prosrc from pg_proc where proname = "
