@@ -91,8 +91,9 @@ inline void setLifecycleRules(bool on)
             for (const QString &sql : Schema::lifecycleRules(Backend::Sqlite))
                 Sql::exec(db, sql);
         } else {
-            for (const QString &t : kRuleTriggers)
-                Sql::exec(db, QStringLiteral("drop trigger if exists ") + t);
+            for (const QString &sql : Schema::lifecycleRules(Backend::Sqlite))
+                if (sql.startsWith(QLatin1String("drop ")))
+                    Sql::exec(db, sql);
         }
     } else {
         for (const QString &t : kRuleTriggers)

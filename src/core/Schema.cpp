@@ -652,9 +652,11 @@ bool isLog(const QString &column)
 QString grewOnly(Backend b, const QString &column)
 {
     const QString o = QStringLiteral("old.") + column, n = QStringLiteral("new.") + column;
+    // SQLite: instr() finds the old text at the start with one comparison of
+    // its bytes and no copy.
     if (b == Backend::Sqlite)
-        return QStringLiteral("(%2 is %1 or (%2 is not null and substr(%2, 1, length(coalesce(%1, ''))) "
-                              "is coalesce(%1, '')))")
+        return QStringLiteral("((%2 is null and %1 is null) or coalesce(instr(%2, coalesce(%1, '')), "
+                              "0) = 1)")
             .arg(o, n);
     return QStringLiteral("(%2 is not distinct from %1 or (%2 is not null and "
                           "starts_with(%2, coalesce(%1, ''))))")
@@ -705,10 +707,11 @@ QString pgRaise(const QString &text)
 QStringList lifecycleRulesSqlite()
 {
     // The columns some change writes get a bit each in a mask of what the
-    // update changed (the logs: changed otherwise than by growing), and the
-    // columns no change writes one bit together; a change allows the update
-    // when its states hold on the row as it stood and the update changed no
-    // bit outside its columns.
+    // update changed (the logs: changed otherwise than by growing); a change
+    // allows the update when the update changed no bit outside its columns
+    // (one integer test, made first) and its states hold on the row as it
+    // stood. The columns no change writes have a trigger of their own that
+    // only a statement setting one of them carries.
     const QStringList written = writtenColumns();
     QStringList bits;
     QStringList mask;
@@ -718,41 +721,45 @@ QStringList lifecycleRulesSqlite()
         mask.append(QStringLiteral("((%1) << %2)").arg(changed).arg(bits.size()));
         bits.append(c);
     }
-    {
-        QStringList any;
-        for (const QString &c : neverWrittenColumns())
-            any.append(QStringLiteral("old.%1 is not new.%1").arg(c));
-        mask.append(QStringLiteral("((%1) << %2)").arg(any.join(QStringLiteral(" or "))).arg(bits.size()));
-        bits.append(QString());
-    }
     Q_ASSERT(bits.size() < 63);
     const QString maskSql =
         QStringLiteral("(select ") + mask.join(QStringLiteral(" | ")) + QStringLiteral(" as m)");
     auto outside = [&](const QStringList &writes) {
         qint64 m = 0;
         for (int i = 0; i < bits.size(); ++i)
-            if (bits.at(i).isEmpty() || !writes.contains(bits.at(i), Qt::CaseInsensitive))
+            if (!writes.contains(bits.at(i), Qt::CaseInsensitive))
                 m |= qint64(1) << i;
         return QStringLiteral("(m & %1) = 0").arg(m);
     };
     QStringList allowed, refusals;
     for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
-        allowed.append(QLatin1Char('(') + rulesOn(d.rules, QStringLiteral("old")) +
-                       QStringLiteral(" and ") + outside(d.writes) + QLatin1Char(')'));
+        allowed.append(QLatin1Char('(') + outside(d.writes) + QStringLiteral(" and ") +
+                       rulesOn(d.rules, QStringLiteral("old")) + QLatin1Char(')'));
         for (const Lifecycle::Rule &r : d.rules)
-            refusals.append(QStringLiteral("when %1 and not (%2) then raise(abort, %3)")
+            refusals.append(QStringLiteral("when %1 and not %2 then raise(abort, %3)")
                                 .arg(outside(d.writes), holdsOn(r.needs, QStringLiteral("old")),
                                      quoted(r.refusal)));
     }
+    QStringList never, neverChanged;
+    for (const QString &c : neverWrittenColumns()) {
+        never.append(c);
+        neverChanged.append(QStringLiteral("old.%1 is not new.%1").arg(c));
+    }
     QStringList s;
     s << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Update")
+      << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Fixed")
       << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Insert")
       << QStringLiteral("drop trigger if exists GoodsInfo_Rules_Delete");
-    s << QStringLiteral("create trigger GoodsInfo_Rules_Update before update on GoodsInfo "
-                        "for each row when not (select %1 from %2) begin select case %3 else "
-                        "raise(abort, %4) end from %2; end")
-             .arg(allowed.join(QStringLiteral(" or ")), maskSql,
-                  refusals.join(QLatin1Char(' ')), quoted(Lifecycle::unlistedRefusal()));
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Update before update of %1 on GoodsInfo "
+                        "for each row when not (select %2 from %3) begin select case %4 else "
+                        "raise(abort, %5) end from %3; end")
+             .arg((bits).join(QStringLiteral(", ")), allowed.join(QStringLiteral(" or ")),
+                  maskSql, refusals.join(QLatin1Char(' ')),
+                  quoted(Lifecycle::unlistedRefusal()));
+    s << QStringLiteral("create trigger GoodsInfo_Rules_Fixed before update of %1 on GoodsInfo "
+                        "for each row when %2 begin select raise(abort, %3); end")
+             .arg(never.join(QStringLiteral(", ")), neverChanged.join(QStringLiteral(" or ")),
+                  quoted(Lifecycle::unlistedRefusal()));
     QStringList insertCases;
     for (const Lifecycle::Rule &r : Lifecycle::newRowRules())
         insertCases.append(QStringLiteral("when not (%1) then raise(abort, %2)")

@@ -397,7 +397,8 @@ void TestGoodsRulesDb::triggersAreTheTablesOwn()
                      QStringLiteral("CREATE TRIGGER") + sql.mid(14));
             ++n;
         }
-        QCOMPARE(n, 3);
+        QCOMPARE(n, int(made.filter(QStringLiteral("create trigger")).size()));
+        QVERIFY(n >= 3);
     } else {
         QString fn;
         for (const QString &sql : made)
