@@ -113,6 +113,8 @@ inline void setLifecycleRules(bool on)
 inline std::pair<double, double> timedWithAndWithoutRules(const std::function<void()> &f,
                                                          int repeats)
 {
+    // The rules as this program makes them, whatever the copy was made with.
+    setLifecycleRules(true);
     std::vector<double> with, without;
     for (int round = 0; round < repeats; ++round) {
         for (int k = 0; k < 2; ++k) {
