@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "Generation.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -136,6 +137,15 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
             if (wasOpen)
                 Database::reconnectIfLost(m_db.driver());
             throw DbError(e, Database::describe(m_db.driver()));
+        }
+        // Every change goes through here: a session the database was
+        // restored under writes nothing, checked in the change's own
+        // transaction so that no restore can pass between check and write.
+        try {
+            Generation::check(m_db);
+        } catch (...) {
+            m_db.rollback();
+            throw;
         }
         m_owner = true;
     }
