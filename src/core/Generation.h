@@ -33,12 +33,13 @@ void remember(const QSqlDatabase &db);
 void forget(const QString &connectionName);
 
 /**
- * Called inside every writing transaction on \a db before its first change
- * (the scoped transaction does): throws DbError with refusal() when the
- * database was restored since the session began. The first call of a
- * session that never logged in takes the generation it finds. On a server
- * the row is read for share, so that a restore under way and a change wait
- * for each other instead of passing.
+ * Called inside every writing transaction on \a db (the scoped transaction
+ * does: on a server at its start, on the embedded file just before its
+ * commit, when the transaction holds the file's write lock): throws DbError
+ * with refusal() when the database was restored since the session began.
+ * The first call of a session that never logged in takes the generation it
+ * finds. On a server the row is read for share, so that a restore under way
+ * and a change wait for each other instead of passing.
  */
 void check(const QSqlDatabase &db);
 
