@@ -1007,7 +1007,6 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
         return fail(QStringLiteral("恢复在“journal”处停止。"));
 
     // Each database takes the backup's pages in one step.
-    base = 0;
     for (int i = 0; i < parts.size(); ++i) {
         QString why;
         if (putInto(parts.at(i), parts.at(i).copy, step, &why)) {
