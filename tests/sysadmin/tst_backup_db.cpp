@@ -1,6 +1,7 @@
 #include "Backup.h"
 #include "DataSet.h"
 #include "Database.h"
+#include "DbError.h"
 #include "Fixtures.h"
 #include "Generation.h"
 #include "Money.h"
