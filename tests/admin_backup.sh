@@ -70,6 +70,8 @@ cat "$DIR/err"
 grep -Eq '不是本系统的备份文件|is not a backup of this system' "$DIR/err" || { echo "the refusal does not say why"; exit 1; }
 [ "$(sql "select count(*) from GoodsInfo")" = "$after" ] || { echo "foreign file changed rows"; exit 1; }
 [ -z "$(find "$DIR" -name '*恢复前*')" ] || { echo "a refused restore kept copies"; exit 1; }
+# Nor does it leave the unpacked backup behind.
+[ -z "$(find "$DIR" -name '.quavik-restore-*')" ] || { echo "a refused restore left its work behind"; exit 1; }
 if [ "$BACKEND" = "sqlite" ]; then
   # A backup damaged on the way: its checksum no longer matches.
   cp "$BACKUP" "$DIR/damaged.qbk"
@@ -118,5 +120,72 @@ if [ "$BACKEND" = "sqlite" ]; then
   "$ADMIN" --dir "$DIR" check
   [ "$(sql "select count(*) from GoodsInfo")" = "$goods" ] || { echo "unreadable database not restored"; exit 1; }
   [ "$(find "$DIR/data" -name 'quavik.db.恢复前-*' | wc -l)" -ge 3 ] || { echo "a replaced file was not kept"; exit 1; }
+fi
+# Numbers handed out after a backup are not handed out again once it is
+# restored: consignment numbers, settlement numbers of a day; and the
+# restore gives the database a new generation.
+sql "insert into SettleNumber (Day, LastNo) values ('20991231', 2) on conflict (Day) do update set LastNo = 2"
+NUMBERS="$DIR/numbers.${BACKUP##*.}"
+"$ADMIN" --dir "$DIR" backup --file "$NUMBERS" >/dev/null
+sql "insert into GoodsInfo (Addr, Consign) values ('广州', '备份之后')"
+handed=$(sql "select max(NumID) from GoodsInfo")
+sql "update SettleNumber set LastNo = 7 where Day = '20991231'"
+generation=$(sql "select Generation from DbGeneration")
+"$ADMIN" --dir "$DIR" restore --file "$NUMBERS" --yes >/dev/null
+[ "$(sql "select count(*) from GoodsInfo where Consign = '备份之后'")" = 0 ] || { echo "the numbers backup was not restored"; exit 1; }
+sql "insert into GoodsInfo (Addr, Consign) values ('广州', '恢复之后')"
+again=$(sql "select NumID from GoodsInfo where Consign = '恢复之后'")
+[ "$again" -gt "$handed" ] || { echo "consignment number $again handed out again (last before the restore: $handed)"; exit 1; }
+[ "$(sql "select LastNo from SettleNumber where Day = '20991231'")" = 7 ] || { echo "the day's settlement numbers went back"; exit 1; }
+[ "$(sql "select Generation from DbGeneration")" -gt "$generation" ] || { echo "the restore kept the generation"; exit 1; }
+
+if [ "$BACKEND" = "sqlite" ]; then
+  # A restore killed at each of its moments: the next check finishes it and
+  # says so, or, with the unpacked backup gone, undoes it; both databases are
+  # always from one moment.
+  img() { sqlite3 "$DIR/data/images.db" "$1"; }
+  "$ADMIN" --dir "$DIR" restore --file "$BACKUP" --yes >/dev/null
+  images=$(img "select count(*) from SignatoryImg")
+  for step in journal main images undo; do
+    sql "insert into GoodsInfo (Addr, Consign) values ('广州', '恢复中')"
+    img "insert into SignatoryImg (NumID, Img, AddDate) values (1, x'00', '2026-01-01')"
+    changed=$(sql "select count(*) from GoodsInfo")
+    changedImages=$(img "select count(*) from SignatoryImg")
+    at=$step; [ "$step" = undo ] && at=main
+    if QUAVIK_RESTORE_STOP_AT=$at "$ADMIN" --dir "$DIR" restore --file "$BACKUP" --yes >/dev/null 2>&1; then
+      echo "the restore was not stopped at $at"; exit 1
+    fi
+    [ -f "$DIR/data/quavik.db.restore-journal" ] || { echo "no record of the restore cut at $at"; exit 1; }
+    if [ "$step" = undo ]; then
+      rm -rf "$DIR"/data/.quavik-restore-*
+      "$ADMIN" --dir "$DIR" check >"$DIR/out"
+      cat "$DIR/out"
+      grep -q '恢复已撤销' "$DIR/out" || { echo "the check did not say it undid the restore"; exit 1; }
+      [ "$(sql "select count(*) from GoodsInfo")" = "$changed" ] || { echo "main database not as before"; exit 1; }
+      [ "$(img "select count(*) from SignatoryImg")" = "$changedImages" ] || { echo "image database not as before"; exit 1; }
+    else
+      "$ADMIN" --dir "$DIR" check >"$DIR/out"
+      cat "$DIR/out"
+      grep -q '现已完成恢复' "$DIR/out" || { echo "the check did not finish the restore cut at $step"; exit 1; }
+      [ "$(sql "select count(*) from GoodsInfo")" = "$goods" ] || { echo "main database not the backup's after $step"; exit 1; }
+      [ "$(img "select count(*) from SignatoryImg")" = "$images" ] || { echo "image database not the backup's after $step"; exit 1; }
+    fi
+    [ ! -f "$DIR/data/quavik.db.restore-journal" ] || { echo "the record of the restore stayed"; exit 1; }
+    [ -z "$(find "$DIR/data" -name '.quavik-restore-*')" ] || { echo "the unpacked backup stayed"; exit 1; }
+    "$ADMIN" --dir "$DIR" check >/dev/null
+  done
+fi
+
+if [ "$BACKEND" = "postgres" ]; then
+  # A new server's empty database takes the backup as it is.
+  EMPTY="quavik_empty_$$"
+  psql -q -d "${PGDATABASE:-postgres}" -c "create database $EMPTY"
+  trap 'psql -q -d "${PGDATABASE:-postgres}" -c "drop database if exists $DB" -c "drop database if exists $EMPTY" >/dev/null 2>&1; rm -rf "$DIR"' EXIT
+  mkdir -p "$DIR/empty"
+  sed "s/^DataBase=.*/DataBase=$EMPTY/" "$DIR/Quavik.ini" > "$DIR/empty/Quavik.ini"
+  cp "$DIR/empty/Quavik.ini" "$DIR/empty/LocalSvr.ini"
+  "$ADMIN" --dir "$DIR/empty" restore --file "$BACKUP" --yes
+  [ "$(psql -qtA -d "$EMPTY" -c "select count(*) from GoodsInfo")" = "$goods" ] || { echo "the empty database did not take the backup"; exit 1; }
+  "$ADMIN" --dir "$DIR/empty" check
 fi
 echo "admin backup ok"

@@ -71,7 +71,7 @@ wait
 ok=0; refused=0
 for i in 1 2; do
   if [ "$(cat "$DIR/rc$i")" = 0 ]; then ok=$((ok + 1)); fi
-  if grep -q "exists already" "$DIR/out$i"; then refused=$((refused + 1)); fi
+  if grep -q "登录名为 twin 的用户已存在。" "$DIR/out$i"; then refused=$((refused + 1)); fi
 done
 cat "$DIR/out1" "$DIR/out2"
 [ "$ok" = 1 ] && [ "$refused" = 1 ] || { echo "concurrent add-user: $ok added, $refused refused"; exit 1; }

@@ -46,10 +46,18 @@ QTextStream &err()
     return s;
 }
 
+/**
+ * A command that cannot go on: thrown, not exited, so that everything it
+ * made on its way (an unpacked backup, a connection) is cleaned up on the
+ * way out; main() tells the message and ends with 1.
+ */
+struct Refused {
+    QString message;
+};
+
 [[noreturn]] void die(const QString &message)
 {
-    err() << "quavik-admin: " << message << Qt::endl;
-    std::exit(1);
+    throw Refused{message};
 }
 
 // The database named in the settings does not exist yet: created here when
@@ -93,15 +101,15 @@ void createServerDatabase(const ConnectionSettings &s, const QString &openError)
             if (mayCreate) {
                 Sql::exec(m, QStringLiteral("create database %1")
                                  .arg(m.driver()->escapeIdentifier(name, QSqlDriver::TableName)));
-                out() << "Database " << name << " created on " << s.hostName.trimmed() << "."
+                out() << "已在 " << s.hostName.trimmed() << " 上创建数据库 " << name << "。"
                       << Qt::endl;
             } else {
                 problem =
                     QStringLiteral(
-                        "database %1 does not exist on %2 and role %3 may not create databases.\n"
-                        "Ask the server's administrator to run:\n"
+                        "服务器 %2 上没有数据库 %1，角色 %3 也无权创建数据库。\n"
+                        "请服务器管理员运行：\n"
                         "    sudo -u postgres createdb -O %3 %1\n"
-                        "then run init again.")
+                        "然后再运行 init。")
                         .arg(name, s.hostName.trimmed(), s.userName.trimmed());
             }
         } catch (const DbError &e) {
@@ -121,7 +129,7 @@ void openOrDie(const QString &folder, Database::Kind kind,
     const ConnectionSettings s = main ? readMainConnection(folder) : readImageConnection(folder);
     const QString ini = main ? QStringLiteral("Quavik.ini") : QStringLiteral("LocalSvr.ini");
     if (!s.complete())
-        die(QStringLiteral("%1 in %2 lacks HostName, DataBase or User_Name").arg(ini, folder));
+        die(QStringLiteral("%2 中的 %1 缺少 HostName、DataBase 或 User_Name。").arg(ini, folder));
     QString error;
     const QString name = main ? Database::kMain : Database::kImages;
     if (Database::open(s, name, kind, &error, mode))
@@ -144,7 +152,7 @@ QString readPassword(const QCommandLineParser &p, bool allowEmpty = false)
     if (p.isSet(QStringLiteral("password-env"))) {
         const QString var = p.value(QStringLiteral("password-env"));
         if (!qEnvironmentVariableIsSet(var.toLocal8Bit().constData()))
-            die(QStringLiteral("environment variable %1 is not set").arg(var));
+            die(QStringLiteral("环境变量 %1 没有设置。").arg(var));
         pw = qEnvironmentVariable(var.toLocal8Bit().constData());
     } else if (p.isSet(QStringLiteral("password-stdin"))) {
         std::string line;
@@ -153,10 +161,10 @@ QString readPassword(const QCommandLineParser &p, bool allowEmpty = false)
         if (pw.endsWith(QLatin1Char('\r')))
             pw.chop(1);
     } else {
-        die(QStringLiteral("give the password with --password-env VAR or --password-stdin"));
+        die(QStringLiteral("请用 --password-env 变量名 或 --password-stdin 给出密码。"));
     }
     if (pw.isEmpty() && !allowEmpty)
-        die(QStringLiteral("the password is empty; an empty password is refused"));
+        die(QStringLiteral("密码为空，不接受空密码。"));
     return pw;
 }
 
@@ -168,11 +176,11 @@ void writePrivateFile(const QString &path, const QByteArray &content)
 {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
-        die(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        die(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
     f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     f.write(content);
     if (!f.commit())
-        die(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+        die(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
     // QSaveFile may keep an existing file's mode; the password says otherwise.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
@@ -180,7 +188,8 @@ void writePrivateFile(const QString &path, const QByteArray &content)
 /** The text of Quavik.ini or LocalSvr.ini with the password in its padded form. */
 QByteArray connectionIni(const QString &comment, Backend backend, const QString &host,
                          const QString &port, const QString &database, const QString &user,
-                         const QString &password, int statementTimeoutMs, int lockTimeoutMs)
+                         const QString &password, int statementTimeoutMs, int lockTimeoutMs,
+                         int idleTimeoutMs)
 {
     // Random letters and digits around the password; [Len] says where it is.
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -201,6 +210,8 @@ QByteArray connectionIni(const QString &comment, Backend backend, const QString 
         t += QStringLiteral("StatementTimeoutMs=%1\n").arg(statementTimeoutMs);
     if (lockTimeoutMs > 0)
         t += QStringLiteral("LockTimeoutMs=%1\n").arg(lockTimeoutMs);
+    if (idleTimeoutMs > 0)
+        t += QStringLiteral("IdleInTransactionTimeoutMs=%1\n").arg(idleTimeoutMs);
     t += QStringLiteral("DataBase=%1\nUser_Name=%2\nPassword=%3\n[Len]\nStart=%4\nLen=%5\n")
              .arg(database, user, before + password + after)
              .arg(before.size() + 1)
@@ -213,7 +224,7 @@ int configure(const QCommandLineParser &p, const QString &folder)
 {
     const Backend backend = backendFromText(p.value(QStringLiteral("backend")));
     if (backend == Backend::SqlServer)
-        die(QStringLiteral("give --backend postgresql or --backend sqlite"));
+        die(QStringLiteral("请给出 --backend postgresql 或 --backend sqlite。"));
     QString host = p.value(QStringLiteral("host")).trimmed();
     QString database = p.value(QStringLiteral("database")).trimmed();
     QString user = p.value(QStringLiteral("user")).trimmed();
@@ -224,14 +235,14 @@ int configure(const QCommandLineParser &p, const QString &folder)
         ConnectionSettings check;
         check.ports = port;
         if (!check.portListValid())
-            die(QStringLiteral("--port takes a port number, or one per host separated by commas"));
+            die(QStringLiteral("--port 应为一个端口号，或以逗号分隔、每台服务器一个的端口号。"));
         const int hosts = int(host.count(QLatin1Char(','))) + 1;
         const int ports = port.isEmpty() ? 0 : int(port.count(QLatin1Char(','))) + 1;
         if (ports > 1 && ports != hosts)
-            die(QStringLiteral("give one port for all hosts or one port per host"));
+            die(QStringLiteral("请为所有服务器给出一个端口，或为每台服务器各给一个端口。"));
         if ((!host.isEmpty() && host.split(QLatin1Char(',')).contains(QString())) ||
             host.contains(QLatin1Char(' ')) || host.contains(QLatin1Char('\'')))
-            die(QStringLiteral("--host takes a host name, or several separated by commas"));
+            die(QStringLiteral("--host 应为一个主机名，或以逗号分隔的几个主机名。"));
     }
     auto milliseconds = [&](const char *option) {
         const QString v = p.value(QLatin1String(option)).trimmed();
@@ -240,16 +251,17 @@ int configure(const QCommandLineParser &p, const QString &folder)
         bool ok = false;
         const int ms = v.toInt(&ok);
         if (!ok || ms <= 0)
-            die(QStringLiteral("--%1 takes a number of milliseconds above 0")
+            die(QStringLiteral("--%1 应为大于 0 的毫秒数。")
                     .arg(QLatin1String(option)));
         return ms;
     };
     const int statementMs = milliseconds("statement-timeout-ms");
     const int lockMs = milliseconds("lock-timeout-ms");
+    const int idleMs = milliseconds("idle-in-transaction-timeout-ms");
     QString password;
     if (backend == Backend::Postgres) {
         if (host.isEmpty() || database.isEmpty() || user.isEmpty())
-            die(QStringLiteral("a PostgreSQL connection needs --host, --database and --user"));
+            die(QStringLiteral("PostgreSQL 连接需要 --host、--database 和 --user。"));
         password = readPassword(p, true);
         // The image database defaults to the main one: the two schemas live
         // side by side, so that every desk sees the same images.
@@ -267,21 +279,23 @@ int configure(const QCommandLineParser &p, const QString &folder)
     }
     for (const QString &v : {host, database, user, imageDatabase, password})
         if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
-            die(QStringLiteral("a setting may not contain a line break"));
+            die(QStringLiteral("设置中不能含有换行。"));
     if (!QDir().mkpath(folder))
-        die(QStringLiteral("cannot create %1").arg(folder));
+        die(QStringLiteral("无法创建文件夹 %1。").arg(folder));
     const QDir dir(folder);
     writePrivateFile(
         dir.filePath(QStringLiteral("Quavik.ini")),
         connectionIni(QStringLiteral("; Main database, written by quavik-admin configure.\n"),
-                      backend, host, port, database, user, password, statementMs, lockMs));
+                      backend, host, port, database, user, password, statementMs, lockMs,
+                      idleMs));
     writePrivateFile(
         dir.filePath(QStringLiteral("LocalSvr.ini")),
         connectionIni(QStringLiteral("; Image database, written by quavik-admin configure.\n"),
-                      backend, host, port, imageDatabase, user, password, statementMs, lockMs));
-    out() << "Connection settings written to " << dir.filePath(QStringLiteral("Quavik.ini"))
-          << " and " << dir.filePath(QStringLiteral("LocalSvr.ini"))
-          << " (readable by their owner only)." << Qt::endl;
+                      backend, host, port, imageDatabase, user, password, statementMs, lockMs,
+                      idleMs));
+    out() << "连接设置已写入 " << dir.filePath(QStringLiteral("Quavik.ini")) << " 和 "
+          << dir.filePath(QStringLiteral("LocalSvr.ini")) << "（只有文件的所有者能读取）。"
+          << Qt::endl;
     return 0;
 }
 
@@ -294,9 +308,9 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
             const QString &password, const QStringList &rights)
 {
     if (login.isEmpty() || name.isEmpty() || addr.isEmpty())
-        die(QStringLiteral("a user needs --login, --name and --addr"));
+        die(QStringLiteral("添加用户需要 --login、--name 和 --addr。"));
     if (password.isEmpty())
-        die(QStringLiteral("the password is empty; an empty password is refused"));
+        die(QStringLiteral("密码为空，不接受空密码。"));
     // The unique index on the login name decides between two runs at once:
     // the number comes back from the insert itself, never from a look-up by
     // name, and the run that loses is refused.
@@ -309,7 +323,7 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
                 "values (?, ?, ?, ?, ?, ?, ?) returning NumID"),
             {login, department, job, level, name, Password::hash(password), addr});
         if (!q.next())
-            throw DbError(QStringLiteral("the database gave no number for the new user"));
+            throw DbError(QStringLiteral("数据库没有给出新用户的编号。"));
         const int id = q.value(0).toInt();
         q.finish();
         writeRights(db, id, name, level, rights);
@@ -319,7 +333,7 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
         if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo where LoginName = ?"),
                         {login})
                 .toInt() > 0)
-            die(QStringLiteral("a user with login %1 exists already").arg(login));
+            die(QStringLiteral("登录名为 %1 的用户已存在。").arg(login));
         throw;
     }
 }
@@ -346,8 +360,7 @@ int demo(const QString &folder, const QString &password)
 {
     QSqlDatabase db = Database::main();
     if (Sql::scalar(db, QStringLiteral("select count(*) from UserInfo")).toInt() > 0)
-        die(QStringLiteral(
-            "the database has users already; the demo branch goes into an empty database"));
+        die(QStringLiteral("数据库中已有用户；示范网点只能放进空的数据库。"));
     const ClientSettings client = readClientSettings(folder);
     const QString company =
         client.companyName.isEmpty() ? QStringLiteral("示范货运") : client.companyName;
@@ -394,8 +407,8 @@ int demo(const QString &folder, const QString &password)
     const int n = DemoData::insertConsignments(db, addr, 400, spread);
     spread.seed = 7;
     const int m = DemoData::insertConsignments(db, QStringLiteral("深圳"), 120, spread);
-    out() << "Demo branch " << addr << ": " << n << " consignments (and " << m
-          << " for 深圳), users admin, clerk, cashier, driver, szclerk." << Qt::endl;
+    out() << "示范网点 " << addr << "：" << n << " 票运单（深圳 " << m
+          << " 票），用户 admin、clerk、cashier、driver、szclerk。" << Qt::endl;
     return 0;
 }
 
@@ -414,7 +427,8 @@ void recordQuietly(const QString &kind, const QString &file)
     try {
         Backup::record(Database::main(), kind, QFileInfo(file).absoluteFilePath(), whoRuns());
     } catch (const DbError &e) {
-        err() << "quavik-admin: the " << kind << " was not recorded: " << e.message() << Qt::endl;
+        err() << "quavik-admin：这次" << (kind == QLatin1String("backup") ? "备份" : "恢复")
+              << "没有记入备份记录：" << e.message() << Qt::endl;
     }
 }
 
@@ -441,8 +455,8 @@ void runPgTool(const QString &program, QStringList args, const ConnectionSetting
     proc.setProcessChannelMode(output ? QProcess::SeparateChannels : QProcess::ForwardedChannels);
     proc.start(program, args);
     if (!proc.waitForStarted())
-        die(QStringLiteral("cannot run %1 (%2); install the PostgreSQL client programs "
-                           "(Debian: postgresql-client)")
+        die(QStringLiteral("无法运行 %1（%2）；请安装 PostgreSQL 客户端程序"
+                           "（Debian：postgresql-client）。")
                 .arg(program, proc.errorString()));
     proc.waitForFinished(-1);
     if (output)
@@ -452,10 +466,10 @@ void runPgTool(const QString &program, QStringList args, const ConnectionSetting
             die(refusal);
         const QString text =
             output ? QString::fromLocal8Bit(proc.readAllStandardError()).trimmed() : QString();
-        die(QStringLiteral("%1 failed (exit code %2)%3")
+        die(QStringLiteral("%1 失败（退出码 %2）%3")
                 .arg(program)
                 .arg(proc.exitCode())
-                .arg(text.isEmpty() ? QString() : QStringLiteral(": ") + text));
+                .arg(text.isEmpty() ? QString() : QStringLiteral("：") + text));
     }
 }
 
@@ -476,7 +490,7 @@ QString backupFileArg(const QCommandLineParser &p, bool required)
     if (p.isSet(QStringLiteral("file")))
         return QFileInfo(p.value(QStringLiteral("file"))).absoluteFilePath();
     if (required)
-        die(QStringLiteral("give the backup file with --file"));
+        die(QStringLiteral("请用 --file 给出备份文件。"));
     return QDir::current().absoluteFilePath(Backup::defaultFileName(QDate::currentDate()));
 }
 
@@ -498,7 +512,7 @@ int backupCommand(const QCommandLineParser &p, const QString &folder)
                        QStringLiteral("--dbname=") + img.dataBase.trimmed()},
                       img);
         recordQuietly(QStringLiteral("backup"), file);
-        out() << "Backup of " << s.dataBase.trimmed() << " written to " << file << "." << Qt::endl;
+        out() << "数据库 " << s.dataBase.trimmed() << " 已备份到 " << file << "。" << Qt::endl;
         return 0;
     }
     openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
@@ -508,8 +522,7 @@ int backupCommand(const QCommandLineParser &p, const QString &folder)
     if (!Backup::backupSqlite(Database::main(), Database::images(), file, whoRuns(), &error))
         die(error);
     recordQuietly(QStringLiteral("backup"), file);
-    out() << "Backup written to " << file << " (checked with SQLite's integrity check)."
-          << Qt::endl;
+    out() << "已备份到 " << file << "（已通过 SQLite 完整性检查）。" << Qt::endl;
     return 0;
 }
 
@@ -519,7 +532,7 @@ QSqlDatabase openSqliteFile(const QString &name, const ConnectionSettings &s)
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     const QString path = s.sqliteFilePath();
     if (!QFileInfo::exists(path))
-        die(QStringLiteral("the database file %1 does not exist").arg(path));
+        die(QStringLiteral("数据库文件 %1 不存在。").arg(path));
     db.setDatabaseName(path);
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=15000"));
     if (!db.open())
@@ -538,8 +551,8 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         // before the database is touched.
         QByteArray listing;
         const QString notOurs =
-            QStringLiteral("%1 is not a backup of this system's database (quavik-admin backup "
-                           "writes pg_dump's custom format); nothing was restored")
+            QStringLiteral("文件 %1 不是本系统的备份文件（quavik-admin backup 写出的是 pg_dump "
+                           "的 custom 格式），未恢复任何数据。")
                 .arg(file);
         runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), file}, s, &listing,
                   notOurs);
@@ -548,14 +561,13 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         const bool withImages =
             separateServerImages(s, img) && QFileInfo::exists(imagesDumpOf(file));
         if (!yes) {
-            out() << "The database " << s.dataBase.trimmed() << " on " << s.hostName.trimmed()
-                  << " would be replaced by the backup " << file << "." << Qt::endl
-                  << "Close every desk and run the command again with --yes to restore."
-                  << Qt::endl;
+            out() << "服务器 " << s.hostName.trimmed() << " 上的数据库 " << s.dataBase.trimmed()
+                  << " 将被备份 " << file << " 替换。" << Qt::endl
+                  << "请让所有客户端退出，再加上 --yes 运行这条命令进行恢复。" << Qt::endl;
             return 1;
         }
-        openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
-        // What is replaced is kept: a dump of it beside the backup.
+        // What is replaced is kept: a dump of it beside the backup. An empty
+        // database (a new server) is kept as the empty dump it is.
         const QString stamp =
             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         const QString kept = QFileInfo(file).absoluteDir().filePath(
@@ -564,30 +576,58 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
                   {QStringLiteral("--format=custom"), QStringLiteral("--file=") + kept,
                    QStringLiteral("--dbname=") + s.dataBase.trimmed()},
                   s);
-        Database::main().close();
-        const QStringList restoreArgs = {QStringLiteral("--clean"),
-                                         QStringLiteral("--if-exists"),
-                                         QStringLiteral("--no-owner"),
-                                         QStringLiteral("--no-acl"),
-                                         QStringLiteral("--single-transaction"),
-                                         QStringLiteral("--exit-on-error")};
-        runPgTool(
-            QStringLiteral("pg_restore"),
-            restoreArgs + QStringList{QStringLiteral("--dbname=") + s.dataBase.trimmed(), file}, s);
-        if (withImages)
+        // The dump's statements, and before and after them the ones that
+        // keep the numbers going on and give the database a new generation,
+        // run in one transaction: a restore cut off at any moment leaves
+        // the database as it was.
+        QTemporaryDir scripts(QFileInfo(file).absolutePath() +
+                              QStringLiteral("/.quavik-restore-XXXXXX"));
+        if (!scripts.isValid())
+            die(QStringLiteral("无法解开备份：%1").arg(scripts.errorString()));
+        auto writeScript = [&](const QString &name, const QString &text) {
+            const QString path = scripts.filePath(name);
+            QSaveFile f(path);
+            if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())
+                die(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
+            return path;
+        };
+        const QString before = writeScript(QStringLiteral("before.sql"), Backup::serverRestoreBefore());
+        const QString after = writeScript(QStringLiteral("after.sql"), Backup::serverRestoreAfter());
+        const QString dumpScript = scripts.filePath(QStringLiteral("dump.sql"));
+        const QStringList scriptArgs = {QStringLiteral("--clean"), QStringLiteral("--if-exists"),
+                                        QStringLiteral("--no-owner"), QStringLiteral("--no-acl")};
+        runPgTool(QStringLiteral("pg_restore"),
+                  scriptArgs + QStringList{QStringLiteral("--file=") + dumpScript, file}, s);
+        runPgTool(QStringLiteral("psql"),
+                  {QStringLiteral("--quiet"), QStringLiteral("--single-transaction"),
+                   QStringLiteral("--set=ON_ERROR_STOP=1"),
+                   QStringLiteral("--dbname=") + s.dataBase.trimmed(),
+                   QStringLiteral("--file=") + before, QStringLiteral("--file=") + dumpScript,
+                   QStringLiteral("--file=") + after},
+                  s);
+        if (withImages) {
+            const QStringList restoreArgs = scriptArgs + QStringList{
+                QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error")};
             runPgTool(QStringLiteral("pg_restore"),
                       restoreArgs +
                           QStringList{QStringLiteral("--dbname=") + img.dataBase.trimmed(),
                                       imagesDumpOf(file)},
                       img);
+        }
         // A backup of an older program is brought up to this one's schema.
         openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
         recordQuietly(QStringLiteral("restore"), file);
-        out() << "Database " << s.dataBase.trimmed() << " restored from " << file
-              << "; the replaced database was kept in " << kept << "." << Qt::endl;
+        out() << "数据库 " << s.dataBase.trimmed() << " 已从 " << file
+              << " 恢复；被替换的数据库另存为 " << kept << "。" << Qt::endl;
         return 0;
     }
 
+    // A restore cut off before is finished or undone first.
+    {
+        QString resumed;
+        if (Backup::resumeInterrupted(s.sqliteFilePath(), &resumed) != Backup::Resumed::Nothing)
+            out() << resumed << Qt::endl;
+    }
     QSqlDatabase main = openSqliteFile(Database::kMain, s);
     QSqlDatabase images;
     if (img.complete() && img.backend == Backend::Sqlite)
@@ -595,14 +635,14 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
     QTemporaryDir work(QFileInfo(main.databaseName()).absolutePath() +
                        QStringLiteral("/.quavik-restore-XXXXXX"));
     if (!work.isValid())
-        die(QStringLiteral("cannot unpack the backup: %1").arg(work.errorString()));
+        die(QStringLiteral("无法解开备份：%1").arg(work.errorString()));
     Backup::Contents c;
     QString error;
     if (!Backup::inspect(file, work.path(), &c, &error))
         die(error);
     out() << Backup::restoreQuestion(c) << Qt::endl;
     if (!yes) {
-        out() << "Close every desk and run the command again with --yes to restore." << Qt::endl;
+        out() << "请让所有客户端退出，再加上 --yes 运行这条命令进行恢复。" << Qt::endl;
         return 1;
     }
     QStringList kept;
@@ -613,8 +653,8 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         images.close();
     openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
     recordQuietly(QStringLiteral("restore"), file);
-    out() << "Restored from " << file << "; the replaced databases were kept as "
-          << kept.join(QStringLiteral(", ")) << "." << Qt::endl;
+    out() << "已从 " << file << " 恢复；被替换的数据库另存为 " << kept.join(QStringLiteral("、"))
+          << "。" << Qt::endl;
     return 0;
 }
 
@@ -629,29 +669,38 @@ int checkCommand(const QString &folder)
     QList<Target> targets;
     if (s.backend == Backend::Postgres) {
         openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
-        targets.append({QStringLiteral("main database ") + s.dataBase.trimmed(), Database::main()});
+        targets.append({QStringLiteral("主数据库 ") + s.dataBase.trimmed(), Database::main()});
         if (separateServerImages(s, img)) {
             openOrDie(folder, Database::Kind::Images, Database::Mode::Existing);
             targets.append(
-                {QStringLiteral("image database ") + img.dataBase.trimmed(), Database::images()});
+                {QStringLiteral("图片数据库 ") + img.dataBase.trimmed(), Database::images()});
         }
     } else {
-        targets.append({QStringLiteral("main database ") + s.sqliteFilePath(),
+        // A restore cut off at any moment is finished or undone, and said so.
+        QString resumed;
+        const Backup::Resumed r = Backup::resumeInterrupted(s.sqliteFilePath(), &resumed);
+        if (r == Backup::Resumed::Failed) {
+            err() << resumed << Qt::endl;
+            return 1;
+        }
+        if (r != Backup::Resumed::Nothing)
+            out() << resumed << Qt::endl;
+        targets.append({QStringLiteral("主数据库 ") + s.sqliteFilePath(),
                         openSqliteFile(Database::kMain, s)});
         if (img.complete() && img.backend == Backend::Sqlite &&
             img.sqliteFilePath() != s.sqliteFilePath())
-            targets.append({QStringLiteral("image database ") + img.sqliteFilePath(),
+            targets.append({QStringLiteral("图片数据库 ") + img.sqliteFilePath(),
                             openSqliteFile(Database::kImages, img)});
     }
     bool sound = true;
     for (const Target &t : targets) {
         const QStringList problems = Backup::integrityProblems(t.db);
         if (problems.isEmpty()) {
-            out() << "The " << t.what << " is sound." << Qt::endl;
+            out() << t.what << " 完好。" << Qt::endl;
             continue;
         }
         sound = false;
-        err() << "The " << t.what << " is damaged:" << Qt::endl;
+        err() << t.what << " 已损坏：" << Qt::endl;
         for (const QString &line : problems)
             err() << "    " << line << Qt::endl;
     }
@@ -660,18 +709,15 @@ int checkCommand(const QString &folder)
             const Backup::LastBackup last = Backup::lastBackup(
                 Database::main().isOpen() ? Database::main() : targets.first().db);
             if (last.at.isValid())
-                out() << "Last backup: " << last.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
-                      << " (" << last.file << ")." << Qt::endl;
+                out() << "最近一次备份：" << last.at.toString(QStringLiteral("yyyy-MM-dd HH:mm"))
+                      << "（" << last.file << "）。" << Qt::endl;
         } catch (const DbError &) {
             // a database older than the backup record
         }
         return 0;
     }
-    err() << "Do not go on working with a damaged database. Close every desk and restore the "
-             "latest backup:"
-          << Qt::endl
-          << "    quavik-admin --dir " << folder << " restore --file <backup file> --yes"
-          << Qt::endl;
+    err() << "不要在已损坏的数据库上继续工作。请让所有客户端退出，再恢复最近的备份：" << Qt::endl
+          << "    quavik-admin --dir " << folder << " restore --file <备份文件> --yes" << Qt::endl;
     return 1;
 }
 
@@ -683,79 +729,74 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("quavik-admin"));
     QCommandLineParser p;
     p.setApplicationDescription(QStringLiteral(
-        "Administration of Quavik databases.\n\n"
-        "Commands:\n"
-        "  configure      write the connection settings (Quavik.ini, LocalSvr.ini) of the folder\n"
-        "  init           create or migrate the main and image databases (a missing server\n"
-        "                 database is created when the role may)\n"
-        "  add-user       add a user with a rights row (--level is required; Super: every right)\n"
-        "  set-password   set a user's password\n"
-        "  check-login    check a login name and password the way the client's login does\n"
-        "  demo           fill an empty database with a demo branch\n"
-        "  backup         write a backup of the databases to --file (SQLite: a checked copy of\n"
-        "                 both files; PostgreSQL: pg_dump's custom format)\n"
-        "  restore        put the backup --file back (asks for --yes; the replaced databases are\n"
-        "                 kept as dated copies)\n"
-        "  check          check the databases for damage and say what to do"));
+        "Quavik 数据库管理。\n\n"
+        "命令：\n"
+        "  configure      写出文件夹中的连接设置（Quavik.ini、LocalSvr.ini）\n"
+        "  init           创建或升级主数据库和图片数据库（服务器上缺少的数据库在角色有权时\n"
+        "                 创建）\n"
+        "  add-user       添加用户及其权限行（必须给出 --level；Super：全部权限）\n"
+        "  set-password   设置用户的密码\n"
+        "  check-login    按客户端登录的方式检查登录名和密码\n"
+        "  demo           在空数据库中建立示范网点\n"
+        "  backup         把数据库备份到 --file（SQLite：两个数据库文件经过检查的副本；\n"
+        "                 PostgreSQL：pg_dump 的 custom 格式）\n"
+        "  restore        用备份 --file 恢复数据库（须加 --yes；被替换的数据库另存为带日期的\n"
+        "                 副本）\n"
+        "  check          检查数据库是否损坏、完成或撤销中途中断的恢复，并说明该怎么做"));
     p.addHelpOption();
     p.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral("configure | init | add-user | set-password | check-login | demo | backup | "
                        "restore | check"));
     p.addOption({QStringLiteral("dir"),
-                 QStringLiteral("Folder holding the ini files (default: the program's folder)."),
+                 QStringLiteral("存放 ini 文件的文件夹（默认：程序所在的文件夹）。"),
                  QStringLiteral("folder")});
-    p.addOption({QStringLiteral("login"), QStringLiteral("Login name."), QStringLiteral("name")});
-    p.addOption({QStringLiteral("name"), QStringLiteral("The user's name as written into logs."),
+    p.addOption({QStringLiteral("login"), QStringLiteral("登录名。"), QStringLiteral("name")});
+    p.addOption({QStringLiteral("name"), QStringLiteral("写入操作记录的用户姓名。"),
                  QStringLiteral("text")});
-    p.addOption(
-        {QStringLiteral("addr"), QStringLiteral("Branch address."), QStringLiteral("text")});
+    p.addOption({QStringLiteral("addr"), QStringLiteral("网点地址。"), QStringLiteral("text")});
     p.addOption({QStringLiteral("level"),
-                 QStringLiteral("Super, Administrators, Users or Guest (required)."),
+                 QStringLiteral("Super、Administrators、Users 或 Guest（必须给出）。"),
                  QStringLiteral("level")});
-    p.addOption(
-        {QStringLiteral("department"), QStringLiteral("Department."), QStringLiteral("text")});
-    p.addOption({QStringLiteral("job"), QStringLiteral("Job title."), QStringLiteral("text")});
+    p.addOption({QStringLiteral("department"), QStringLiteral("部门。"), QStringLiteral("text")});
+    p.addOption({QStringLiteral("job"), QStringLiteral("职务。"), QStringLiteral("text")});
     p.addOption({QStringLiteral("password-env"),
-                 QStringLiteral("Read the password from this environment variable."),
-                 QStringLiteral("var")});
+                 QStringLiteral("从这个环境变量读取密码。"), QStringLiteral("var")});
     p.addOption({QStringLiteral("password-stdin"),
-                 QStringLiteral("Read the password from the first line of standard input.")});
-    p.addOption({QStringLiteral("backend"), QStringLiteral("configure: postgresql or sqlite."),
+                 QStringLiteral("从标准输入的第一行读取密码。")});
+    p.addOption({QStringLiteral("backend"), QStringLiteral("configure：postgresql 或 sqlite。"),
                  QStringLiteral("backend")});
     p.addOption({QStringLiteral("host"),
-                 QStringLiteral("configure: the database server's host name; a primary and its "
-                                "standbys as a comma-separated list (the desk uses the one "
-                                "that takes writes)."),
+                 QStringLiteral("configure：数据库服务器的主机名；主服务器和备用服务器以逗号分隔"
+                                "（客户端使用接受写入的那一台）。"),
                  QStringLiteral("host")});
     p.addOption({QStringLiteral("port"),
-                 QStringLiteral("configure: the server's port (default: the driver's); with "
-                                "several hosts one port for all or one per host, "
-                                "comma-separated."),
+                 QStringLiteral("configure：服务器的端口（默认：驱动的默认端口）；多台服务器时给"
+                                "一个共用端口，或以逗号分隔、每台一个。"),
                  QStringLiteral("port")});
     p.addOption({QStringLiteral("statement-timeout-ms"),
-                 QStringLiteral("configure: how long one statement may run on the server "
-                                "(default 5000)."),
+                 QStringLiteral("configure：一条语句在服务器上最多运行多久（默认 5000）。"),
                  QStringLiteral("ms")});
     p.addOption({QStringLiteral("lock-timeout-ms"),
-                 QStringLiteral("configure: how long a statement waits for another desk's lock "
-                                "(default 3000)."),
+                 QStringLiteral("configure：一条语句最多等待其他客户端的锁多久（默认 3000）。"),
+                 QStringLiteral("ms")});
+    p.addOption({QStringLiteral("idle-in-transaction-timeout-ms"),
+                 QStringLiteral("configure：客户端在事务中停顿多久后由服务器结束该事务"
+                                "（默认 30000）。"),
                  QStringLiteral("ms")});
     p.addOption({QStringLiteral("database"),
-                 QStringLiteral("configure: the main database (SQLite: its file)."),
-                 QStringLiteral("name")});
-    p.addOption({QStringLiteral("user"), QStringLiteral("configure: the database role."),
+                 QStringLiteral("configure：主数据库（SQLite：其文件）。"), QStringLiteral("name")});
+    p.addOption({QStringLiteral("user"), QStringLiteral("configure：数据库角色。"),
                  QStringLiteral("role")});
-    p.addOption(
-        {QStringLiteral("image-database"),
-         QStringLiteral("configure: the image database (default: the main database on a server, "
-                        "data/images.db on SQLite)."),
-         QStringLiteral("name")});
+    p.addOption({QStringLiteral("image-database"),
+                 QStringLiteral("configure：图片数据库（默认：服务器上与主数据库相同，SQLite 上为 "
+                                "data/images.db）。"),
+                 QStringLiteral("name")});
     p.addOption({QStringLiteral("file"),
-                 QStringLiteral("backup, restore: the backup file (backup default: "
-                                "quavik-备份-<date>.qbk in the current folder)."),
+                 QStringLiteral("backup、restore：备份文件（backup 默认为当前文件夹中的 "
+                                "quavik-备份-<日期>.qbk）。"),
                  QStringLiteral("file")});
-    p.addOption({QStringLiteral("yes"), QStringLiteral("restore: replace the databases.")});
+    p.addOption({QStringLiteral("yes"), QStringLiteral("restore：确实替换数据库。")});
     p.process(app);
 
     const QStringList args = p.positionalArguments();
@@ -772,16 +813,16 @@ int main(int argc, char **argv)
             const QString login = p.value(QStringLiteral("login"));
             const Procedures::ValidUserResult r = UserAccounts::validUser(login, readPassword(p));
             if (r.validValue == 0)
-                die(QStringLiteral("login %1 refused: unknown name or wrong password").arg(login));
-            out() << "Login " << login << " accepted: user " << r.userId << " (" << r.userName
-                  << "), level " << r.userLevel << ", branch " << r.addr << "." << Qt::endl;
+                die(QStringLiteral("登录名 %1 被拒绝：没有这个登录名或密码错误。").arg(login));
+            out() << "登录名 " << login << " 可以登录：用户 " << r.userId << "（" << r.userName
+                  << "），级别 " << r.userLevel << "，网点 " << r.addr << "。" << Qt::endl;
             return 0;
         }
         if (cmd == QLatin1String("init")) {
             openOrDie(folder, Database::Kind::Main);
             if (readImageConnection(folder).complete())
                 openOrDie(folder, Database::Kind::Images);
-            out() << "Schema version " << Schema::version(Database::main()) << " ready."
+            out() << "数据库结构版本 " << Schema::version(Database::main()) << " 已就绪。"
                   << Qt::endl;
             return 0;
         }
@@ -806,19 +847,19 @@ int main(int argc, char **argv)
             // A forgotten level must not make a user with every right.
             if (!p.isSet(QStringLiteral("level")))
                 die(QStringLiteral(
-                    "give the user's level with --level (Super, Administrators, Users or Guest)"));
+                    "请用 --level 给出用户级别（Super、Administrators、Users 或 Guest）。"));
             const QString level = p.value(QStringLiteral("level"));
             static const QStringList levels = {QStringLiteral("Super"),
                                                QStringLiteral("Administrators"),
                                                QStringLiteral("Users"), QStringLiteral("Guest")};
             if (!levels.contains(level))
-                die(QStringLiteral("unknown level %1").arg(level));
+                die(QStringLiteral("未知的用户级别 %1。").arg(level));
             const int id = addUser(db, p.value(QStringLiteral("login")),
                                    p.value(QStringLiteral("name")), p.value(QStringLiteral("addr")),
                                    level, p.value(QStringLiteral("department")),
                                    p.value(QStringLiteral("job")), readPassword(p), {});
-            out() << "User " << p.value(QStringLiteral("login")) << " added with number " << id
-                  << "." << Qt::endl;
+            out() << "已添加用户 " << p.value(QStringLiteral("login")) << "，编号 " << id << "。"
+                  << Qt::endl;
             return 0;
         }
         if (cmd == QLatin1String("set-password")) {
@@ -830,15 +871,19 @@ int main(int argc, char **argv)
             while (q.next())
                 ids << q.value(0).toInt();
             if (ids.isEmpty())
-                die(QStringLiteral("no user with login %1").arg(login));
+                die(QStringLiteral("没有登录名为 %1 的用户。").arg(login));
             // The same hashing and update the password-change window uses.
             for (int id : ids)
                 UserAccounts::changePassword(id, password);
-            out() << "Password of " << login << " set." << Qt::endl;
+            out() << "已设置 " << login << " 的密码。" << Qt::endl;
             return 0;
         }
-        die(QStringLiteral("unknown command %1").arg(cmd));
+        die(QStringLiteral("未知的命令 %1。").arg(cmd));
     } catch (const DbError &e) {
-        die(e.message());
+        err() << "quavik-admin：" << e.message() << Qt::endl;
+        return 1;
+    } catch (const Refused &r) {
+        err() << "quavik-admin：" << r.message << Qt::endl;
+        return 1;
     }
 }

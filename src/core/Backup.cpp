@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Dialect.h"
+#include "Generation.h"
 #include "Schema.h"
 #include "Sql.h"
 
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace Backup
 {
@@ -30,8 +32,12 @@ namespace
 {
 
 // The first bytes of every backup file, then the length of the description
-// (4 bytes, big-endian), the description (JSON, UTF-8) and the parts.
-const QByteArray kMagic = QByteArrayLiteral("QUAVIK-BACKUP-1\n");
+// (4 bytes, big-endian), the description (JSON, UTF-8), the SHA-256 of the
+// length and the description (32 bytes), and the parts. The first form of
+// the file had no checksum of its description; it is still read.
+const QByteArray kMagic = QByteArrayLiteral("QUAVIK-BACKUP-2\n");
+const QByteArray kMagicWithoutChecksum = QByteArrayLiteral("QUAVIK-BACKUP-1\n");
+constexpr int kDigestSize = 32;
 constexpr quint32 kMaxDescription = 1 << 20;
 constexpr qint64 kChunk = 1 << 20;
 
@@ -477,6 +483,12 @@ bool backupSqlite(const QSqlDatabase &main, const QSqlDatabase &images, const QS
     out.write(kMagic);
     out.write(reinterpret_cast<const char *>(len), 4);
     out.write(description);
+    {
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(QByteArrayView(reinterpret_cast<const char *>(len), 4));
+        h.addData(description);
+        out.write(h.result());
+    }
     for (const Part &p : parts) {
         QFile in(p.copy);
         if (!in.open(QIODevice::ReadOnly))
@@ -506,7 +518,8 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("无法打开文件 %1：%2").arg(nativePath(file), in.errorString()));
-    if (in.read(kMagic.size()) != kMagic)
+    const QByteArray magic = in.read(kMagic.size());
+    if (magic != kMagic && magic != kMagicWithoutChecksum)
         return fail(notOurs(file));
     const QByteArray len = in.read(4);
     if (len.size() != 4)
@@ -515,6 +528,18 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
     if (n == 0 || n > kMaxDescription)
         return fail(damaged(file, QStringLiteral("说明部分无效")));
     const QByteArray descriptionText = in.read(n);
+    if (magic == kMagic) {
+        // The description is what the question shows: the date, who made
+        // it; a change to it is damage like a change to a part.
+        const QByteArray digest = in.read(kDigestSize);
+        if (descriptionText.size() != qsizetype(n) || digest.size() != kDigestSize)
+            return fail(damaged(file, QStringLiteral("文件不完整")));
+        QCryptographicHash h(QCryptographicHash::Sha256);
+        h.addData(len);
+        h.addData(descriptionText);
+        if (h.result() != digest)
+            return fail(damaged(file, QStringLiteral("说明部分校验和不符")));
+    }
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(descriptionText, &parseError);
     const QJsonObject d = doc.object();
@@ -615,6 +640,266 @@ QString restoreQuestion(const Contents &c)
              c.hasImages ? QStringLiteral("和图片数据库") : QString());
 }
 
+namespace
+{
+
+// The record of a restore under way, beside the main database: written once
+// every database is kept and the backup's copies are ready, removed when
+// both databases hold the backup. Found at the next start, it says what to
+// finish or undo.
+QString journalOf(const QString &mainLive)
+{
+    return mainLive + QStringLiteral(".restore-journal");
+}
+
+std::function<bool(const QString &)> &stopHook()
+{
+    static std::function<bool(const QString &)> hook;
+    return hook;
+}
+
+// A restore can be cut at any of its steps (a crash, a kill, the power):
+// tests cut it here, in this process through the hook, or as a whole process
+// through the environment, and then look at what the next start makes of it.
+bool stopsAt(const char *step)
+{
+    if (stopHook() && stopHook()(QLatin1String(step)))
+        return true;
+    if (qEnvironmentVariable("QUAVIK_RESTORE_STOP_AT") == QLatin1String(step))
+        std::_Exit(86);
+    return false;
+}
+
+/** Runs \a sql (no rows wanted) with the bound \a values as text or numbers. */
+bool exec(sqlite3 *db, const char *sql, const QVariantList &values, QString *error)
+{
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        *error = reason(sqlite3_errcode(db));
+        sqlite3_finalize(st);
+        return false;
+    }
+    QList<QByteArray> texts;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &v = values.at(i);
+        if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int) {
+            sqlite3_bind_int64(st, i + 1, v.toLongLong());
+        } else {
+            texts.append(v.toString().toUtf8());
+            sqlite3_bind_text(st, i + 1, texts.last().constData(), int(texts.last().size()),
+                              SQLITE_TRANSIENT);
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    }
+    sqlite3_finalize(st);
+    if (rc != SQLITE_DONE) {
+        *error = reason(rc);
+        return false;
+    }
+    return true;
+}
+
+/** The rows of a two-column statement as (text, number). */
+QList<QPair<QString, qint64>> pairs(sqlite3 *db, const char *sql)
+{
+    QList<QPair<QString, qint64>> out;
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        return out;
+    }
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.append({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))),
+                    sqlite3_column_int64(st, 1)});
+    sqlite3_finalize(st);
+    return out;
+}
+
+qint64 generationOf(sqlite3 *db)
+{
+    if (!hasTable(db, "DbGeneration"))
+        return 0;
+    const auto rows = pairs(db, "select 'g', max(Generation) from DbGeneration");
+    return rows.isEmpty() ? 0 : rows.first().second;
+}
+
+/** The numbers a database has handed out: its counters and settlement numbers. */
+struct Numbers {
+    QList<QPair<QString, qint64>> counters;    ///< sqlite_sequence: table, last number
+    QList<QPair<QString, qint64>> settlements; ///< SettleNumber: day, last number
+    qint64 generation = 0;
+};
+
+Numbers numbersOf(sqlite3 *db)
+{
+    Numbers n;
+    if (hasTable(db, "sqlite_sequence"))
+        n.counters = pairs(db, "select name, seq from sqlite_sequence");
+    if (hasTable(db, "SettleNumber"))
+        n.settlements = pairs(db, "select Day, LastNo from SettleNumber");
+    n.generation = generationOf(db);
+    return n;
+}
+
+/**
+ * Makes the backup's copy \a path hand out no number that \a live has handed
+ * out already: every counter and every day's settlement number goes on
+ * from the larger of the two, and the copy gets a generation after every
+ * one the live database has had (main part only), so that no desk that
+ * logged in before keeps writing.
+ */
+bool carryNumbers(const QString &path, const Numbers &live, bool isMain, QString *error)
+{
+    File copy;
+    if (!copy.open(path, SQLITE_OPEN_READWRITE, error))
+        return false;
+    sqlite3 *db = copy.db();
+    if (!exec(db, "begin immediate", {}, error))
+        return false;
+    auto fail = [&] {
+        QString ignored;
+        exec(db, "rollback", {}, &ignored);
+        return false;
+    };
+    if (hasTable(db, "sqlite_sequence")) {
+        for (const auto &[table, seq] : live.counters) {
+            if (!exec(db, "update sqlite_sequence set seq = max(seq, ?) where name = ?",
+                      {seq, table}, error))
+                return fail();
+            if (!hasTable(db, table.toUtf8().constData()))
+                continue;
+            if (!exec(db,
+                      "insert into sqlite_sequence (name, seq) select ?, ? where not exists "
+                      "(select 1 from sqlite_sequence where name = ?)",
+                      {table, seq, table}, error))
+                return fail();
+        }
+    }
+    if (isMain) {
+        // A backup older than the day's numbers or the generation gets their
+        // tables here; the migration that follows finds them made.
+        if (!exec(db,
+                  "create table if not exists SettleNumber "
+                  "(Day varchar(8) primary key, LastNo integer not null)",
+                  {}, error))
+            return fail();
+        for (const auto &[day, last] : live.settlements)
+            if (!exec(db,
+                      "insert into SettleNumber (Day, LastNo) values (?, ?) on conflict (Day) "
+                      "do update set LastNo = max(LastNo, excluded.LastNo)",
+                      {day, last}, error))
+                return fail();
+        for (const QString &sql : Generation::createStatements())
+            if (!exec(db, sql.toUtf8().constData(), {}, error))
+                return fail();
+        if (!exec(db, "update DbGeneration set Generation = max(Generation, ?) + 1",
+                  {live.generation}, error))
+            return fail();
+    }
+    if (!exec(db, "commit", {}, error))
+        return fail();
+    return true;
+}
+
+/** One database of a restore: its live file, the backup's copy, the kept one. */
+struct Part {
+    QString live;
+    QString copy;
+    QString copySha;
+    QString kept;
+    bool unreadable = false; ///< the live file is no database SQLite can read
+};
+
+/**
+ * Puts the database \a from into the live file of \a p: its pages through
+ * the online backup, which every other connection sees at once; a live file
+ * SQLite cannot read at all is replaced as a whole, with the log files that
+ * belonged to it.
+ */
+bool putInto(const Part &p, const QString &from, const Progress &progress, QString *why)
+{
+    File src;
+    if (!src.open(from, SQLITE_OPEN_READONLY, why))
+        return false;
+    if (!p.unreadable) {
+        File live;
+        return live.open(p.live, SQLITE_OPEN_READWRITE, why) &&
+               copyDatabase(src.db(), live.db(), false, progress, why);
+    }
+    src.close();
+    const QString next = p.live + QStringLiteral(".restoring");
+    QFile::remove(next);
+    if (!QFile::copy(from, next)) {
+        *why = QStringLiteral("无法写入 %1").arg(nativePath(next));
+        return false;
+    }
+    QFile::remove(p.live + QStringLiteral("-wal"));
+    QFile::remove(p.live + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(next).constData(), QFile::encodeName(p.live).constData()) !=
+        0) {
+        QFile::remove(next);
+        *why = QStringLiteral("无法替换 %1").arg(nativePath(p.live));
+        return false;
+    }
+    return true;
+}
+
+bool writeJournal(const QString &path, const QList<Part> &parts, QString *error)
+{
+    QJsonArray a;
+    for (const Part &p : parts)
+        a.append(QJsonObject{{QStringLiteral("live"), p.live},
+                             {QStringLiteral("copy"), p.copy},
+                             {QStringLiteral("copySha256"), p.copySha},
+                             {QStringLiteral("kept"), p.kept},
+                             {QStringLiteral("unreadable"), p.unreadable}});
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) ||
+        f.write(QJsonDocument(QJsonObject{{QStringLiteral("parts"), a}}).toJson()) < 0 ||
+        !f.commit()) {
+        *error = QStringLiteral("无法写入 %1：%2").arg(nativePath(path), f.errorString());
+        return false;
+    }
+    return true;
+}
+
+QList<Part> readJournal(const QString &path)
+{
+    QFile f(path);
+    QList<Part> parts;
+    if (!f.open(QIODevice::ReadOnly))
+        return parts;
+    const QJsonArray a =
+        QJsonDocument::fromJson(f.readAll()).object().value(QStringLiteral("parts")).toArray();
+    for (const QJsonValue &v : a) {
+        const QJsonObject o = v.toObject();
+        parts.append({o.value(QStringLiteral("live")).toString(),
+                      o.value(QStringLiteral("copy")).toString(),
+                      o.value(QStringLiteral("copySha256")).toString(),
+                      o.value(QStringLiteral("kept")).toString(),
+                      o.value(QStringLiteral("unreadable")).toBool()});
+    }
+    return parts;
+}
+
+// The unpacked backup of a restore lives in a hidden folder beside the
+// database; once the restore is finished or undone it goes.
+void removeWorkFolder(const QString &copy)
+{
+    QDir dir = QFileInfo(copy).absoluteDir();
+    if (dir.dirName().startsWith(QLatin1String(".quavik-restore-")))
+        dir.removeRecursively();
+}
+
+} // namespace
+
+void setStopHook(std::function<bool(const QString &step)> hook)
+{
+    stopHook() = std::move(hook);
+}
+
 bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDatabase &images,
                    QStringList *kept, QString *error, const Progress &progress)
 {
@@ -625,25 +910,21 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
     };
     if (!handleOf(main))
         return fail(QStringLiteral("恢复只用于本地数据库（SQLite），且数据库须已连接。"));
-    struct Part {
-        QString copy;
-        QString live;
-        QString kept;
-        File conn;
-        bool unreadable = false; ///< the live file is no database SQLite can read
-    };
-    QList<Part *> parts;
-    Part mainPart{c.mainCopy, QFileInfo(main.databaseName()).absoluteFilePath(), {}, {}};
-    Part imagePart{c.imagesCopy, {}, {}, {}};
-    parts.append(&mainPart);
+    QList<Part> parts;
+    parts.append({QFileInfo(main.databaseName()).absoluteFilePath(), c.mainCopy, {}, {}, false});
     if (c.hasImages) {
         if (!handleOf(images) || sameFile(main, images))
             return fail(
                 QStringLiteral("备份含图片数据库，但本机的图片数据库不是单独的本地数据库文件，"
                                "未恢复任何数据。"));
-        imagePart.live = QFileInfo(images.databaseName()).absoluteFilePath();
-        parts.append(&imagePart);
+        parts.append(
+            {QFileInfo(images.databaseName()).absoluteFilePath(), c.imagesCopy, {}, {}, false});
     }
+    const QString journal = journalOf(parts.first().live);
+    if (QFileInfo::exists(journal))
+        return fail(QStringLiteral("上次的恢复没有完成（%1），请先运行 quavik-admin check，"
+                                   "未恢复任何数据。")
+                        .arg(nativePath(journal)));
 
     const qint64 total = qint64(parts.size()) * 2000;
     qint64 base = 0;
@@ -652,79 +933,166 @@ bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDataba
             progress(base + done * 1000 / qMax<qint64>(1, all), total);
     };
 
-    // First the current databases are kept, each checked: until every one of
-    // them is safe nothing is replaced.
-    const QString when = stamp();
-    for (Part *p : parts) {
+    // From here on no desk that logged in before writes: the live database
+    // takes a new generation, which every change checks in its own
+    // transaction. What is kept below is then what the desks last saw.
+    {
+        File live;
         QString why;
-        if (!p->conn.open(p->live, SQLITE_OPEN_READWRITE, &why))
-            return fail(QStringLiteral("无法打开数据库 %1：%2").arg(nativePath(p->live), why));
-        p->kept = p->live + QStringLiteral(".恢复前-") + when;
+        if (!live.open(parts.first().live, SQLITE_OPEN_READWRITE, &why))
+            return fail(QStringLiteral("无法打开数据库 %1：%2\n未恢复任何数据。")
+                            .arg(nativePath(parts.first().live), why));
+        if (hasTable(live.db(), "DbGeneration"))
+            exec(live.db(), "update DbGeneration set Generation = Generation + 1", {}, &why);
+    }
+
+    // The current databases are kept, each checked: until every one of them
+    // is safe nothing is replaced.
+    const QString when = stamp();
+    QList<Numbers> numbers;
+    for (Part &p : parts) {
+        File conn;
+        QString why;
+        if (!conn.open(p.live, SQLITE_OPEN_READWRITE, &why))
+            return fail(QStringLiteral("无法打开数据库 %1：%2").arg(nativePath(p.live), why));
+        p.kept = p.live + QStringLiteral(".恢复前-") + when;
         // Two restores within one second keep both copies.
-        for (int n = 2; QFileInfo::exists(p->kept); ++n)
-            p->kept = p->live + QStringLiteral(".恢复前-%1-%2").arg(when).arg(n);
+        for (int n = 2; QFileInfo::exists(p.kept); ++n)
+            p.kept = p.live + QStringLiteral(".恢复前-%1-%2").arg(when).arg(n);
         // A damaged database is what a restore is often for: its copy is kept
         // as it is, and one that SQLite cannot read at all is kept byte for
         // byte (nothing can be writing to it).
-        if (!copyToFile(p->conn.db(), p->kept, step, &why, false)) {
-            QFile::remove(p->kept);
-            if (!QFile::copy(p->live, p->kept))
+        if (!copyToFile(conn.db(), p.kept, step, &why, false)) {
+            QFile::remove(p.kept);
+            if (!QFile::copy(p.live, p.kept))
                 return fail(why + QStringLiteral("\n未恢复任何数据。"));
-            p->unreadable = true;
+            p.unreadable = true;
         }
         if (kept)
-            kept->append(p->kept);
+            kept->append(p.kept);
         base += 1000;
     }
+    if (stopsAt("kept"))
+        return fail(QStringLiteral("恢复在“kept”处停止。"));
 
-    // Then each database takes the backup's pages in one step.
+    // The backup's copies go on from every number handed out, and are then
+    // what the databases will be: the record of that is written before any
+    // live file is touched.
     for (int i = 0; i < parts.size(); ++i) {
-        Part *p = parts[i];
-        File src;
+        Part &p = parts[i];
         QString why;
-        if (src.open(p->copy, SQLITE_OPEN_READONLY, &why) &&
-            copyDatabase(src.db(), p->conn.db(), false, step, &why)) {
-            base += 1000;
-            continue;
+        // The numbers as late as they can be read: from the live database,
+        // or, where SQLite cannot read it, from what was kept of it.
+        {
+            File from;
+            numbers.append((!p.unreadable && from.open(p.live, SQLITE_OPEN_READONLY, &why)) ||
+                                   from.open(p.kept, SQLITE_OPEN_READONLY, &why)
+                               ? numbersOf(from.db())
+                               : Numbers());
         }
-        // A file SQLite cannot read at all takes no pages: it is replaced by
-        // the checked copy as a whole (it was kept byte for byte above), with
-        // the log files that belonged to it.
-        if (p->unreadable) {
-            p->conn.close();
-            const QString next = p->live + QStringLiteral(".restoring");
-            QFile::remove(next);
-            if (QFile::copy(p->copy, next)) {
-                QFile::remove(p->live + QStringLiteral("-wal"));
-                QFile::remove(p->live + QStringLiteral("-shm"));
-                if (std::rename(QFile::encodeName(next).constData(),
-                                QFile::encodeName(p->live).constData()) == 0) {
-                    QString ignored;
-                    p->conn.open(p->live, SQLITE_OPEN_READWRITE, &ignored);
-                    base += 1000;
-                    continue;
-                }
-            }
-            QFile::remove(next);
-            p->conn.open(p->live, SQLITE_OPEN_READWRITE, &why);
+        if (!carryNumbers(p.copy, numbers.at(i), i == 0, &why))
+            return fail(QStringLiteral("无法准备备份的副本 %1：%2\n数据库保持恢复前的状态。")
+                            .arg(nativePath(p.copy), why));
+        p.copySha = QString::fromLatin1(sha256Of(p.copy, &why));
+        if (p.copySha.isEmpty())
+            return fail(QStringLiteral("无法读取 %1：%2\n数据库保持恢复前的状态。")
+                            .arg(nativePath(p.copy), why));
+    }
+    {
+        QString why;
+        if (!writeJournal(journal, parts, &why))
+            return fail(why + QStringLiteral("\n数据库保持恢复前的状态。"));
+    }
+    if (stopsAt("journal"))
+        return fail(QStringLiteral("恢复在“journal”处停止。"));
+
+    // Each database takes the backup's pages in one step.
+    for (int i = 0; i < parts.size(); ++i) {
+        QString why;
+        if (putInto(parts.at(i), parts.at(i).copy, step, &why)) {
+            base += 1000;
+            if (stopsAt(i == 0 ? "main" : "images"))
+                return fail(QStringLiteral("恢复在“%1”处停止。")
+                                .arg(i == 0 ? QStringLiteral("main") : QStringLiteral("images")));
+            continue;
         }
         // Put back what was replaced already, from the kept copies.
         QStringList undone;
         for (int j = 0; j <= i; ++j) {
-            File back;
             QString ignored;
-            if (!back.open(parts[j]->kept, SQLITE_OPEN_READONLY, &ignored) ||
-                !copyDatabase(back.db(), parts[j]->conn.db(), false, {}, &ignored))
-                undone << nativePath(parts[j]->kept);
+            if (!putInto(parts.at(j), parts.at(j).kept, {}, &ignored))
+                undone << nativePath(parts.at(j).kept);
         }
         if (!undone.isEmpty())
             return fail(
                 QStringLiteral("恢复失败：%1\n数据库未能还原，请退出所有客户端后用以下副本替换"
                                "数据库文件：%2")
                     .arg(why, undone.join(QLatin1String(", "))));
+        QFile::remove(journal);
         return fail(QStringLiteral("恢复失败：%1\n数据库保持恢复前的状态。").arg(why));
     }
+    QFile::remove(journal);
     return true;
+}
+
+Resumed resumeInterrupted(const QString &mainFile, QString *message)
+{
+    const QString live = QFileInfo(mainFile).absoluteFilePath();
+    const QString journal = journalOf(live);
+    if (!QFileInfo::exists(journal))
+        return Resumed::Nothing;
+    auto say = [&](Resumed r, const QString &m) {
+        if (message)
+            *message = m;
+        return r;
+    };
+    const QList<Part> parts = readJournal(journal);
+    if (parts.isEmpty())
+        return say(Resumed::Failed,
+                   QStringLiteral("上次从备份恢复数据库时中途中断，恢复记录 %1 无法读取。请退出所有"
+                                  "客户端后，用数据库旁带“恢复前”字样的副本替换数据库文件。")
+                       .arg(nativePath(journal)));
+    // The backup's copies, whole and unchanged since they were prepared,
+    // finish the restore; without them it is undone from the kept copies.
+    bool copiesReady = true;
+    for (const Part &p : parts) {
+        QString ignored;
+        if (!QFileInfo::exists(p.copy) || QString::fromLatin1(sha256Of(p.copy, &ignored)) != p.copySha)
+            copiesReady = false;
+    }
+    const bool finish = copiesReady;
+    QStringList failed;
+    QString why;
+    for (const Part &p : parts) {
+        if (!putInto(p, finish ? p.copy : p.kept, {}, &why))
+            failed << QStringLiteral("%1（%2）").arg(nativePath(p.live), why);
+    }
+    if (!failed.isEmpty()) {
+        QStringList keptFiles;
+        for (const Part &p : parts)
+            keptFiles << nativePath(p.kept);
+        return say(Resumed::Failed,
+                   QStringLiteral("上次从备份恢复数据库时中途中断，现在也无法%1：%2。\n请退出所有"
+                                  "客户端后用以下副本替换数据库文件：%3")
+                       .arg(finish ? QStringLiteral("完成恢复") : QStringLiteral("撤销恢复"),
+                            failed.join(QLatin1String("; ")),
+                            keptFiles.join(QLatin1String(", "))));
+    }
+    if (!finish) {
+        // The kept copy is the database as it was before the restore began;
+        // desks that logged in meanwhile log in again all the same.
+        File db;
+        if (db.open(parts.first().live, SQLITE_OPEN_READWRITE, &why) &&
+            hasTable(db.db(), "DbGeneration"))
+            exec(db.db(), "update DbGeneration set Generation = Generation + 1", {}, &why);
+    }
+    QFile::remove(journal);
+    removeWorkFolder(parts.first().copy);
+    return say(finish ? Resumed::Finished : Resumed::Undone,
+               finish ? QStringLiteral("上次从备份恢复数据库时中途中断，现已完成恢复：主数据库和"
+                                       "图片数据库都是备份中的数据。")
+                      : QStringLiteral("上次从备份恢复数据库时中途中断，解开的备份已不完整，恢复已"
+                                       "撤销：主数据库和图片数据库都回到恢复前的状态。"));
 }
 
 QStringList integrityProblems(const QSqlDatabase &db)
@@ -766,6 +1134,73 @@ LastBackup lastBackup(const QSqlDatabase &db)
         b.madeBy = q.value(2).toString();
     }
     return b;
+}
+
+} // namespace Backup
+
+namespace Backup
+{
+
+QString serverRestoreBefore()
+{
+    // Run in the restore's own transaction, before the dump's statements:
+    // every table of the schema is locked against writes (desks wait, then
+    // are refused at their lock bound), and the numbers handed out so far
+    // are noted where the dump cannot drop them.
+    return QStringLiteral(
+        "do $$\n"
+        "declare t record;\n"
+        "begin\n"
+        "  for t in select tablename from pg_tables where schemaname = current_schema() loop\n"
+        "    execute format('lock table %I in exclusive mode', t.tablename);\n"
+        "  end loop;\n"
+        "  create temp table quavik_kept_counters on commit drop as\n"
+        "    select sequencename::text as name, coalesce(last_value, 0) as last_value\n"
+        "    from pg_sequences where schemaname = current_schema();\n"
+        "  create temp table quavik_kept_settlements (day text, last_no integer) on commit drop;\n"
+        "  if to_regclass('settlenumber') is not null then\n"
+        "    insert into quavik_kept_settlements select Day, LastNo from SettleNumber;\n"
+        "  end if;\n"
+        "  create temp table quavik_kept_generation (g bigint) on commit drop;\n"
+        "  insert into quavik_kept_generation values (0);\n"
+        "  if to_regclass('dbgeneration') is not null then\n"
+        "    update quavik_kept_generation set g = (select coalesce(max(Generation), 0) from "
+        "DbGeneration);\n"
+        "  end if;\n"
+        "end $$;\n");
+}
+
+QString serverRestoreAfter()
+{
+    // After the dump's statements, in the same transaction: every counter
+    // and every day's settlement number goes on from the larger of the
+    // backup's and the replaced database's, and the database gets a
+    // generation after both, so that the desks logged in before log in
+    // again. The dump sets the search path to nothing; it is put back first.
+    QString generation;
+    for (const QString &sql : Generation::createStatements())
+        generation += QStringLiteral("  execute %1;\n").arg(quoted(sql));
+    return QStringLiteral(
+               "reset search_path;\n"
+               "do $$\n"
+               "declare c record;\n"
+               "begin\n"
+               "  for c in select k.name, k.last_value from quavik_kept_counters k\n"
+               "      join pg_sequences s on s.sequencename = k.name and s.schemaname = "
+               "current_schema()\n"
+               "      where k.last_value > coalesce(s.last_value, 0) loop\n"
+               "    perform setval(format('%I', c.name), c.last_value, true);\n"
+               "  end loop;\n"
+               "  create table if not exists SettleNumber (Day varchar(8) primary key, LastNo "
+               "integer not null);\n"
+               "  insert into SettleNumber (Day, LastNo) select day, last_no from "
+               "quavik_kept_settlements\n"
+               "    on conflict (Day) do update set LastNo = greatest(SettleNumber.LastNo, "
+               "excluded.LastNo);\n") +
+           generation +
+           QStringLiteral("  update DbGeneration set Generation = greatest(Generation, (select g "
+                          "from quavik_kept_generation)) + 1;\n"
+                          "end $$;\n");
 }
 
 } // namespace Backup

@@ -90,6 +90,46 @@ QString restoreQuestion(const Contents &c);
 bool restoreSqlite(const Contents &c, const QSqlDatabase &main, const QSqlDatabase &images,
                    QStringList *kept, QString *error, const Progress &progress = {});
 
+/** What the next start made of a restore it found half done. */
+enum class Resumed {
+    Nothing,  ///< no restore was under way
+    Finished, ///< both databases now hold the backup
+    Undone,   ///< both databases are as they were before the restore
+    Failed,   ///< neither could be done; the message names the kept copies
+};
+
+/**
+ * Finishes or undoes a restore of the embedded databases that was cut off
+ * (a crash, a kill, the power) beside the main database \a mainFile: with
+ * the backup's prepared copies still whole both databases take them,
+ * otherwise both go back to the copies kept before the restore. Returns
+ * what was done, with a Chinese message saying so in \a message. Called at
+ * every start and by quavik-admin check.
+ */
+Resumed resumeInterrupted(const QString &mainFile, QString *message);
+
+/**
+ * For tests: \a hook is asked at each step of a restore ("kept", "journal",
+ * "main", "images"); when it answers true the restore stops there as if the
+ * program had died, leaving everything as it is. The environment variable
+ * QUAVIK_RESTORE_STOP_AT naming a step ends the process there instead.
+ */
+void setStopHook(std::function<bool(const QString &step)> hook);
+
+/**
+ * The statements a server restore runs in its one transaction before the
+ * dump's: every table locked against writes, the numbers handed out so far
+ * noted.
+ */
+QString serverRestoreBefore();
+
+/**
+ * The statements a server restore runs in the same transaction after the
+ * dump's: no counter and no day's settlement number goes back behind what
+ * was handed out before, and the database takes a new generation.
+ */
+QString serverRestoreAfter();
+
 /**
  * Runs SQLite's integrity check on the database behind \a db; returns an
  * empty list when it is sound, else the problems found (at most a few).

@@ -114,6 +114,10 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
         ini.readInteger(QStringLiteral("LocalSvr"), QStringLiteral("LockTimeoutMs"), 0);
     if (lockMs > 0)
         s.lockTimeoutMs = lockMs;
+    const int idleMs = ini.readInteger(QStringLiteral("LocalSvr"),
+                                       QStringLiteral("IdleInTransactionTimeoutMs"), 0);
+    if (idleMs > 0)
+        s.idleInTransactionTimeoutMs = idleMs;
     return s;
 }
 

@@ -40,6 +40,14 @@ struct ConnectionSettings {
      * file's busy wait.
      */
     int lockTimeoutMs = 3000;
+    /**
+     * How long a desk's server session may sit inside a transaction without
+     * sending anything before the server ends it, in milliseconds
+     * (IdleInTransactionTimeoutMs=): a desk stopped or cut off in the middle
+     * of a change releases the rows it holds instead of blocking every other
+     * desk. A desk never waits for a person inside a transaction.
+     */
+    int idleInTransactionTimeoutMs = 30000;
     /** The folder the file was read from; relative SQLite paths resolve against it. */
     QString folder;
 

@@ -752,6 +752,8 @@ struct DataSet::Private {
     bool typeByValue = false;           // the backend gives decimals as text
     bool reading = false;               // a slice is being read
     QString readerName;                 // the connection the rest is read on
+    int readerBound = 0; // how long a slice may wait for the server, ms (0: unwatched)
+    QString readerWhere; // the database the reader reads, for messages
     QTimer *sliceTimer = nullptr;
     QList<DataField> fields;
     QHash<QString, int> exactIndex; // names as given
@@ -975,6 +977,11 @@ QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db)
                              .arg(quintptr(q), 0, 16);
     QSqlDatabase reader = QSqlDatabase::cloneDatabase(db, name);
     readerName = name;
+    // Each slice is one more wait on the server, watched with the bound of
+    // the desk's own statements: a server that stops answering while the
+    // rest is read ends the reading, not the desk.
+    readerBound = Database::statementBound(db.driver());
+    readerWhere = Database::describe(db.driver());
     QString options = reader.connectOptions();
     // On a server the reader also prices a page read out of order as about
     // the next one, as on today's solid-state storage: a search in the
@@ -1072,10 +1079,18 @@ bool DataSet::Private::readSlice(int maxRows, qint64 budgetNs)
     const int first = rows.rows();
     bool done = true;
     QString failure;
-    try {
-        done = readInto(rows, *pending, pendingColumns, maxRows, budgetNs);
-    } catch (const DbError &e) {
-        failure = e.message();
+    {
+        Database::StatementWatch watch(pending->driver(), readerBound);
+        try {
+            done = readInto(rows, *pending, pendingColumns, maxRows, budgetNs);
+        } catch (const DbError &e) {
+            failure = e.message();
+        }
+        if (watch.finish()) {
+            // The rows read so far stay; the rest is given up, once.
+            done = true;
+            failure = DbError::noAnswerMessage(readerWhere);
+        }
     }
     reading = false;
     typeColumns(rows, first);
@@ -1364,7 +1379,21 @@ void DataSet::open(const QVariantList &params)
         d->closeReader();
     });
     query = std::make_unique<QSqlQuery>(apart ? d->openReader(db) : db);
-    run(*query, d->sql, params);
+    // The reader's statement has the long bound of a search over a branch
+    // on the server; a server that does not answer at all is given up a
+    // little after it, as on every other connection.
+    Database::StatementWatch openWatch(apart ? query->driver() : nullptr,
+                                       apart && d->readerBound > 0
+                                           ? LongStatement::kDefaultMs + Database::kNoAnswerGraceMs
+                                           : 0);
+    try {
+        run(*query, d->sql, params);
+    } catch (const DbError &) {
+        if (openWatch.finish())
+            throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
+                          DbError::Kind::Timeout);
+        throw;
+    }
     if (!query->isSelect())
         throw DbError(QStringLiteral("数据集“%1”的语句没有返回结果集。").arg(objectName()));
 
@@ -1395,11 +1424,22 @@ void DataSet::open(const QVariantList &params)
             rows.reserve(expected);
         // A screen and more at once; the rest while the desk looks at them.
         done = d->readInto(rows, *query, columns, apart ? kFirstRows : -1, -1);
+        if (openWatch.finish())
+            throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
+                          DbError::Kind::Timeout);
+    } catch (const DbError &) {
+        d->fields = std::move(oldFields);
+        d->rebuildIndex();
+        if (openWatch.finish())
+            throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
+                          DbError::Kind::Timeout);
+        throw;
     } catch (...) {
         d->fields = std::move(oldFields);
         d->rebuildIndex();
         throw;
     }
+    openWatch.finish();
     if (done)
         query->finish();
 

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include "DbError.h"
+#include "Generation.h"
 #include "Schema.h"
 
 #include <QDir>
@@ -268,6 +269,8 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     if (s.backend == Backend::SqlServer)
         return fail(sqlServerUnsupportedMessage(schemaTargetText(kind)));
     forget(name);
+    // A connection opened anew starts in the generation it finds.
+    Generation::forget(name);
     if (QSqlDatabase::contains(name)) {
         QString driverName;
         {
@@ -345,11 +348,20 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
         // paying back within one statement.
         const int statementMs =
             kind == Kind::Images ? qMax(60000, s.statementTimeoutMs) : s.statementTimeoutMs;
+        // A transaction left idle (a desk stopped, or cut off, between two
+        // statements of a change) is ended by the server at its bound, and
+        // the server itself probes a silent desk every few seconds, so that
+        // neither holds the rows of a change, nor the day's settlement
+        // number, for longer than that.
         const QString sessionOptions =
             QStringLiteral("-c standard_conforming_strings=on -c statement_timeout=%1 "
-                           "-c lock_timeout=%2 -c jit=off")
+                           "-c lock_timeout=%2 -c jit=off "
+                           "-c idle_in_transaction_session_timeout=%3 "
+                           "-c tcp_keepalives_idle=10 -c tcp_keepalives_interval=5 "
+                           "-c tcp_keepalives_count=3")
                 .arg(statementMs)
-                .arg(s.lockTimeoutMs);
+                .arg(s.lockTimeoutMs)
+                .arg(s.idleInTransactionTimeoutMs);
         QString options = QStringLiteral("connect_timeout=10;keepalives=1;keepalives_idle=10;"
                                          "keepalives_interval=5;keepalives_count=3;options='%1'")
                               .arg(sessionOptions);
@@ -457,8 +469,12 @@ int statementBound(const QSqlDriver *driver)
 }
 
 StatementWatch::StatementWatch(const QSqlDriver *driver)
+    : StatementWatch(driver, statementBound(driver))
 {
-    const int bound = statementBound(driver);
+}
+
+StatementWatch::StatementWatch(const QSqlDriver *driver, int bound)
+{
     if (bound <= 0)
         return;
     PGconn *conn = pgConn(driver);

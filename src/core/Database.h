@@ -127,6 +127,11 @@ class StatementWatch
 {
 public:
     explicit StatementWatch(const QSqlDriver *driver);
+    /**
+     * Watches a round trip on a server connection this module does not know
+     * (a result's reader) with the bound \a boundMs; nothing when it is 0.
+     */
+    StatementWatch(const QSqlDriver *driver, int boundMs);
     ~StatementWatch();
     StatementWatch(const StatementWatch &) = delete;
     StatementWatch &operator=(const StatementWatch &) = delete;

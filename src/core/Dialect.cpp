@@ -156,6 +156,10 @@ public:
     {
         Sql::exec(db, QStringLiteral("select pg_advisory_xact_lock(?)"), {key});
     }
+    QString lockingRows(const QString &select) const override
+    {
+        return select + QStringLiteral(" for update");
+    }
     void beginWriting(const QSqlDatabase &db) const override
     {
         QSqlDatabase d = db;

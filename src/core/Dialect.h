@@ -72,6 +72,12 @@ public:
     virtual void lockKey(const QSqlDatabase &db, const QString &key) const = 0;
     /** The same with a numeric key. */
     virtual void lockKey(const QSqlDatabase &db, qint64 key) const = 0;
+    /**
+     * Returns \a select with the rows it reads locked for the rest of the
+     * transaction, as the transaction's own update would lock them. The
+     * statement as it is on a backend whose writer holds the whole file.
+     */
+    virtual QString lockingRows(const QString &select) const { return select; }
 
     /**
      * Opens a transaction on \a db that holds the database's write lock from

@@ -3,6 +3,7 @@
 #include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
+#include "Dialect.h"
 #include "GuardedChange.h"
 #include "Lifecycle.h"
 #include "OperationLog.h"
@@ -49,6 +50,24 @@ Result run(const QList<qint64> &ids, const GuardedChange::Change &change, const 
     for (qint64 id : out.refused)
         r.refusedLines << QString::number(id) + QStringLiteral("--") + out.refusals.value(id);
     return r;
+}
+
+// Locks the consignments \a ids for the rest of the transaction, as the
+// update that follows would; the numbers are the program's own.
+void lockConsignments(const QList<qint64> &ids, const QSqlDatabase &db)
+{
+    if (ids.isEmpty())
+        return;
+    QStringList numbers;
+    numbers.reserve(ids.size());
+    for (qint64 id : ids)
+        numbers << QString::number(id);
+    QSqlQuery q = Sql::exec(db, Dialect::of(db).lockingRows(
+                                    QStringLiteral("select NumID from GoodsInfo where NumID in (") +
+                                    numbers.join(QLatin1Char(',')) + QLatin1Char(')')));
+    while (q.next()) {
+    }
+    q.finish();
 }
 
 // Undoing finance's work is for the top level only, and always says why.
@@ -163,6 +182,11 @@ Result settle(const QList<qint64> &ids, const QString &userName, QSqlDatabase db
     db = connectionOr(db);
     Transaction t(db);
     const QString now = ServerTimeText(db);
+    // Every desk's settlement of the day needs the day's number row, held
+    // from the number on to the commit. So the consignments are locked
+    // first (the waits for other desks, the reading of hundreds of rows),
+    // and the number is taken just before the one update that writes it.
+    lockConsignments(ids, db);
     const QString number = nextSettlementNumber(db, now);
     GuardedChange::Change change(Change::Settle);
     change.set(QStringLiteral("SettleAccountsMan"), userName)

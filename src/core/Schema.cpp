@@ -2,6 +2,7 @@
 
 #include "DbError.h"
 #include "Dialect.h"
+#include "Generation.h"
 #include "Lifecycle.h"
 #include "Rights.h"
 #include "Sql.h"
@@ -847,11 +848,19 @@ QStringList mainV12(Backend b)
 }
 constexpr int kRulesVersion = 12;
 
+// Version 13: the database's generation, raised by every restore, so that a
+// desk that logged in before a restore writes nothing into the database it
+// no longer shows.
+QStringList mainV13(Backend)
+{
+    return Generation::createStatements();
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2,  mainV3,  mainV4,
-                                          mainV5, mainV6,  mainV7,  mainV8,
-                                          mainV9, mainV10, mainV11, mainV12};
+    static const QList<Step> mainSteps = {mainV1, mainV2,  mainV3,  mainV4,  mainV5,
+                                          mainV6, mainV7,  mainV8,  mainV9,  mainV10,
+                                          mainV11, mainV12, mainV13};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

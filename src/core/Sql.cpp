@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DbError.h"
+#include "Generation.h"
 
 #include <QHash>
 #include <QSqlDriver>
@@ -119,6 +120,14 @@ QHash<QString, int> &depth()
 }
 } // namespace
 
+namespace
+{
+bool embedded(const QSqlDatabase &db)
+{
+    return db.driverName() == QLatin1String("QSQLITE");
+}
+} // namespace
+
 Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
 {
     int &d = depth()[m_db.connectionName()];
@@ -136,6 +145,22 @@ Transaction::Transaction(QSqlDatabase db) : m_db(std::move(db))
             if (wasOpen)
                 Database::reconnectIfLost(m_db.driver());
             throw DbError(e, Database::describe(m_db.driver()));
+        }
+        // Every change goes through here: a session the database was
+        // restored under writes nothing, checked in the change's own
+        // transaction so that no restore can pass between check and write.
+        // On a server the generation row is read at once, for share, so a
+        // restore and the change wait for each other. The embedded file is
+        // read at the commit instead, when the change holds the file's write
+        // lock: read first, it would give the transaction a snapshot that
+        // another desk's commit makes too old to write from.
+        if (!embedded(m_db)) {
+            try {
+                Generation::check(m_db);
+            } catch (...) {
+                m_db.rollback();
+                throw;
+            }
         }
         m_owner = true;
     }
@@ -161,6 +186,14 @@ void Transaction::commit()
     m_done = true;
     if (!m_owner)
         return;
+    if (embedded(m_db)) {
+        try {
+            Generation::check(m_db);
+        } catch (...) {
+            m_db.rollback();
+            throw;
+        }
+    }
     Database::StatementWatch watch(m_db.driver());
     if (!m_db.commit()) {
         const QSqlError e = m_db.lastError();

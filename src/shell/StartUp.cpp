@@ -1,6 +1,7 @@
 #include "StartUp.h"
 
 #include "AnalysisCommands.h"
+#include "Backup.h"
 #include "ArrivalCommands.h"
 #include "Commands.h"
 #include "Config.h"
@@ -41,6 +42,19 @@ namespace StartUp
 
 void createDataModules(const QString &folder, QObject *parent)
 {
+    // A restore of the embedded databases cut off at any moment (a crash,
+    // the power) is finished or undone before anything reads them.
+    const ConnectionSettings settings = readMainConnection(folder);
+    if (settings.backend == Backend::Sqlite && settings.complete()) {
+        QString resumed;
+        const Backup::Resumed r = Backup::resumeInterrupted(settings.sqliteFilePath(), &resumed);
+        if (r == Backup::Resumed::Failed)
+            DialogService::instance()->showError(resumed);
+        else if (r != Backup::Resumed::Nothing)
+            DialogService::instance()->message(resumed, QStringLiteral("系统恢复"),
+                                               DialogService::Icon::Information,
+                                               DialogService::Buttons::Ok);
+    }
     // The image connection comes first; without it only the image functions
     // are missing.
     auto *local = new TDmLocal(parent);

@@ -3,10 +3,12 @@
 #include "CredentialControls.h"
 
 #include "DataSet.h"
+#include "Database.h"
 #include "DbError.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
 #include "FieldEntry.h"
+#include "Generation.h"
 #include "LoginInfo.h"
 #include "Public.h"
 #include "TLock.h"
@@ -127,6 +129,14 @@ void TLogin::completeLogin(const Procedures::ValidUserResult &user)
     LoginInfo->LoginName = EdtLoginName->text();
     LoginInfo->Password = EdtLoginPw->text();
     LoginInfo->LoggedIn = true;
+    // The session works in the database as it is now; a restore after this
+    // makes every change refused until the next login.
+    try {
+        Generation::remember(Database::main());
+        Generation::remember(Database::images());
+    } catch (const DbError &) {
+        // Taken by the first change instead.
+    }
 
     DialogService *dialogs = DialogService::instance();
     const QString company = LoginInfo->CompanyName;

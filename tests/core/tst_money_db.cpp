@@ -45,6 +45,7 @@ private slots:
     void confirmWhileVoiding();
     void twoCashiersRecordOneConsignment();
     void confirmWhileRecording();
+    void settlementNumberWaitsForNoRow();
 
 private:
     static QVariant column(qint64 id, const QString &name)
@@ -347,8 +348,10 @@ namespace
 // Starts \a second on a desk of its own while the first desk's transaction
 // \a held is open, commits \a held once the second desk waits for one of its
 // locks, and returns once the second desk is done: the two really overlap,
-// with no timed wait. Returns what went wrong, empty when nothing did.
-QString overlap(std::unique_ptr<Transaction> &held, const std::function<void(QSqlDatabase)> &second)
+// with no timed wait; \a whileWaiting runs on this desk while the second
+// waits. Returns what went wrong, empty when nothing did.
+QString overlap(std::unique_ptr<Transaction> &held, const std::function<void(QSqlDatabase)> &second,
+                const std::function<void()> &whileWaiting = {})
 {
     QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
     QString error;
@@ -376,6 +379,13 @@ QString overlap(std::unique_ptr<Transaction> &held, const std::function<void(QSq
             break;
         }
         QThread::yieldCurrentThread();
+    }
+    if (error.isEmpty() && whileWaiting) {
+        try {
+            whileWaiting();
+        } catch (const DbError &e) {
+            error = e.message();
+        }
     }
     if (error.isEmpty())
         held->commit();
@@ -492,6 +502,34 @@ void TestMoneyDb::confirmWhileRecording()
     TestSupport::closeSecond(QStringLiteral("cashier"));
     QCOMPARE(Money::confirm({paid, open}, QStringLiteral("财务甲")).changed, (Ids{paid, open}));
     QCOMPARE(column(open, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("财务甲"));
+}
+
+// A settlement waiting for a consignment another desk holds has not taken
+// the day's number yet: every other desk's settlement of the day goes on
+// meanwhile, and the numbers follow in the order they were taken.
+void TestMoneyDb::settlementNumberWaitsForNoRow()
+{
+    if (TestSupport::backend() != Backend::Postgres)
+        QSKIP("two desks writing at once need the server");
+    const qint64 held = add(kOnAccount);
+    const qint64 free = add(kOnAccount);
+    QSqlDatabase other = TestSupport::openSecond(QStringLiteral("other"));
+    auto holding = std::make_unique<Transaction>(other);
+    // Another desk's change of that consignment, not committed yet.
+    Sql::exec(other, QStringLiteral("select NumID from GoodsInfo where NumID = ? for update"),
+              {held});
+
+    Result waiting;
+    Result meanwhile;
+    const QString error = overlap(holding, [&](QSqlDatabase db) {
+        waiting = Money::settle({held}, QStringLiteral("会计甲"), db);
+    }, [&] { meanwhile = Money::settle({free}, QStringLiteral("会计乙")); });
+    TestSupport::closeSecond(QStringLiteral("other"));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QCOMPARE(meanwhile.status, Result::Done);
+    QCOMPARE(waiting.status, Result::Done);
+    QCOMPARE(meanwhile.settlementNumber.right(3), QStringLiteral("001"));
+    QCOMPARE(waiting.settlementNumber, meanwhile.settlementNumber.left(11) + QStringLiteral("002"));
 }
 
 QTEST_GUILESS_MAIN(TestMoneyDb)

@@ -1,4 +1,5 @@
 #include "Database.h"
+#include "DataSet.h"
 #include "DbError.h"
 #include "DmQuavik.h"
 #include "Fixtures.h"
@@ -9,10 +10,12 @@
 #include "ThrowawayCluster.h"
 
 #include <QDir>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <memory>
@@ -59,6 +62,8 @@ private slots:
     void statementBound();
     void lockedRowEndsAtTheLockBound();
     void sqliteWriteLockEndsAtTheBusyBound();
+    void idleTransactionIsEndedByTheServer();
+    void frozenReaderKeepsTheRowsRead();
 
 private:
     /** Connects a data module to the folder \a folder and adds one consignment. */
@@ -67,6 +72,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<ThrowawayCluster> m_server;
     QString m_pgFolder;
+    QString m_pgIdleFolder;
     QString m_sqliteFolder;
     TLoginInfo m_login;
     TDmQuavik *m_dm = nullptr;
@@ -119,6 +125,13 @@ void TestWaitBound::initTestCase()
              qPrintable(error));
     QSqlDatabase::database(QStringLiteral("prepare"), false).close();
     QSqlDatabase::removeDatabase(QStringLiteral("prepare"));
+    m_pgIdleFolder = m_dir.filePath(QStringLiteral("pg-idle"));
+    QVERIFY(QDir().mkpath(m_pgIdleFolder));
+    QVERIFY(writeIni(m_pgIdleFolder,
+                     QStringLiteral("[LocalSvr]\nBackend=postgresql\nHostName=127.0.0.1\n"
+                                    "Port=%1\nDataBase=postgres\nUser_Name=postgres\n"
+                                    "Password=\nIdleInTransactionTimeoutMs=1000\n")
+                         .arg(m_server->port())));
     m_pgFolder = m_dir.filePath(QStringLiteral("pg"));
     QVERIFY(QDir().mkpath(m_pgFolder));
     QVERIFY(
@@ -352,6 +365,131 @@ void TestWaitBound::sqliteWriteLockEndsAtTheBusyBound()
                          QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"), {m_id})
                  .toString(),
              QStringLiteral("(@)录入(@)解锁后"));
+}
+
+// A desk stopped in the middle of a change (the process frozen, the cable
+// pulled) holds its rows only until the server's bound for an idle
+// transaction: then the server ends its session, and another desk changes
+// the same rows. The desk's server sessions also probe a silent peer.
+void TestWaitBound::idleTransactionIsEndedByTheServer()
+{
+    NEED_SERVER();
+    QVERIFY(connectDesk(m_pgIdleFolder));
+    QSqlDatabase desk = Database::main();
+    const auto setting = [](const QSqlDatabase &d, const char *name) {
+        return Sql::scalar(d, QStringLiteral("select setting from pg_settings where name = ?"),
+                           {QLatin1String(name)})
+            .toString();
+    };
+    QCOMPARE(setting(desk, "idle_in_transaction_session_timeout"), QStringLiteral("1000"));
+    QCOMPARE(setting(desk, "tcp_keepalives_idle"), QStringLiteral("10"));
+    QCOMPARE(setting(desk, "tcp_keepalives_interval"), QStringLiteral("5"));
+    QCOMPARE(setting(desk, "tcp_keepalives_count"), QStringLiteral("3"));
+    // The default bound: half a minute.
+    {
+        QString error;
+        QVERIFY2(Database::open(readMainConnection(m_pgFolder), QStringLiteral("other"),
+                                Database::Kind::Main, &error),
+                 qPrintable(error));
+        QCOMPARE(setting(QSqlDatabase::database(QStringLiteral("other"), false),
+                         "idle_in_transaction_session_timeout"),
+                 QStringLiteral("30000"));
+    }
+    const int pid = Sql::scalar(desk, QStringLiteral("select pg_backend_pid()")).toInt();
+    auto stopped = std::make_unique<Transaction>(desk);
+    Procedures::WriteInfo(desk, m_id, QStringLiteral("(@)停住的桌面"));
+    // The desk now does nothing; the server ends its session.
+    QSqlDatabase other = QSqlDatabase::database(QStringLiteral("other"), false);
+    const QDeadlineTimer deadline(60000);
+    while (Sql::scalar(other, QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                       {pid})
+               .toInt() > 0 &&
+           !deadline.hasExpired())
+        QThread::msleep(50);
+    QVERIFY2(!deadline.hasExpired(), "the idle transaction was never ended");
+    // Another desk changes the row at once, and the stopped desk's line is gone.
+    Procedures::WriteInfo(other, m_id, QStringLiteral("(@)另一个桌面"));
+    QVERIFY_THROWS_EXCEPTION(DbError, stopped->commit());
+    stopped.reset();
+    QCOMPARE(Sql::scalar(other, QStringLiteral("select FlowNote from GoodsInfo where NumID = ?"),
+                         {m_id})
+                 .toString(),
+             QStringLiteral("(@)录入(@)另一个桌面"));
+}
+
+// The rest of a large result is read on a second connection while the desk
+// works; a server that stops answering meanwhile ends the reading within
+// the desk's statement bound: the rows read so far stay, the desk is told
+// once, and it goes on working.
+void TestWaitBound::frozenReaderKeepsTheRowsRead()
+{
+    NEED_SERVER();
+    QVERIFY(connectDesk(m_pgFolder));
+    QSqlDatabase desk = Database::main();
+    {
+        LongStatement longer(desk);
+        Sql::exec(desk, QStringLiteral("insert into GoodsInfo (Addr, Consign, FlowNote) "
+                                       "select '广州', 'c' || g, repeat('x', 2000) "
+                                       "from generate_series(1, 30000) g"));
+    }
+    const int total = Sql::scalar(desk, QStringLiteral("select count(*) from GoodsInfo")).toInt();
+    const int deskPid = Sql::scalar(desk, QStringLiteral("select pg_backend_pid()")).toInt();
+
+    DataSet ds(QStringLiteral("big"));
+    ds.setSql(QStringLiteral("select NumID, Consign, FlowNote from GoodsInfo order by NumID"));
+    ds.setIncremental(true);
+    int failures = 0;
+    QString told;
+    connect(&ds, &DataSet::readFailed, &ds, [&](const QString &m) {
+        ++failures;
+        told = m;
+    });
+    ds.open();
+    QVERIFY(!ds.isComplete());
+    const int reader = Sql::scalar(desk, QStringLiteral("select pid from pg_stat_activity where "
+                                                        "datname = current_database() and "
+                                                        "backend_type = 'client backend' and "
+                                                        "pid <> ?"),
+                                   {deskPid})
+                           .toInt();
+    QVERIFY(reader > 0);
+    QCOMPARE(::kill(reader, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{reader};
+
+    const int bound = defaults.statementTimeoutMs + Database::kNoAnswerGraceMs;
+    QElapsedTimer clock;
+    clock.start();
+    try {
+        ds.fetchAll();
+        QFAIL("a frozen reader gave every row");
+    } catch (const DbError &e) {
+        const qint64 waited = clock.elapsed();
+        qInfo("frozen reader: the desk waited %lld ms", waited);
+        QVERIFY2(waited < ceilingMs(bound), qPrintable(QString::number(waited)));
+        QVERIFY2(e.message().contains(QStringLiteral("在限定的时间内没有回答")),
+                 qPrintable(e.message()));
+    }
+    QCOMPARE(failures, 1);
+    QCOMPARE(told, DbError::noAnswerMessage(Database::describe(desk.driver())));
+    QVERIFY(ds.isComplete()); // nothing more is to come
+    QVERIFY2(ds.rowCount() > 0 && ds.rowCount() < total, qPrintable(QString::number(ds.rowCount())));
+    // The rows read are whole and in order.
+    ds.first();
+    QCOMPARE(ds.value(QStringLiteral("FlowNote")).toString(), QStringLiteral("(@)录入"));
+    ds.last();
+    QCOMPARE(ds.value(QStringLiteral("NumID")).toLongLong(),
+             Sql::scalar(desk, QStringLiteral("select NumID from GoodsInfo order by NumID "
+                                              "offset ? limit 1"),
+                         {ds.rowCount() - 1})
+                 .toLongLong());
+    // Told once: reading again adds nothing and says nothing.
+    ds.fetchAll();
+    QCOMPARE(failures, 1);
+    ::kill(reader, SIGCONT);
+    QCOMPARE(Sql::scalar(desk, QStringLiteral("select count(*) from GoodsInfo")).toInt(), total);
 }
 
 QTEST_GUILESS_MAIN(TestWaitBound)

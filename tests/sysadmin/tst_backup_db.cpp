@@ -1,7 +1,12 @@
 #include "Backup.h"
 #include "DataSet.h"
 #include "Database.h"
+#include "DbError.h"
 #include "Fixtures.h"
+#include "Generation.h"
+#include "Money.h"
+#include "Procedures.h"
+#include "Public.h"
 #include "Schema.h"
 #include "Sql.h"
 #include "SysAdminCommands.h"
@@ -12,7 +17,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSemaphore>
 #include <QSqlQuery>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -81,6 +88,11 @@ private slots:
     void backupNotOntoTheDatabase();
     void serverExplains();
     void synopsisNamesTheDatabase();
+    void numbersGoOnAfterRestore();
+    void deskOpenAcrossRestore();
+    void interruptedRestore_data();
+    void interruptedRestore();
+    void serverRestoreStopsTheDesksItOvertakes();
 
 private:
     void fill(int consignments);
@@ -234,6 +246,8 @@ void TestBackup::refusedFiles_data()
                                               << "已损坏（校验和不符）";
     QTest::newRow("a backup of a newer program") << "newer"
                                                  << "来自较新版本的程序";
+    QTest::newRow("a changed description") << "description"
+                                           << "已损坏（说明部分校验和不符）";
 }
 
 // A file that is not a sound backup of this system is refused before
@@ -268,6 +282,13 @@ void TestBackup::refusedFiles()
         QVERIFY(f.open(QIODevice::ReadWrite));
         if (kind == QLatin1String("truncated")) {
             QVERIFY(f.resize(f.size() - 1000));
+        } else if (kind == QLatin1String("description")) {
+            // Who made it, as the question would show it: still sound JSON.
+            const QByteArray head = f.read(4096);
+            const qsizetype at = head.indexOf(QStringLiteral("测试员").toUtf8());
+            QVERIFY(at > 0);
+            QVERIFY(f.seek(at));
+            f.write(QStringLiteral("管理员").toUtf8());
         } else {
             QVERIFY(f.seek(f.size() - 2000));
             QByteArray b = f.read(1);
@@ -446,6 +467,295 @@ void TestBackup::synopsisNamesTheDatabase()
         QCOMPARE(lines.at(2), QStringLiteral("数据库：数据库服务器（PostgreSQL）%1，数据库 %2")
                                   .arg(db().hostName(), db().databaseName()));
     QCOMPARE(lines.at(3), QStringLiteral("公司：示范货运"));
+}
+
+namespace
+{
+
+/** Hands out a consignment number, as waybill entry does. */
+qint64 handOutConsignment(const QSqlDatabase &d)
+{
+    Procedures::GoodsInfoInput in;
+    in.addr = QStringLiteral("北京");
+    in.consign = QStringLiteral("顺丰");
+    in.flowNote = QStringLiteral("(@)录入");
+    return Procedures::AddGoodsInfo(d, in);
+}
+
+/** Hands out the day's next settlement number, as a settlement does. */
+QString handOutSettlement(const QSqlDatabase &d)
+{
+    Transaction t(d);
+    const QString n = Money::nextSettlementNumber(d, QStringLiteral("2026-12-18 10:00:00"));
+    t.commit();
+    return n;
+}
+
+QString journalOf(const QSqlDatabase &d)
+{
+    return QFileInfo(d.databaseName()).absoluteFilePath() + QStringLiteral(".restore-journal");
+}
+
+} // namespace
+
+// Numbers handed out after a backup are never handed out again after it is
+// restored: neither consignment numbers nor the day's settlement numbers.
+void TestBackup::numbersGoOnAfterRestore()
+{
+    if (!onSqlite())
+        QSKIP("the embedded database only; the server's restore is tested in admin_backup");
+    QList<qint64> consignments;
+    QStringList settlements;
+    for (int i = 0; i < 2; ++i) {
+        consignments << handOutConsignment(db());
+        settlements << handOutSettlement(db());
+    }
+    const QString file = backupTo(QStringLiteral("numbers.qbk"));
+    // Handed out after the backup, and one of them deleted again.
+    for (int i = 0; i < 3; ++i) {
+        consignments << handOutConsignment(db());
+        settlements << handOutSettlement(db());
+    }
+    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {consignments.last()});
+    Sql::exec(Database::images(),
+              QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (1, ?, ?)"),
+              {QByteArray(10, 'j'), QStringLiteral("2026-01-02")});
+    const qint64 lastImage =
+        Sql::scalar(Database::images(), QStringLiteral("select max(ID) from SignatoryImg")).toLongLong();
+
+    QTemporaryDir work(m_dir->filePath(QStringLiteral("work-XXXXXX")));
+    Backup::Contents c;
+    QString error;
+    QVERIFY2(Backup::inspect(file, work.path(), &c, &error), qPrintable(error));
+    QStringList kept;
+    QVERIFY2(Backup::restoreSqlite(c, db(), Database::images(), &kept, &error), qPrintable(error));
+    QCOMPARE(count(db(), QStringLiteral("select count(*) from GoodsInfo")), 2);
+    Generation::remember(db()); // the desk logs in again
+
+    for (int i = 0; i < 3; ++i) {
+        const qint64 n = handOutConsignment(db());
+        QVERIFY2(!consignments.contains(n), qPrintable(QString::number(n)));
+        consignments << n;
+        const QString s = handOutSettlement(db());
+        QVERIFY2(!settlements.contains(s), qPrintable(s));
+        settlements << s;
+    }
+    // The third number after the restore follows the last before it.
+    QCOMPARE(settlements.last(), Money::settlementNumber(QStringLiteral("20261218"), 8));
+    Sql::exec(Database::images(),
+              QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (1, ?, ?)"),
+              {QByteArray(10, 'k'), QStringLiteral("2026-01-03")});
+    QVERIFY(Sql::scalar(Database::images(), QStringLiteral("select max(ID) from SignatoryImg"))
+                .toLongLong() > lastImage);
+}
+
+// A desk that showed the database before a restore changes nothing after
+// it, whichever window it writes from, until its user logs in again; a
+// desk that logs in after the restore works on.
+void TestBackup::deskOpenAcrossRestore()
+{
+    if (!onSqlite())
+        QSKIP("the embedded database only; the server's is serverRestoreStopsTheDesksItOvertakes");
+    const qint64 shown = handOutConsignment(db());
+    const QString file = backupTo(QStringLiteral("across.qbk"));
+    const qint64 newer = handOutConsignment(db());
+    Generation::remember(db());
+    QSqlDatabase other = TestSupport::openSecond(QStringLiteral("other"));
+    Generation::remember(other);
+
+    QTemporaryDir work(m_dir->filePath(QStringLiteral("work-XXXXXX")));
+    Backup::Contents c;
+    QString error;
+    QVERIFY2(Backup::inspect(file, work.path(), &c, &error), qPrintable(error));
+    QStringList kept;
+    QVERIFY2(Backup::restoreSqlite(c, db(), Database::images(), &kept, &error), qPrintable(error));
+    const QStringList restored = rowsOf(db());
+
+    // The consignment the desk shows, and a new one: both refused, with the
+    // one text, and nothing written.
+    for (const QSqlDatabase &desk : {db(), other}) {
+        try {
+            Money::recordMoney({shown}, Money::PayType::Cash, QStringLiteral("王收银"), desk);
+            QFAIL("a desk of before the restore recorded money");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("数据库已从备份恢复，请重新登录。"));
+        }
+        try {
+            handOutConsignment(desk);
+            QFAIL("a desk of before the restore added a consignment");
+        } catch (const DbError &e) {
+            QCOMPARE(e.message(), QStringLiteral("数据库已从备份恢复，请重新登录。"));
+        }
+    }
+    QCOMPARE(rowsOf(db()), restored);
+    QVERIFY(Sql::scalar(db(), QStringLiteral("select GetMoneyMan from GoodsInfo where NumID = ?"),
+                        {shown})
+                .isNull());
+
+    // Logged in again, the desk works, and its new number is a new one.
+    Generation::remember(db());
+    QCOMPARE(Money::recordMoney({shown}, Money::PayType::Cash, QStringLiteral("王收银")).status,
+             Money::Result::Refused); // not handed out: the table's own refusal now
+    QVERIFY(handOutConsignment(db()) > newer);
+    TestSupport::closeSecond(QStringLiteral("other"));
+}
+
+void TestBackup::interruptedRestore_data()
+{
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("copiesLost");
+    QTest::addColumn<int>("resumed");
+    QTest::addColumn<bool>("backups");
+    using R = Backup::Resumed;
+    QTest::newRow("killed with the databases kept") << "kept" << false << int(R::Nothing) << false;
+    QTest::newRow("killed after the journal") << "journal" << false << int(R::Finished) << true;
+    QTest::newRow("killed between the two databases")
+        << "main" << false << int(R::Finished) << true;
+    QTest::newRow("killed before the journal went") << "images" << false << int(R::Finished)
+                                                    << true;
+    QTest::newRow("between the two, the unpacked backup gone")
+        << "main" << true << int(R::Undone) << false;
+    QTest::newRow("after the journal, the unpacked backup gone")
+        << "journal" << true << int(R::Undone) << false;
+}
+
+// A restore cut off at any of its moments: the next start finds both
+// databases as they were or finishes the restore to both of them, and says
+// which; a desk of before the restore is refused either way.
+void TestBackup::interruptedRestore()
+{
+    if (!onSqlite())
+        QSKIP("the embedded database only; the server's restore is one transaction");
+    QFETCH(QString, step);
+    QFETCH(bool, copiesLost);
+    QFETCH(int, resumed);
+    QFETCH(bool, backups);
+    fill(5);
+    const QString file = backupTo(QStringLiteral("cut.qbk"));
+    const QStringList mainAtBackup = rowsOf(db());
+    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID <= 2"));
+    Sql::exec(Database::images(),
+              QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (2, ?, ?)"),
+              {QByteArray(10, 'n'), QStringLiteral("2026-01-02")});
+    const QStringList mainBefore = rowsOf(db());
+    Generation::remember(db());
+
+    QTemporaryDir work(QFileInfo(db().databaseName()).absolutePath() +
+                       QStringLiteral("/.quavik-restore-XXXXXX"));
+    work.setAutoRemove(false); // a killed program removes nothing
+    Backup::Contents c;
+    QString error;
+    QVERIFY2(Backup::inspect(file, work.path(), &c, &error), qPrintable(error));
+    Backup::setStopHook([step](const QString &at) { return at == step; });
+    QStringList kept;
+    const bool ok = Backup::restoreSqlite(c, db(), Database::images(), &kept, &error);
+    Backup::setStopHook({});
+    QVERIFY(!ok);
+    if (copiesLost)
+        QDir(work.path()).removeRecursively();
+
+    QString message;
+    QCOMPARE(int(Backup::resumeInterrupted(db().databaseName(), &message)), resumed);
+    const int images = count(Database::images(), QStringLiteral("select count(*) from SignatoryImg"));
+    if (backups) {
+        QCOMPARE(rowsOf(db()), mainAtBackup);
+        QCOMPARE(images, 1);
+        QCOMPARE(message, QStringLiteral("上次从备份恢复数据库时中途中断，现已完成恢复：主数据库和"
+                                         "图片数据库都是备份中的数据。"));
+    } else {
+        QCOMPARE(rowsOf(db()), mainBefore);
+        QCOMPARE(images, 2);
+        if (resumed == int(Backup::Resumed::Undone))
+            QCOMPARE(message, QStringLiteral("上次从备份恢复数据库时中途中断，解开的备份已不完整，"
+                                             "恢复已撤销：主数据库和图片数据库都回到恢复前的状态。"));
+    }
+    QVERIFY(!QFileInfo::exists(journalOf(db())));
+    if (resumed != int(Backup::Resumed::Nothing))
+        QVERIFY2(!QFileInfo::exists(work.path()), "the unpacked backup stayed");
+    QDir(work.path()).removeRecursively();
+    QVERIFY(Backup::integrityProblems(db()).isEmpty());
+    QVERIFY(Backup::integrityProblems(Database::images()).isEmpty());
+    // Asked again, there is nothing left to do.
+    QCOMPARE(Backup::resumeInterrupted(db().databaseName(), &message), Backup::Resumed::Nothing);
+    // The desk that logged in before the restore began writes nothing.
+    try {
+        handOutConsignment(db());
+        QFAIL("a desk of before the restore added a consignment");
+    } catch (const DbError &e) {
+        QCOMPARE(e.message(), Generation::refusal());
+    }
+}
+
+// On a server the restore is one transaction that first locks every table
+// and last gives the database a new generation: a desk's change that comes
+// while it runs waits for it, and is then refused, not written into the
+// restored database.
+void TestBackup::serverRestoreStopsTheDesksItOvertakes()
+{
+    if (onSqlite())
+        QSKIP("a server's restore only; the embedded one is deskOpenAcrossRestore");
+    const qint64 shown = handOutConsignment(db());
+    const QString day = handOutSettlement(db());
+    const qint64 generation = Generation::current(db());
+
+    QSqlDatabase restorer = TestSupport::openSecond(QStringLiteral("restorer"));
+    QSqlDatabase watcher = TestSupport::openSecond(QStringLiteral("watcher"));
+    const ConnectionSettings settings = TestSupport::settingsOf(Database::kMain);
+    QSemaphore loggedIn, restoring;
+    QString deskError;
+    bool deskWrote = false;
+    QThread *desk = QThread::create([&] {
+        {
+            QString why;
+            if (!Database::open(settings, QStringLiteral("desk"), Database::Kind::Main, &why)) {
+                deskError = why;
+                loggedIn.release();
+                return;
+            }
+            QSqlDatabase d = QSqlDatabase::database(QStringLiteral("desk"));
+            Generation::remember(d);
+            loggedIn.release();
+            restoring.acquire();
+            try {
+                handOutConsignment(d);
+                deskWrote = true;
+            } catch (const DbError &e) {
+                deskError = e.message();
+            }
+            d.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("desk"));
+    });
+    desk->start();
+    loggedIn.acquire();
+    QVERIFY(restorer.transaction());
+    Sql::exec(restorer, Backup::serverRestoreBefore());
+    // The dump would put the backup's counters back here.
+    Sql::exec(restorer, QStringLiteral("delete from SettleNumber"));
+    restoring.release();
+    const QDeadlineTimer deadline(20000);
+    while (Sql::scalar(watcher, QStringLiteral("select count(*) from pg_stat_activity where "
+                                               "wait_event_type = 'Lock' and datname = "
+                                               "current_database()"))
+               .toInt() == 0 &&
+           !deadline.hasExpired())
+        QThread::yieldCurrentThread();
+    QVERIFY2(!deadline.hasExpired(), "the desk never waited for the restore");
+    Sql::exec(restorer, Backup::serverRestoreAfter());
+    QVERIFY(restorer.commit());
+    desk->wait();
+    delete desk;
+    TestSupport::closeSecond(QStringLiteral("watcher"));
+    TestSupport::closeSecond(QStringLiteral("restorer"));
+
+    QVERIFY(!deskWrote);
+    QCOMPARE(deskError, Generation::refusal());
+    QCOMPARE(Generation::current(db()), generation + 1);
+    QCOMPARE(count(db(), QStringLiteral("select count(*) from GoodsInfo")), 1);
+    // The numbers go on from where they were.
+    Generation::remember(db());
+    QVERIFY(handOutConsignment(db()) > shown);
+    QCOMPARE(handOutSettlement(db()), day.left(11) + QStringLiteral("002"));
 }
 
 QTEST_MAIN(TestBackup)
