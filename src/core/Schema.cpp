@@ -4,6 +4,7 @@
 #include "Dialect.h"
 #include "Lifecycle.h"
 #include "Rights.h"
+#include "ServerRoles.h"
 #include "Sql.h"
 
 #include <QMap>
@@ -611,10 +612,22 @@ QStringList mainV11(Backend)
             Lifecycle::sql(Lifecycle::State::Unconfirmed)};
 }
 
+// Server roles: on PostgreSQL each user may sign in as a role of their own.
+// The functions that tell who is asking and what they may do, the triggers
+// that keep the money columns, the log, the rights and the users' roles,
+// and the row policies of every branch table, left off until the
+// administration command moves the installation to per-user roles
+// (ServerRoles::enable). Nothing on SQLite, one desk's own file.
+QStringList mainServerRoles(Backend b)
+{
+    return ServerRoles::schemaStatements(b);
+}
+
 const QList<Step> &steps(Target t)
 {
     static const QList<Step> mainSteps = {mainV1, mainV2, mainV3, mainV4,  mainV5, mainV6,
-                                          mainV7, mainV8, mainV9, mainV10, mainV11};
+                                          mainV7, mainV8, mainV9, mainV10, mainV11,
+                                          mainServerRoles};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

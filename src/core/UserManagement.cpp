@@ -65,6 +65,11 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
                      QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
         users.setWriteGuard(kUserGuard, {actor.addr});
     }
+    // A desk's server role may not read the password column back.
+    users.setReturnedColumns({QStringLiteral("NumID"), QStringLiteral("LoginName"),
+                              QStringLiteral("Department"), QStringLiteral("Addr"),
+                              QStringLiteral("Job"), QStringLiteral("UserName"),
+                              QStringLiteral("UserLevel")});
     users.setWriteCheck([typedPassword](const QVariant &key) {
         const QSqlDatabase db = Database::main();
         // Two users of one login name would make the login ambiguous.
