@@ -524,6 +524,8 @@ Moved enable(const QSqlDatabase &db, const QString &sharedRole)
     Sql::exec(db, QStringLiteral("revoke create on schema public from public"));
     Sql::exec(db, QStringLiteral("grant usage on schema public to %1").arg(g));
     Sql::exec(db, QStringLiteral("grant usage on schema public to %1").arg(ident(db, door)));
+    // The desk's connection reads the schema version first, the door's too.
+    Sql::exec(db, QStringLiteral("grant select on SchemaVersion to %1").arg(ident(db, door)));
     Sql::exec(db, QStringLiteral("revoke all on all tables in schema public from public"));
     Sql::exec(db, QStringLiteral("revoke all on all functions in schema public from public"));
     Sql::exec(db, QStringLiteral("grant execute on all functions in schema public to %1").arg(g));

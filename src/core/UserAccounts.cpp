@@ -109,13 +109,13 @@ Procedures::ValidUserResult signInAsRole(const QString &loginName, const QString
 void signInAtLogin(const ConnectionSettings &main)
 {
     atLogin().main = main;
-    atLogin().main_ = true;
+    atLogin().main_ = main.signsInAsUser();
 }
 
 void imagesAtLogin(const ConnectionSettings &images)
 {
     atLogin().images = images;
-    atLogin().images_ = true;
+    atLogin().images_ = images.signsInAsUser();
 }
 
 Procedures::ValidUserResult validUser(const QString &loginName, const QString &pw)
