@@ -156,6 +156,10 @@ QString goodsGuard()
                "now_conf boolean := coalesce(new.ConfirmMan, '') <> ''; "
                "now_settled boolean := coalesce(new.SettleAccountsMan, '') <> ''; "
                "begin "
+               // Sessions of no user's role (the administration, its bulk
+               // writes) pass at the cost of a text comparison.
+               "if right(session_user::text, length(current_database()) + 1) <> "
+               "'@' || current_database() then return new; end if; "
                "if quavik_session_login() is null then return new; end if; "
                "if TG_OP = 'UPDATE' then "
                "was_paid := coalesce(old.GetMoneyMan, '') <> ''; "
@@ -195,6 +199,8 @@ QString powerGuard()
     return QStringLiteral(
         "create or replace function quavik_power_guard() returns trigger language plpgsql "
         "set search_path = pg_catalog, public, pg_temp as $$ begin "
+        "if right(session_user::text, length(current_database()) + 1) <> "
+        "'@' || current_database() then return new; end if; "
         "if quavik_session_login() is null then return new; end if; "
         "if (to_jsonb(new) - 'numid' - 'username') <> (to_jsonb(old) - 'numid' - 'username') "
         "and not quavik_has_right('PowerSetting') then "
