@@ -446,12 +446,18 @@ QStringList schemaStatements(Backend backend)
 {
     if (backend != Backend::Postgres)
         return {};
+    QStringList all;
+    all += split(functions());
+    all += split(goodsGuard());
+    all += split(powerGuard());
+    all += split(roleKeeping());
+    all += split(policies());
+    // The step runs once, on a database without any of it: nothing to drop
+    // first (and no notice about it on the administrator's screen).
     QStringList out;
-    out += split(functions());
-    out += split(goodsGuard());
-    out += split(powerGuard());
-    out += split(roleKeeping());
-    out += split(policies());
+    for (const QString &sql : all)
+        if (!sql.startsWith(QLatin1String("drop ")))
+            out << sql;
     return out;
 }
 
