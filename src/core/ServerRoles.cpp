@@ -452,13 +452,9 @@ QStringList schemaStatements(Backend backend)
     all += split(powerGuard());
     all += split(roleKeeping());
     all += split(policies());
-    // The step runs once, on a database without any of it: nothing to drop
-    // first (and no notice about it on the administrator's screen).
-    QStringList out;
-    for (const QString &sql : all)
-        if (!sql.startsWith(QLatin1String("drop ")))
-            out << sql;
-    return out;
+    // Made again over an older copy of itself, it drops what it makes; the
+    // notices of dropping nothing stay off the administrator's screen.
+    return QStringList{QStringLiteral("set local client_min_messages = warning")} + all;
 }
 
 bool active(const QSqlDatabase &db)
