@@ -87,34 +87,39 @@ QString functions()
     // session that is no desk user's (the administrator, a shared account).
     // session_user, not current_user: it stays the signed-in role inside the
     // functions below, and a desk role cannot change it.
+    // PL/pgSQL rather than SQL: its statements' plans are kept for the
+    // session, where a SQL function with its own settings is planned anew at
+    // every call (1 ms each, per row of a batch).
     s += QStringLiteral(
-             "create or replace function quavik_session_login() returns text language sql stable "
-             "set search_path = pg_catalog, pg_temp as $$ "
+             "create or replace function quavik_session_login() returns text language plpgsql "
+             "stable set search_path = pg_catalog, pg_temp as $$ begin return (" 
              "select left(r.rolname::text, length(r.rolname::text) - length(current_database()) - 1) "
              "from pg_roles r join pg_auth_members m on m.member = r.oid "
              "join pg_roles g on g.oid = m.roleid "
              "where r.rolname = session_user and g.rolname = %1 "
-             "and right(r.rolname::text, length(current_database()) + 1) = '@' || current_database() "
-             "$$;\n")
+             "and right(r.rolname::text, length(current_database()) + 1) = '@' || current_database()); "
+             "end $$;\n")
              .arg(groupExpr);
-    s += QStringLiteral("create or replace function quavik_my_id() returns integer language sql "
-                        "stable") +
+    s += QStringLiteral("create or replace function quavik_my_id() returns integer language "
+                        "plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select NumID from UserInfo where LoginName = quavik_session_login() "
-                        "order by NumID limit 1 $$;\n");
-    s += QStringLiteral("create or replace function quavik_my_branch() returns text language sql "
-                        "stable") +
+         QStringLiteral("as $$ begin return (select NumID from UserInfo where LoginName = "
+                        "quavik_session_login() order by NumID limit 1); end $$;\n");
+    s += QStringLiteral("create or replace function quavik_my_branch() returns text language "
+                        "plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select Addr from UserInfo where NumID = quavik_my_id() $$;\n");
-    s += QStringLiteral("create or replace function quavik_my_name() returns text language sql "
-                        "stable") +
+         QStringLiteral("as $$ begin return (select Addr from UserInfo where NumID = "
+                        "quavik_my_id()); end $$;\n");
+    s += QStringLiteral("create or replace function quavik_my_name() returns text language "
+                        "plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select UserName from UserInfo where NumID = quavik_my_id() $$;\n");
-    s += QStringLiteral("create or replace function quavik_is_super() returns boolean language sql "
-                        "stable") +
+         QStringLiteral("as $$ begin return (select UserName from UserInfo where NumID = "
+                        "quavik_my_id()); end $$;\n");
+    s += QStringLiteral("create or replace function quavik_is_super() returns boolean language "
+                        "plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select coalesce((select UserLevel = 'Super' from UserInfo "
-                        "where NumID = quavik_my_id()), false) $$;\n");
+         QStringLiteral("as $$ begin return coalesce((select UserLevel = 'Super' from UserInfo "
+                        "where NumID = quavik_my_id()), false); end $$;\n");
     // The one rights check of the server: the caller's own rights row, the
     // name only from the program's list (a key of the row, never SQL).
     s += QStringLiteral("create or replace function quavik_has_right(p_right text) returns boolean "
@@ -130,15 +135,17 @@ QString functions()
     // May the caller administer a user of this branch and level: Super every
     // user, anybody else with the right the users of his own branch below Super.
     s += QStringLiteral("create or replace function quavik_may_manage(p_addr text, p_level text) "
-                        "returns boolean language sql stable") +
+                        "returns boolean language plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select quavik_has_right('UserManage') and (quavik_is_super() or "
-                        "(p_addr = quavik_my_branch() and coalesce(p_level, '') <> 'Super')) $$;\n");
+         QStringLiteral("as $$ begin return quavik_has_right('UserManage') and (quavik_is_super() or "
+                        "(p_addr = quavik_my_branch() and coalesce(p_level, '') <> 'Super')); "
+                        "end $$;\n");
     s += QStringLiteral("create or replace function quavik_may_manage_user(p_user integer) "
-                        "returns boolean language sql stable") +
+                        "returns boolean language plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ select coalesce((select quavik_may_manage(Addr, UserLevel) "
-                        "from UserInfo where NumID = p_user), quavik_has_right('UserManage')) $$;\n");
+         QStringLiteral("as $$ begin return coalesce((select quavik_may_manage(Addr, UserLevel) "
+                        "from UserInfo where NumID = p_user), quavik_has_right('UserManage')); "
+                        "end $$;\n");
     return s;
 }
 
