@@ -16,7 +16,9 @@ fi
 DIR=$(mktemp -d)
 ADMINDB="${PGDATABASE:-postgres}"
 cleanup() {
-  psql -q -d "$ADMINDB" -c "drop database if exists quavik" -c "drop role if exists quavik" >/dev/null 2>&1 || true
+  psql -q -d "$ADMINDB" -c "drop database if exists quavik" \
+    -c 'drop role if exists "wang@quavik"' -c 'drop role if exists "quavik_first@quavik"' \
+    -c 'drop role if exists "quavik_desks@quavik"' -c "drop role if exists quavik" >/dev/null 2>&1 || true
   rm -rf "$DIR"
 }
 trap cleanup EXIT
@@ -35,6 +37,7 @@ grep -q 'check-login' "$SCRIPT.raw" || { echo "the README section lacks the logi
   sed -e "s#^sudo -u postgres psql#psql -d \"$ADMINDB\"#" \
       -e "s#--host db.example.com --port 5432#--host \"$PGHOST\" --port \"${PGPORT:-5432}\"#" \
       -e "s#--dir build/bin#--dir \"$DIR\"#g" \
+      -e "s#--dir build/desk#--dir \"$DIR/desk\"#g" \
       -e "s#^build/bin/quavik-admin#\"$BIN/quavik-admin\"#" \
       -e '/^build\/bin\/quavik$/d' "$SCRIPT.raw"
 } > "$SCRIPT"
@@ -48,6 +51,20 @@ for f in Quavik.ini LocalSvr.ini; do
   grep -q '^Backend=postgresql' "$DIR/$f" || { echo "$f does not point at the server"; exit 1; }
   if grep -q '^Password=db-secret$' "$DIR/$f"; then echo "$f holds the password unpadded"; exit 1; fi
 done
+# The desk's files: the server and database, no account, readable by every user.
+for f in Quavik.ini LocalSvr.ini; do
+  mode=$(stat -c %a "$DIR/desk/$f")
+  [ "$mode" = "644" ] || { echo "desk $f has mode $mode"; exit 1; }
+  grep -q '^DataBase=quavik$' "$DIR/desk/$f" || { echo "desk $f lacks the database"; exit 1; }
+  if grep -qi '^User_Name\|^Password\|db-secret' "$DIR/desk/$f"; then echo "desk $f holds an account"; exit 1; fi
+done
+# The user's own role signs in with the user's password; the hash is nobody's to read.
+NEW_PW='first-user-secret' # the password the README gives wang
+PGPASSWORD="$NEW_PW" psql -qtA -h "$PGHOST" -U "wang@quavik" -d quavik -c "select quavik_has_right('UserManage')" | grep -qx t \
+  || { echo "wang cannot sign in as wang@quavik"; exit 1; }
+if PGPASSWORD="$NEW_PW" psql -qtA -h "$PGHOST" -U "wang@quavik" -d quavik -c "select Pw from UserInfo" 2>/dev/null; then
+  echo "a user's role reads password hashes"; exit 1
+fi
 # Both schemas are on the server, in the database init created.
 [ "$(psql -qtA -d quavik -c "select count(*) from SchemaVersion")" = "2" ] || { echo "schemas missing"; exit 1; }
 # A wrong password is refused by the same check.

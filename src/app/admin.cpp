@@ -3,6 +3,7 @@
 
 #include "Backup.h"
 #include "Config.h"
+#include "IniFile.h"
 #include "Database.h"
 #include "DbError.h"
 #include "DemoData.h"
@@ -10,6 +11,7 @@
 #include "Password.h"
 #include "Rights.h"
 #include "Schema.h"
+#include "ServerRoles.h"
 #include "Sql.h"
 #include "UserAccounts.h"
 #include "UserManagement.h"
@@ -122,12 +124,15 @@ void createServerDatabase(const ConnectionSettings &s, const QString &openError)
         die(problem);
 }
 
+void explainUnusable(const ConnectionSettings &s, const QString &ini, const QString &folder);
+
 void openOrDie(const QString &folder, Database::Kind kind,
                Database::Mode mode = Database::Mode::Prepare)
 {
     const bool main = kind == Database::Kind::Main;
     const ConnectionSettings s = main ? readMainConnection(folder) : readImageConnection(folder);
     const QString ini = main ? QStringLiteral("Quavik.ini") : QStringLiteral("LocalSvr.ini");
+    explainUnusable(s, ini, folder);
     if (!s.complete())
         die(QStringLiteral("%2 中的 %1 缺少 HostName、DataBase 或 User_Name。").arg(ini, folder));
     QString error;
@@ -327,6 +332,8 @@ int addUser(const QSqlDatabase &db, const QString &login, const QString &name, c
         const int id = q.value(0).toInt();
         q.finish();
         writeRights(db, id, name, level, rights);
+        if (ServerRoles::active(db))
+            ServerRoles::setPassword(db, id, password);
         t.commit();
         return id;
     } catch (const DbError &) {
@@ -410,6 +417,154 @@ int demo(const QString &folder, const QString &password)
     out() << "示范网点 " << addr << "：" << n << " 票运单（深圳 " << m
           << " 票），用户 admin、clerk、cashier、driver、szclerk。" << Qt::endl;
     return 0;
+}
+
+// --- per-user server roles ------------------------------------------------------------------
+
+void explainUnusable(const ConnectionSettings &s, const QString &ini, const QString &folder)
+{
+    if (!s.unreadableFile.isEmpty())
+        die(s.unreadableMessage());
+    if (s.signsInAsUser())
+        die(QStringLiteral("%1 中的 %2 是桌面的配置（每个用户以自己的服务器角色登录，不含账户）；"
+                           "quavik-admin 需要服务器管理员账户的配置（--dir 指向它）。")
+                .arg(folder, ini));
+}
+
+void addUserRoleOptions(QCommandLineParser &p)
+{
+    p.addOption({QStringLiteral("desk"),
+                 QStringLiteral("configure: 写桌面的配置：只有服务器地址和数据库，不含账户和密码，"
+                                "所有用户可读；每个用户登录时以自己的服务器角色连接。")});
+    p.addOption({QStringLiteral("shared-user"),
+                 QStringLiteral("use-user-roles: 各桌面原来共用的服务器账户，收回它的权限并禁止登录。"),
+                 QStringLiteral("role")});
+    p.addOption({QStringLiteral("desk-dir"),
+                 QStringLiteral("use-user-roles: 改写这个文件夹中桌面的 Quavik.ini 和 LocalSvr.ini，"
+                                "去掉账户和密码（可以重复）。"),
+                 QStringLiteral("folder")});
+}
+
+/** A desk's ini file: readable by every desk user, it holds no secret. */
+void writeDeskFile(const QString &path, const QByteArray &content)
+{
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        die(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
+    f.write(content);
+    if (!f.commit())
+        die(QStringLiteral("无法写入 %1：%2").arg(path, f.errorString()));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+/** configure --desk: the server's address and database, no account. */
+int configureDesk(const QCommandLineParser &p, const QString &folder)
+{
+    if (backendFromText(p.value(QStringLiteral("backend"))) != Backend::Postgres)
+        die(QStringLiteral("--desk 只用于 PostgreSQL 服务器（--backend postgresql）"));
+    if (p.isSet(QStringLiteral("user")) || p.isSet(QStringLiteral("password-env")) ||
+        p.isSet(QStringLiteral("password-stdin")))
+        die(QStringLiteral("桌面的配置不含账户和密码：去掉 --user 和密码选项"));
+    const QString host = p.value(QStringLiteral("host")).trimmed();
+    const QString database = p.value(QStringLiteral("database")).trimmed();
+    QString images = p.value(QStringLiteral("image-database")).trimmed();
+    if (images.isEmpty())
+        images = database;
+    const QString port = p.value(QStringLiteral("port")).simplified().remove(QLatin1Char(' '));
+    ConnectionSettings check;
+    check.ports = port;
+    if (host.isEmpty() || database.isEmpty())
+        die(QStringLiteral("桌面的配置需要 --host 和 --database"));
+    if (!check.portListValid() || host.contains(QLatin1Char(' ')) ||
+        host.contains(QLatin1Char('\'')))
+        die(QStringLiteral("--host 或 --port 无效"));
+    for (const QString &v : {host, database, images})
+        if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
+            die(QStringLiteral("设置中不能有换行"));
+    if (!QDir().mkpath(folder))
+        die(QStringLiteral("无法建立文件夹 %1").arg(folder));
+    const QDir dir(folder);
+    auto text = [&](const QString &comment, const QString &db) {
+        QString t = comment + QStringLiteral("[LocalSvr]\nBackend=postgresql\nHostName=%1\n").arg(host);
+        if (!port.isEmpty())
+            t += QStringLiteral("Port=%1\n").arg(port);
+        t += QStringLiteral("DataBase=%1\n").arg(db);
+        return t.toUtf8();
+    };
+    writeDeskFile(dir.filePath(QStringLiteral("Quavik.ini")),
+                  text(QStringLiteral("; 主数据库（桌面）：每个用户以自己的服务器角色登录，不含密码。\n"),
+                       database));
+    writeDeskFile(dir.filePath(QStringLiteral("LocalSvr.ini")),
+                  text(QStringLiteral("; 图像数据库（桌面）：每个用户以自己的服务器角色登录，不含密码。\n"),
+                       images));
+    out() << "已写入桌面配置 " << dir.filePath(QStringLiteral("Quavik.ini")) << " 和 "
+          << dir.filePath(QStringLiteral("LocalSvr.ini")) << "（不含账户和密码，所有用户可读）。"
+          << Qt::endl;
+    return 0;
+}
+
+/** use-user-roles: moves the installation to one server role per user. */
+int useUserRoles(const QCommandLineParser &p, const QString &folder)
+{
+    openOrDie(folder, Database::Kind::Main);
+    const ServerRoles::Moved moved =
+        ServerRoles::enable(Database::main(), p.value(QStringLiteral("shared-user")));
+    out() << "每个用户以自己的服务器角色登录：新建角色 " << moved.users << " 个，其中 "
+          << moved.pending << " 个用户在第一次登录时用原来的密码领取自己的角色"
+          << "（或由管理员用 set-password 设置密码）；行级策略已启用。" << Qt::endl;
+    if (moved.sharedRevoked)
+        out() << "共用账户 " << p.value(QStringLiteral("shared-user"))
+              << " 的权限已收回，不能再登录。" << Qt::endl;
+    else if (p.isSet(QStringLiteral("shared-user")))
+        out() << "共用账户 " << p.value(QStringLiteral("shared-user"))
+              << " 是管理员自己的账户：请立即修改它的密码（各桌面都知道旧密码）。" << Qt::endl;
+    for (const QString &desk : p.values(QStringLiteral("desk-dir"))) {
+        for (const QString &name : {QStringLiteral("Quavik.ini"), QStringLiteral("LocalSvr.ini")}) {
+            const QString path = IniFile::findFile(desk, name);
+            if (path.isEmpty())
+                continue;
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                die(QStringLiteral("无法读取 %1：%2").arg(path, f.errorString()));
+            const QByteArray original = f.readAll();
+            f.close();
+            writeDeskFile(path, ServerRoles::deskIni(original));
+            out() << "已改写 " << path << "（去掉账户和密码）。" << Qt::endl;
+        }
+    }
+    return 0;
+}
+
+/** init on a server already moved: the tables a new version made get their grants. */
+void regrantUserRoles()
+{
+    if (ServerRoles::active(Database::main()))
+        ServerRoles::enable(Database::main(), QString());
+}
+
+/** check-login where users sign in as roles: the server checks, as at a desk. */
+bool checkLoginAsRole(const QCommandLineParser &p, const QString &folder)
+{
+    openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
+    if (!ServerRoles::active(Database::main()))
+        return false;
+    ConnectionSettings s = readMainConnection(folder);
+    s.userName.clear();
+    const QString login = p.value(QStringLiteral("login"));
+    const QString name = QStringLiteral("quavik_admin_check");
+    const ServerRoles::SignIn in = ServerRoles::signIn(s, name, false, login, readPassword(p));
+    if (in == ServerRoles::SignIn::Refused)
+        die(QStringLiteral("login %1 refused: unknown name or wrong password").arg(login));
+    {
+        QSqlDatabase db = QSqlDatabase::database(name, false);
+        const QVariant id = Sql::scalar(db, QStringLiteral("select quavik_my_id()"));
+        out() << "Login " << login << " accepted by the server: user " << id.toInt() << "."
+              << Qt::endl;
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return true;
 }
 
 // --- backup, restore, check ------------------------------------------------------------------
@@ -742,12 +897,14 @@ int main(int argc, char **argv)
         "                 PostgreSQL：pg_dump 的 custom 格式）\n"
         "  restore        用备份 --file 恢复数据库（须加 --yes；被替换的数据库另存为带日期的\n"
         "                 副本）\n"
-        "  check          检查数据库是否损坏、完成或撤销中途中断的恢复，并说明该怎么做"));
+        "  check          检查数据库是否损坏、完成或撤销中途中断的恢复，并说明该怎么做\n"
+        "  use-user-roles 每个用户以自己的服务器角色登录（PostgreSQL）：为现有用户建立角色、"
+        "启用行级策略、收回共用账户的权限，并可改写桌面的配置文件"));
     p.addHelpOption();
     p.addPositionalArgument(
         QStringLiteral("command"),
         QStringLiteral("configure | init | add-user | set-password | check-login | demo | backup | "
-                       "restore | check"));
+                       "restore | check | use-user-roles"));
     p.addOption({QStringLiteral("dir"),
                  QStringLiteral("存放 ini 文件的文件夹（默认：程序所在的文件夹）。"),
                  QStringLiteral("folder")});
@@ -797,6 +954,7 @@ int main(int argc, char **argv)
                                 "quavik-备份-<日期>.qbk）。"),
                  QStringLiteral("file")});
     p.addOption({QStringLiteral("yes"), QStringLiteral("restore：确实替换数据库。")});
+    addUserRoleOptions(p);
     p.process(app);
 
     const QStringList args = p.positionalArguments();
@@ -806,8 +964,14 @@ int main(int argc, char **argv)
         p.isSet(QStringLiteral("dir")) ? p.value(QStringLiteral("dir")) : programFolder();
     const QString cmd = args.first();
     try {
+        if (cmd == QLatin1String("configure") && p.isSet(QStringLiteral("desk")))
+            return configureDesk(p, folder);
         if (cmd == QLatin1String("configure"))
             return configure(p, folder);
+        if (cmd == QLatin1String("use-user-roles"))
+            return useUserRoles(p, folder);
+        if (cmd == QLatin1String("check-login") && checkLoginAsRole(p, folder))
+            return 0;
         if (cmd == QLatin1String("check-login")) {
             openOrDie(folder, Database::Kind::Main, Database::Mode::Existing);
             const QString login = p.value(QStringLiteral("login"));
@@ -822,6 +986,7 @@ int main(int argc, char **argv)
             openOrDie(folder, Database::Kind::Main);
             if (readImageConnection(folder).complete())
                 openOrDie(folder, Database::Kind::Images);
+            regrantUserRoles();
             out() << "数据库结构版本 " << Schema::version(Database::main()) << " 已就绪。"
                   << Qt::endl;
             return 0;

@@ -41,6 +41,22 @@ bool ConnectionSettings::complete() const
     return !hostName.isEmpty() && !dataBase.isEmpty() && !userName.isEmpty();
 }
 
+bool ConnectionSettings::signsInAsUser() const
+{
+    return backend == Backend::Postgres && !hostName.trimmed().isEmpty() &&
+           !dataBase.trimmed().isEmpty() && userName.trimmed().isEmpty();
+}
+
+QString ConnectionSettings::unreadableMessage() const
+{
+    if (unreadableFile.isEmpty())
+        return {};
+    return QStringLiteral("无法读取配置文件 %1：运行本程序的用户没有读取它的权限。"
+                          "请让系统管理员开放该文件的读取权限（桌面的配置文件不含密码，"
+                          "可以让所有用户读取）。")
+        .arg(unreadableFile);
+}
+
 QString ConnectionSettings::portList() const
 {
     if (!ports.trimmed().isEmpty())
@@ -80,6 +96,8 @@ static ConnectionSettings readConnection(const QString &folder, const QString &f
     const IniFile ini = IniFile::load(folder, file);
     ConnectionSettings s;
     s.folder = folder;
+    if (ini.unreadable())
+        s.unreadableFile = ini.path();
     auto value = [&](const char *key) {
         const QString v = ini.readString(QStringLiteral("LocalSvr"), QLatin1String(key));
         return trim ? v.trimmed() : v;

@@ -48,11 +48,20 @@ struct ConnectionSettings {
      * desk. A desk never waits for a person inside a transaction.
      */
     int idleInTransactionTimeoutMs = 30000;
+    /** The file's path when it is there but cannot be read (permissions); empty otherwise. */
+    QString unreadableFile;
     /** The folder the file was read from; relative SQLite paths resolve against it. */
     QString folder;
 
     /** Returns true when host, database and user are all non-empty, the condition to connect. */
     bool complete() const;
+    /**
+     * Returns true for a server named without a user: each user signs in as
+     * their own server role with their own password at the login.
+     */
+    bool signsInAsUser() const;
+    /** Returns the message for a file that is there but cannot be read, empty when none. */
+    QString unreadableMessage() const;
     /** Returns the port or the list of ports as the server programs take it; empty: the default. */
     QString portList() const;
     /** Returns true when the port list is empty or numbers separated by commas. */

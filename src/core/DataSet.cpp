@@ -738,6 +738,16 @@ struct DataSet::Private {
     QString guard; // see setWriteGuard()
     QVariantList guardParams;
     std::function<void(const QVariant &)> writeCheck;
+    QStringList returnedColumns;
+    QString returning() const
+    {
+        if (returnedColumns.isEmpty())
+            return QStringLiteral(" returning *");
+        for (const QString &c : returnedColumns)
+            if (!isPlainIdentifier(c))
+                throw DbError(QStringLiteral("字段名 %1 不能读回。").arg(c));
+        return QStringLiteral(" returning ") + returnedColumns.join(QLatin1Char(','));
+    }
     QList<DataField> declaredCalc;
     CalcFieldsHandler calc;
     QString sql;
@@ -1237,9 +1247,10 @@ void DataSet::Private::writeEdit()
     Transaction t(db);
     Row updated = buffer;
     run(query,
-        QStringLiteral("update %1 set %2 where %3 = ?%4 returning *")
-            .arg(baseTable, sets.join(QLatin1Char(',')), keyField,
-                 guard.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(guard)),
+        QStringLiteral("update %1 set %2 where %3 = ?%4")
+                .arg(baseTable, sets.join(QLatin1Char(',')), keyField,
+                 guard.isEmpty() ? QString() : QStringLiteral(" and (%1)").arg(guard)) +
+            returning(),
         params);
     // No row back: another client deleted it (or changed its key) since it
     // was read, or it is not a row this dataset may write.
@@ -1275,9 +1286,10 @@ void DataSet::Private::writeInsert()
     }
     const QString sql =
         cols.isEmpty()
-            ? QStringLiteral("insert into %1 default values returning *").arg(baseTable)
-            : QStringLiteral("insert into %1 (%2) values (%3) returning *")
-                  .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+            ? QStringLiteral("insert into %1 default values").arg(baseTable) + returning()
+            : QStringLiteral("insert into %1 (%2) values (%3)")
+                      .arg(baseTable, cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))) +
+                  returning();
     QSqlDatabase db = connection(connectionName);
     QSqlQuery query(db);
     Transaction t(db);
@@ -2039,6 +2051,11 @@ void DataSet::setWriteGuard(const QString &condition, const QVariantList &params
 {
     d->guard = condition;
     d->guardParams = condition.isEmpty() ? QVariantList() : params;
+}
+
+void DataSet::setReturnedColumns(const QStringList &columns)
+{
+    d->returnedColumns = columns;
 }
 
 void DataSet::setWriteCheck(std::function<void(const QVariant &key)> check)

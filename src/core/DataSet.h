@@ -215,6 +215,12 @@ public:
      * undoes the write and leaves the row pending. Null removes it.
      */
     void setWriteCheck(std::function<void(const QVariant &key)> check);
+    /**
+     * The columns a post reads back from the row it wrote, when not all of
+     * them may be read (a column the connection's role is not granted);
+     * empty: every column.
+     */
+    void setReturnedColumns(const QStringList &columns);
     /** Writes pending changes (only changed columns) and returns to Browse. */
     void post();
     /** Drops pending changes and returns to Browse. */

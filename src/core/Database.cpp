@@ -5,6 +5,7 @@
 #include "Schema.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QMutex>
@@ -314,6 +315,15 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
                 if (!QDir().mkpath(fi.absolutePath()))
                     return fail(QStringLiteral("无法创建数据库目录：%1").arg(fi.absolutePath()));
                 checkIntegrity = fi.exists() && fi.size() > 0;
+                // One desk's file, its owner's alone: made empty and private
+                // before SQLite writes a page (its journal files take the
+                // file's mode).
+                if (!fi.exists()) {
+                    QFile file(path);
+                    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+                        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+                        return fail(QStringLiteral("无法创建数据库文件：%1").arg(path));
+                }
             }
         }
         db.setDatabaseName(path);

@@ -3,6 +3,7 @@
 #include "Config.h"
 #include "Database.h"
 #include "Procedures.h"
+#include "UserAccounts.h"
 
 TDmLocal *DmLocal = nullptr;
 
@@ -26,6 +27,13 @@ QString TDmLocal::DataModuleCreate(const QString &folder)
     // The embedded and PostgreSQL backends connect directly: no ODBC data source
     // has to be registered first.
     const ConnectionSettings settings = readImageConnection(folder);
+    if (!settings.unreadableFile.isEmpty())
+        return settings.unreadableMessage();
+    // Each user signs in to the server as themselves: connected at the login.
+    if (settings.signsInAsUser()) {
+        UserAccounts::imagesAtLogin(settings);
+        return {};
+    }
     if (!settings.complete())
         return {};
     QString error;

@@ -6,6 +6,7 @@
 #include "LoginInfo.h"
 #include "Public.h"
 #include "Sql.h"
+#include "UserAccounts.h"
 
 #include <QCoreApplication>
 
@@ -130,14 +131,19 @@ QString TDmQuavik::DataModuleCreate(const QString &folder)
     const ConnectionSettings settings = readMainConnection(folder);
     if (!LoginInfo)
         LoginInfo = new TLoginInfo;
-    if (settings.complete()) {
+    LoginInfo->CompanyName = readClientSettings(folder).companyName;
+    LoginInfo->ExeVersion = FileVersionText(QCoreApplication::applicationFilePath());
+    if (!settings.unreadableFile.isEmpty())
+        return settings.unreadableMessage();
+    // Each user signs in to the server as themselves: connected at the login.
+    if (settings.signsInAsUser())
+        UserAccounts::signInAtLogin(settings);
+    else if (settings.complete()) {
         QString error;
         if (!Database::open(settings, Database::kMain, Database::Kind::Main, &error))
             return error.isEmpty() ? QStringLiteral("数据库连接失败。") : error;
         SmpDsDeleteInfo->setSql(deleteInfoSql(Dialect::of(Database::main())));
     }
-    LoginInfo->CompanyName = readClientSettings(folder).companyName;
-    LoginInfo->ExeVersion = FileVersionText(QCoreApplication::applicationFilePath());
     return {};
 }
 

@@ -25,8 +25,12 @@ IniFile IniFile::load(const QString &folder, const QString &fileName)
     if (path.isEmpty())
         return {};
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) {
+        IniFile none;
+        none.m_unreadable = true;
+        none.m_path = path;
+        return none;
+    }
     IniFile ini = fromBytes(f.readAll());
     ini.m_exists = true;
     ini.m_path = path;

@@ -24,6 +24,11 @@ public:
 
     /** Returns true when a file was found and read. */
     bool exists() const { return m_exists; }
+    /**
+     * Returns true when the file is there but could not be read (no read
+     * permission): not the same as a missing file, whose keys are defaults.
+     */
+    bool unreadable() const { return m_unreadable; }
     /** Returns the path of the file that was read, empty when none. */
     QString path() const { return m_path; }
 
@@ -43,6 +48,7 @@ public:
 
 private:
     bool m_exists = false;
+    bool m_unreadable = false;
     QString m_path;
     QHash<QString, QHash<QString, QString>> m_sections; // lower-case names
 };

@@ -29,6 +29,15 @@ bool verify(const QString &stored, const QString &typed);
  */
 bool verifyUnknownUser(const QString &typed);
 
+/**
+ * Returns the argon2id hash string \a typed gives under \a settings, a
+ * stored hash string without its hash part ("$argon2id$v=19$m=..,t=..,p=1$salt"):
+ * equal to the stored string exactly when \a typed is its password. Lets a
+ * server that cannot compute argon2id compare a proof of the old password
+ * without handing the stored hash out. Empty for settings it cannot use.
+ */
+QString hashWithSettings(const QString &settings, const QString &typed);
+
 /** Returns true when \a stored looks like a hash string this module writes or reads. */
 bool isHash(const QString &stored);
 

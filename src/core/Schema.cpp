@@ -5,6 +5,7 @@
 #include "Generation.h"
 #include "Lifecycle.h"
 #include "Rights.h"
+#include "ServerRoles.h"
 #include "Sql.h"
 
 #include <QCryptographicHash>
@@ -856,11 +857,22 @@ QStringList mainV13(Backend)
     return Generation::createStatements();
 }
 
+// Server roles: on PostgreSQL each user may sign in as a role of their own.
+// The functions that tell who is asking and what they may do, the triggers
+// that keep the money columns, the log, the rights and the users' roles,
+// and the row policies of every branch table, left off until the
+// administration command moves the installation to per-user roles
+// (ServerRoles::enable). Nothing on SQLite, one desk's own file.
+QStringList mainServerRoles(Backend b)
+{
+    return ServerRoles::schemaStatements(b);
+}
+
 const QList<Step> &steps(Target t)
 {
-    static const QList<Step> mainSteps = {mainV1, mainV2,  mainV3,  mainV4,  mainV5,
-                                          mainV6, mainV7,  mainV8,  mainV9,  mainV10,
-                                          mainV11, mainV12, mainV13};
+    static const QList<Step> mainSteps = {mainV1,  mainV2,  mainV3,  mainV4,  mainV5,
+                                          mainV6,  mainV7,  mainV8,  mainV9,  mainV10,
+                                          mainV11, mainV12, mainV13, mainServerRoles};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

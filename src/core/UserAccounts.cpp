@@ -4,6 +4,7 @@
 #include "DbError.h"
 #include "Password.h"
 #include "Rights.h"
+#include "ServerRoles.h"
 #include "Sql.h"
 
 #include <QSqlQuery>
@@ -56,10 +57,71 @@ QStringList firstColumn(const QString &sql)
     return items;
 }
 
+struct AtLogin {
+    ConnectionSettings main;
+    ConnectionSettings images;
+    bool main_ = false;
+    bool images_ = false;
+};
+
+AtLogin &atLogin()
+{
+    static AtLogin a;
+    return a;
+}
+
+// The server checks name and password by letting the role in, or not.
+Procedures::ValidUserResult signInAsRole(const QString &loginName, const QString &pw)
+{
+    Procedures::ValidUserResult r;
+    const ServerRoles::SignIn in =
+        ServerRoles::signIn(atLogin().main, Database::kMain, false, loginName, pw);
+    if (in == ServerRoles::SignIn::Refused)
+        return r;
+    QSqlQuery q = Sql::exec(Database::main(),
+                            QStringLiteral("select NumID, UserName, Department, Addr, UserLevel "
+                                           "from UserInfo where LoginName = ? order by NumID"),
+                            {loginName});
+    if (!q.next()) {
+        // A role without its user (removed meanwhile) is nobody.
+        Database::main().close();
+        return r;
+    }
+    r.validValue = 1;
+    r.userId = q.value(0).toInt();
+    r.userName = q.value(1).toString();
+    r.department = q.value(2).toString();
+    r.addr = q.value(3).toString();
+    r.userLevel = q.value(4).toString();
+    q.finish();
+    if (atLogin().images_) {
+        // Without images the desk works on; the image functions say so.
+        try {
+            ServerRoles::signIn(atLogin().images, Database::kImages, true, loginName, pw);
+        } catch (const DbError &) {
+        }
+    }
+    return r;
+}
+
 } // namespace
+
+void signInAtLogin(const ConnectionSettings &main)
+{
+    atLogin().main = main;
+    atLogin().main_ = main.signsInAsUser();
+}
+
+void imagesAtLogin(const ConnectionSettings &images)
+{
+    atLogin().images = images;
+    atLogin().images_ = images.signsInAsUser();
+}
 
 Procedures::ValidUserResult validUser(const QString &loginName, const QString &pw)
 {
+    if (atLogin().main_ && !Database::main().isOpen())
+        return signInAsRole(loginName, pw);
     // What was typed is text, even when nothing was typed: an empty edit
     // must not turn into SQL null, which equals nothing.
     const auto typed = [](const QString &s) { return s.isNull() ? QStringLiteral("") : s; };
@@ -107,6 +169,21 @@ void changePassword(int userId, const QString &newPassword)
     if (newPassword.isEmpty())
         throw DbError(QStringLiteral("新密码不能为空，密码没有修改。"));
     QSqlDatabase db = openMain();
+    if (ServerRoles::active(db)) {
+        ServerRoles::setPassword(db, userId, newPassword);
+        // This desk's own connections reconnect with the new password.
+        const QString me = db.userName();
+        for (const QString &name : {Database::kMain, Database::kImages}) {
+            QSqlDatabase c = QSqlDatabase::database(name, false);
+            if (c.isValid() && !me.isEmpty() && c.userName() == me &&
+                Sql::scalar(db, QStringLiteral("select NumID from UserInfo where NumID = ? and "
+                                               "LoginName || '@' || current_database() = ?"),
+                            {userId, me})
+                    .isValid())
+                c.setPassword(newPassword);
+        }
+        return;
+    }
     QString stored;
     try {
         stored = Password::hash(newPassword);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Config.h"
 #include "Procedures.h"
 
 #include <QHash>
@@ -19,8 +20,19 @@ namespace UserAccounts
  * Checks \a loginName and \a pw through Procedures::ValidUser on the main
  * connection. Throws DbError when the main connection is not open or the
  * database fails.
+ *
+ * On a server where users sign in as their own roles (signInAtLogin() was
+ * given its settings) the server checks them instead: the main connection
+ * (and the image connection of imagesAtLogin()) is opened as the user's
+ * role with \a pw, and the user's row is read through it. A name or
+ * password the server refuses gives validValue 0.
  */
 Procedures::ValidUserResult validUser(const QString &loginName, const QString &pw);
+
+/** The main connection is made at the login, as the user (ini file without a user). */
+void signInAtLogin(const ConnectionSettings &main);
+/** The image connection is made at the login, as the user. */
+void imagesAtLogin(const ConnectionSettings &images);
 
 /**
  * Returns the rights of user \a userId: every name of Rights::names() with
@@ -50,7 +62,10 @@ QString arrivedInfoSql(const QString &addr);
 
 /**
  * Stores \a newPassword as the password of user \a userId: one update of
- * UserInfo.Pw with its argon2id hash, in a transaction. Throws DbError for
+ * UserInfo.Pw with its argon2id hash, in a transaction. Where users sign in
+ * as server roles, the role's password instead, handed over as a SCRAM
+ * verifier (and the connections of this desk use it from now on when the
+ * user is the one signed in). Throws DbError for
  * an empty \a newPassword, when the hash cannot be made, when there is no such user, or when the
  * database fails; the stored password is then unchanged.
  */

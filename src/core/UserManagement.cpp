@@ -4,6 +4,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "LoginInfo.h"
+#include "ServerRoles.h"
 #include "Sql.h"
 #include "UserAccounts.h"
 
@@ -65,6 +66,11 @@ void openUsers(DataSet &users, const Actor &actor, std::function<QString()> type
                      QStringLiteral(" where Addr = %1 order by NumID").arg(quoted(actor.addr)));
         users.setWriteGuard(kUserGuard, {actor.addr});
     }
+    // A desk's server role may not read the password column back.
+    users.setReturnedColumns({QStringLiteral("NumID"), QStringLiteral("LoginName"),
+                              QStringLiteral("Department"), QStringLiteral("Addr"),
+                              QStringLiteral("Job"), QStringLiteral("UserName"),
+                              QStringLiteral("UserLevel")});
     users.setWriteCheck([typedPassword](const QVariant &key) {
         const QSqlDatabase db = Database::main();
         // Two users of one login name would make the login ambiguous.
@@ -111,6 +117,12 @@ QString rowProblem(const DataSet &users, const Actor &actor, const QString &type
         return QStringLiteral("您不能设置这个用户级别！");
     if (!actor.super && users.text(QStringLiteral("Addr")) != actor.addr)
         return QStringLiteral("您只能设置本部门的用户！");
+    // A user's server role is named after the login: the server keeps 63 bytes of it.
+    const QSqlDatabase db = Database::main();
+    if (ServerRoles::active(db) &&
+        !ServerRoles::fits(users.text(QStringLiteral("LoginName")), db.databaseName()))
+        return QStringLiteral("登陆名称太长：服务器上的用户名（登陆名称@数据库）最多%1个字节！")
+            .arg(ServerRoles::kMaxRoleBytes);
     // Told before the write; the unique index on login names still decides
     // between two desks saving the same name at once.
     const QVariant key = users.value(QStringLiteral("NumID"));
