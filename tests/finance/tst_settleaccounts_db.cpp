@@ -304,7 +304,7 @@ void TestSettleAccounts::settleTicked()
     const QStringList settled = ticks == 2   ? QStringList{"A", "C"}
                                 : ticks == 3 ? QStringList{"A", "B", "C"}
                                              : QStringList{};
-    const QString total = ticks == 2 ? "149.5" : "149.7";
+    const QString total = ticks == 2 ? "150" : "150.2";
     QCOMPARE(w->chosenIds().size(), settled.size());
     if (ticks > 0)
         QCOMPARE(w->LaChosen->text(),
