@@ -1639,8 +1639,9 @@ void TestMain::closeAsks()
 void TestMain::logoutEndsTheSession_data()
 {
     QTest::addColumn<QString>("item"); // a command opening a window of its own
-    for (const char *item : {"Misetother", "MiDataChange", "Misayedit", "MiConsigneeInfo",
-                             "MiSignatoryInfo", "MiClientTrack", "Migoodslist", "MiDeleteSelect"})
+    // (The consignee, signatory and agent analyses open theirs on a result only.)
+    for (const char *item :
+         {"Misetother", "MiDataChange", "Misayedit", "Migoodslist", "MiDeleteSelect"})
         QTest::newRow(item) << QString::fromLatin1(item);
 }
 
