@@ -598,6 +598,11 @@ bool inspect(const QString &file, const QString &workDir, Contents *out, QString
         const int version = schemaVersionOf(db.db(), isMain ? "main" : "images");
         if (version <= 0)
             return fail(notOurs(file));
+        // A version row alone does not make a database ours: without the
+        // system's tables the desks could not start on it after the restore.
+        for (const Counted &t : isMain ? kMainCounted : kImageCounted)
+            if (!hasTable(db.db(), t.table))
+                return fail(notOurs(file));
         if (version > Schema::currentVersion(target))
             return fail(
                 QStringLiteral("备份文件 %1 来自较新版本的程序（数据库结构版本 %2，本程序支持 "

@@ -212,10 +212,17 @@ double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
     return exactGain(serviceCharge, foreordainFreight, transferCost, pickUpCost).toDouble();
 }
 
+Decimal collected(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                  const QVariant &transferCost)
+{
+    return Decimal::fromVariant(serviceCharge) + Decimal::fromVariant(arriveFreight) -
+           Decimal::fromVariant(transferCost);
+}
+
 double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
                            const QVariant &transferCost)
 {
-    return num(serviceCharge) + num(arriveFreight) - num(transferCost);
+    return collected(serviceCharge, arriveFreight, transferCost).toDouble();
 }
 
 double reportGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,

@@ -73,8 +73,15 @@ double gain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
 Decimal exactGain(const QVariant &serviceCharge, const QVariant &foreordainFreight,
                   const QVariant &transferCost, const QVariant &pickUpCost);
 
-/** Returns ServiceCharge + ArriveFreight − TransferCost in floating point, as the report tables
- * (without PickUpCost) compute it. */
+/**
+ * Returns what the counter collects and the money windows and sheets add up:
+ * ServiceCharge + ArriveFreight − TransferCost, exactly to four places. The
+ * pick-up cost is the company's own expense, never part of the customer's
+ * money: it stays on the margin and the statistics (moneyTotal(), gain()).
+ */
+Decimal collected(const QVariant &serviceCharge, const QVariant &arriveFreight,
+                  const QVariant &transferCost);
+/** Returns collected() as a double, for the report tables (they have no PickUpCost). */
 double reportGetMoneyTotal(const QVariant &serviceCharge, const QVariant &arriveFreight,
                            const QVariant &transferCost);
 /** Returns ServiceCharge + ForeordainFreight − TransferCost in floating point, for the report

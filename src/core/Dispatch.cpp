@@ -184,7 +184,8 @@ void openDispatchList(DataSet &list, const QList<qint64> &ids)
 
 QString confirmedVoidText()
 {
-    return Lifecycle::definition(Lifecycle::Change::CashVoid).rules.first().refusal;
+    // The system's own heading, kept as the cashiers know it; the rows say why.
+    return QStringLiteral("这些记录包含已经收银记录，不符合返货要求！");
 }
 
 QString cancellationAction(const QString &reason)
@@ -221,6 +222,9 @@ CancelResult cancelCash(const QList<qint64> &ids, const QString &reason, const Q
         result.logLine = change.logLine;
     } else {
         result.status = out.refused.isEmpty() ? CancelResult::NoneFound : CancelResult::Confirmed;
+        for (qint64 id : out.refused)
+            result.refusedLines << QString::number(id) + QStringLiteral("--") +
+                                       out.refusals.value(id);
     }
     return result;
 }

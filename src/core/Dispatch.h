@@ -99,7 +99,10 @@ void openDispatchList(DataSet &list, const QList<qint64> &ids);
 
 // --- cash cancellation ------------------------------------------------------------------
 
-/** The refusal of a void that meets a confirmed consignment. */
+/**
+ * The heading of a void's refusal that meets a confirmed consignment, over
+ * the refused rows ("number--why").
+ */
 QString confirmedVoidText();
 
 /**
@@ -120,6 +123,8 @@ struct CancelResult {
     QList<qint64> changed;
     /** For Voided: the log line appended to each. */
     QString logLine;
+    /** For Confirmed: "number--why" of each refused consignment, ascending. */
+    QStringList refusedLines;
 };
 
 /**

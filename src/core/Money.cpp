@@ -89,6 +89,20 @@ QString dayOf(const QString &time)
     return time.left(10);
 }
 
+// The rows whose text \a column starts with \a prefix, compared as text:
+// a name is never a pattern ("王_" is not 王五, "甲%" not every 甲).
+QString startsWith(const QString &column, const QString &prefix, QVariantList &params)
+{
+    params << int(prefix.toUcs4().size()) << prefix;
+    return QStringLiteral("substr(") + column + QStringLiteral(", 1, ?) = ?");
+}
+
+// The rows whose money \a cashier took, however it was taken ("王五->现金").
+QString takenBy(const QString &cashier, QVariantList &params)
+{
+    return startsWith(QStringLiteral("GetMoneyMan"), cashier + QStringLiteral("->"), params);
+}
+
 } // namespace
 
 QString payTypeText(PayType type)
@@ -135,7 +149,9 @@ Result confirm(const QList<qint64> &ids, const QString &userName, QSqlDatabase d
     db = connectionOr(db);
     const QString now = ServerTimeText(db);
     GuardedChange::Change change(Change::Confirm);
-    change.set(QStringLiteral("ConfirmMan"), userName).set(QStringLiteral("ConfirmDate"), now);
+    change.set(QStringLiteral("ConfirmMan"), userName)
+        .set(QStringLiteral("ConfirmDate"), now)
+        .set(QStringLiteral("UpdateTime"), now);
     change.logLine = OperationLog::line(userName, now, action(Change::Confirm));
     return run(ids, change, db);
 }
@@ -149,7 +165,8 @@ Result undoConfirm(const QList<qint64> &ids, const QString &reason, const QStrin
     const QString now = ServerTimeText(db);
     GuardedChange::Change change(Change::UndoConfirm);
     change.setSql(QStringLiteral("ConfirmMan"), QStringLiteral("null"))
-        .setSql(QStringLiteral("ConfirmDate"), QStringLiteral("null"));
+        .setSql(QStringLiteral("ConfirmDate"), QStringLiteral("null"))
+        .set(QStringLiteral("UpdateTime"), now);
     change.logLine =
         OperationLog::line(userName, now, action(Change::UndoConfirm) + reason.trimmed());
     return run(ids, change, db);
@@ -191,7 +208,8 @@ Result settle(const QList<qint64> &ids, const QString &userName, QSqlDatabase db
     GuardedChange::Change change(Change::Settle);
     change.set(QStringLiteral("SettleAccountsMan"), userName)
         .set(QStringLiteral("SettleAccountsDate"), now)
-        .set(QStringLiteral("SettleAccountsID"), number);
+        .set(QStringLiteral("SettleAccountsID"), number)
+        .set(QStringLiteral("UpdateTime"), now);
     // The money is received now: an unconfirmed consignment is confirmed by
     // the settlement, a confirmed one keeps who confirmed it.
     const QString open = Lifecycle::sql(State::Unconfirmed);
@@ -220,8 +238,19 @@ Result undoSettle(const QList<qint64> &ids, const QString &reason, const QString
     db = connectionOr(db);
     const QString now = ServerTimeText(db);
     GuardedChange::Change change(Change::UndoSettle);
+    // A confirmation the settlement made (same user, same moment) goes with
+    // it: the money was not received after all. One made before stays.
+    // Every expression reads the row as it was before this update.
+    const QString madeBySettlement =
+        QStringLiteral("ConfirmMan = SettleAccountsMan and ConfirmDate = SettleAccountsDate");
+    for (const char *column : {"ConfirmMan", "ConfirmDate"})
+        change.setSql(QString::fromLatin1(column),
+                      QStringLiteral("case when ") + madeBySettlement +
+                          QStringLiteral(" then null else ") + QString::fromLatin1(column) +
+                          QStringLiteral(" end"));
     for (const char *column : {"SettleAccountsMan", "SettleAccountsDate", "SettleAccountsID"})
         change.setSql(QString::fromLatin1(column), QStringLiteral("null"));
+    change.set(QStringLiteral("UpdateTime"), now);
     change.logLine =
         OperationLog::line(userName, now, action(Change::UndoSettle) + reason.trimmed());
     return run(ids, change, db);
@@ -264,8 +293,8 @@ Query awaitingMoney(const QString &addr, const QString &driver, const QString &d
 
 Query takings(const QString &addr, const QString &userName, const QString &day)
 {
-    QStringList c = {QStringLiteral("GetMoneyMan like ?")};
-    QVariantList p = {userName + QStringLiteral("->%")};
+    QVariantList p;
+    QStringList c = {takenBy(userName, p)};
     c << DayBounds(QStringLiteral("GetMoneyDate"), day, day, p);
     return listOf(addr, c, p);
 }
@@ -276,8 +305,7 @@ Query awaitingConfirmation(const QString &addr, const QString &cashier, const QS
     QStringList c = {Lifecycle::sql(State::Paid), Lifecycle::sql(State::Unconfirmed)};
     QVariantList p;
     if (!cashier.trimmed().isEmpty()) {
-        c << QStringLiteral("GetMoneyMan like ?");
-        p << cashier.trimmed() + QStringLiteral("->%");
+        c << takenBy(cashier.trimmed(), p);
     }
     c << DayBounds(QStringLiteral("GetMoneyDate"), from, to, p);
     return listOf(addr, c, p);
@@ -290,8 +318,11 @@ Query awaitingSettlement(const QString &addr, const QString &consignee, const QS
     QVariantList p;
     if (!consignee.trimmed().isEmpty()) {
         // The consignee's name is the text before the first "/".
-        c << QStringLiteral("(ConsigneeInfo = ? or ConsigneeInfo like ?)");
-        p << consignee.trimmed() << consignee.trimmed() + QStringLiteral("/%");
+        p << consignee.trimmed();
+        c << QStringLiteral("(ConsigneeInfo = ? or ") +
+                 startsWith(QStringLiteral("ConsigneeInfo"), consignee.trimmed() + QStringLiteral("/"),
+                            p) +
+                 QLatin1Char(')');
     }
     if (!agent.trimmed().isEmpty()) {
         c << QStringLiteral("Consign = ?");
@@ -324,7 +355,6 @@ QList<PayTotal> totalsByPayType(const DataSet &rows)
     const int service = rows.fieldIndex(QStringLiteral("ServiceCharge"));
     const int freight = rows.fieldIndex(QStringLiteral("ArriveFreight"));
     const int transfer = rows.fieldIndex(QStringLiteral("TransferCost"));
-    const int pickUp = rows.fieldIndex(QStringLiteral("PickUpCost"));
     const auto value = [&](int row, int field) {
         return field < 0 ? QVariant() : rows.value(row, field);
     };
@@ -338,8 +368,8 @@ QList<PayTotal> totalsByPayType(const DataSet &rows)
             totals.append({name, 0, Decimal()});
         totals[i].count += 1;
         // What the counter collects: the lists' GetMoneyTotal.
-        totals[i].amount += Consignment::moneyTotal(value(row, service), value(row, freight),
-                                                    value(row, transfer), value(row, pickUp));
+        totals[i].amount +=
+            Consignment::collected(value(row, service), value(row, freight), value(row, transfer));
     }
     return totals;
 }

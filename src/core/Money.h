@@ -71,7 +71,10 @@ Result undoConfirm(const QList<qint64> &ids, const QString &reason, const QStrin
  * received now).
  */
 Result settle(const QList<qint64> &ids, const QString &userName, QSqlDatabase db = {});
-/** Undoes the settlement of \a ids; only a "Super" \a userLevel, with a \a reason. */
+/**
+ * Undoes the settlement of \a ids; only a "Super" \a userLevel, with a \a reason.
+ * A confirmation the settlement made goes with it; one made before stays.
+ */
 Result undoSettle(const QList<qint64> &ids, const QString &reason, const QString &userName,
                   const QString &userLevel, QSqlDatabase db = {});
 

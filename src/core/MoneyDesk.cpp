@@ -131,10 +131,9 @@ void prepare(DataSet &list)
             list.addCalculatedField(name, QMetaType::QString);
     list.setCalcFieldsHandler([](DataRow &row) {
         const QString man = row.value(QStringLiteral("GetMoneyMan")).toString();
-        row.set(kGetMoneyTotal, Consignment::moneyTotal(row.value(QStringLiteral("ServiceCharge")),
-                                                        row.value(QStringLiteral("ArriveFreight")),
-                                                        row.value(QStringLiteral("TransferCost")),
-                                                        row.value(QStringLiteral("PickUpCost")))
+        row.set(kGetMoneyTotal, Consignment::collected(row.value(QStringLiteral("ServiceCharge")),
+                                                       row.value(QStringLiteral("ArriveFreight")),
+                                                       row.value(QStringLiteral("TransferCost")))
                                     .toFixed(kMoneyPlaces));
         row.set(kPayTypeText,
                 Money::payTypeOfRow(man, row.value(QStringLiteral("paytype")).toString()));

@@ -38,7 +38,7 @@ QString cashierOf(const QString &getMoneyMan);
 
 /**
  * Declares the derived columns on \a list, a dataset about to be opened on
- * one of Money's list statements: GetMoneyTotal (Consignment::moneyTotal(), as exact
+ * one of Money's list statements: GetMoneyTotal (Consignment::collected(), as exact
  * decimal text), PayTypeText (Money::payTypeOfRow()) and Cashier.
  */
 void prepare(DataSet &list);

@@ -151,8 +151,8 @@ QList<Line> totals(const DataSet &rows, GroupBy by)
         row.transferCost = amount(r, transfer);
         row.pickUpCost = amount(r, pickUp);
         // What the counter collected, by the one rule the money windows share.
-        row.getMoneyTotal = Consignment::moneyTotal(value(r, service), value(r, arrive),
-                                                    value(r, transfer), value(r, pickUp));
+        row.getMoneyTotal =
+            Consignment::collected(value(r, service), value(r, arrive), value(r, transfer));
         row.gain = row.serviceCharge + amount(r, foreordain) - row.transferCost - row.pickUpCost;
         Line &g = groups[name];
         g.group = name;

@@ -58,7 +58,7 @@ struct Line {
     Decimal serviceCharge;
     Decimal transferCost;
     Decimal pickUpCost;
-    Decimal getMoneyTotal; ///< ServiceCharge + ArriveFreight − TransferCost − PickUpCost
+    Decimal getMoneyTotal; ///< Consignment::collected(): ServiceCharge + ArriveFreight − TransferCost
     Decimal gain;          ///< ServiceCharge + ForeordainFreight − TransferCost − PickUpCost
 
     bool operator==(const Line &) const = default;

@@ -49,16 +49,14 @@ Decimal getMoneyTotal(const DataSet &rows, int row)
         const int f = rows.fieldIndex(QLatin1String(field));
         return f < 0 ? QVariant() : rows.value(row, f);
     };
-    return Consignment::moneyTotal(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"),
-                                   v("PickUpCost"));
+    return Consignment::collected(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"));
 }
 
 void fillGetMoneyTotal(DataRow &row)
 {
     const auto v = [&row](const char *field) { return row.value(QLatin1String(field)); };
     row.set(Consignment::kGetMoneyTotal,
-            Consignment::moneyTotal(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"),
-                                    v("PickUpCost"))
+            Consignment::collected(v("ServiceCharge"), v("ArriveFreight"), v("TransferCost"))
                 .toString());
 }
 
@@ -92,7 +90,7 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
     r.data =
         ReportData({QStringLiteral("NumID"), inputDay, QStringLiteral("Waybill"), consigneeName,
                     QStringLiteral("ArriveFreight"), QStringLiteral("ServiceCharge"),
-                    QStringLiteral("TransferCost"), QStringLiteral("PickUpCost"), total});
+                    QStringLiteral("TransferCost"), total});
     for (int row = 0; row < rows.rowCount(); ++row) {
         r.data.appendRow({rows.value(row, rows.fieldIndex(QStringLiteral("NumID"))),
                           textOf(rows, row, "InputDate").left(10), textOf(rows, row, "Waybill"),
@@ -100,7 +98,6 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
                           amount(rows, row, "ArriveFreight").toString(),
                           amount(rows, row, "ServiceCharge").toString(),
                           amount(rows, row, "TransferCost").toString(),
-                          amount(rows, row, "PickUpCost").toString(),
                           getMoneyTotal(rows, row).toString()});
     }
     r.variables.insert(QStringLiteral("branchTitle"), branchTitle);
@@ -158,11 +155,10 @@ Report statement(const DataSet &rows, const QString &branchTitle, const QDateTim
         {"编号", QStringLiteral("[NumID]"), 14, kCenter, 0},
         {"录入日期", QStringLiteral("[InputDay]"), 20, kCenter, -1},
         {"运单号", QStringLiteral("[Waybill]"), 26, kLeft, -1},
-        {"收货人", QStringLiteral("[ConsigneeName]"), 34, kLeft, -1},
+        {"收货人", QStringLiteral("[ConsigneeName]"), 53, kLeft, -1},
         {"到付运费", QStringLiteral("[ArriveFreight]"), 19, kRight, kPlaces},
         {"提送费", QStringLiteral("[ServiceCharge]"), 19, kRight, kPlaces},
         {"中转成本", QStringLiteral("[TransferCost]"), 19, kRight, kPlaces},
-        {"提货成本", QStringLiteral("[PickUpCost]"), 19, kRight, kPlaces},
         {"收银合计", QStringLiteral("[GetMoneyTotal]"), 20, kRight, kPlaces},
     };
     ReportBand header;

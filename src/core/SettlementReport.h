@@ -36,8 +36,7 @@ struct Totals {
 
 /**
  * Returns what row \a row of \a rows (a consignment list) brings in:
- * ServiceCharge + ArriveFreight − TransferCost − PickUpCost, as the counter
- * collects it.
+ * Consignment::collected(), as the counter collects it.
  */
 Decimal getMoneyTotal(const DataSet &rows, int row);
 /**
@@ -55,8 +54,8 @@ Totals totals(const DataSet &rows, const std::function<bool(int row)> &take = {}
  * (Money::settlement()), headed with the branch's title \a branchTitle,
  * its number, the consignees and agents it covers, who settled it and
  * when; one line per consignment with number, input date, waybill,
- * consignee, freight to collect, delivery fee, transfer cost, pick-up
- * cost and what it brings in; the grand total; page numbers at the bottom of every page.
+ * consignee, freight to collect, delivery fee, transfer cost and what it
+ * brings in (never the company's own pick-up cost); the grand total; page numbers at the bottom of every page.
  */
 Report statement(const DataSet &rows, const QString &branchTitle, const QDateTime &printTime = {});
 

@@ -45,7 +45,6 @@ QList<GridColumn> listColumns()
         {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费"), 70, right},
         {QStringLiteral("ServiceCharge"), QStringLiteral("提送费"), 70, right},
         {QStringLiteral("TransferCost"), QStringLiteral("中转成本"), 70, right},
-        {QStringLiteral("PickUpCost"), QStringLiteral("提货成本"), 70, right},
         {Consignment::kGetMoneyTotal, QStringLiteral("收银合计"), 80, right},
         {QStringLiteral("Consign"), QStringLiteral("发货代理"), 90},
         {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人信息"), 160},
@@ -113,8 +112,7 @@ TSettleAccounts::TSettleAccounts(MainHost *host, QWidget *parent) : TChildBasic0
     DbgEhBasic->footer()->setCell(DbgEhBasic->columnOfField(QStringLiteral("NumID")),
                                   GridFooter::Kind::Count);
     for (const QString &f : {QStringLiteral("ArriveFreight"), QStringLiteral("ServiceCharge"),
-                             QStringLiteral("TransferCost"), QStringLiteral("PickUpCost"),
-                             Consignment::kGetMoneyTotal})
+                             QStringLiteral("TransferCost"), Consignment::kGetMoneyTotal})
         DbgEhBasic->footer()->setCell(DbgEhBasic->columnOfField(f), GridFooter::Kind::Sum);
     DbgEhBasic->setFooterVisible(true);
     v->addWidget(DbgEhBasic, 1);

@@ -20,6 +20,7 @@
 #include "TNavigation.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QFrame>
@@ -1131,8 +1132,39 @@ void TMain::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Logging out ends the session: every window of it goes, those of their
+    // own (the pick-up list, a print preview) too, so none stays behind
+    // printing under this user's name or keeps the program running. A window
+    // that will not close (its user kept unsaved edits) keeps the session.
+    if (!closeSessionWindows()) {
+        event->ignore();
+        return;
+    }
     Timer->stop();
     Timer1->stop();
     Timer2->stop();
+    // The user is forgotten; the program's own facts stay.
+    if (LoginInfo) {
+        TLoginInfo kept;
+        kept.CompanyName = LoginInfo->CompanyName;
+        kept.ExeVersion = LoginInfo->ExeVersion;
+        *LoginInfo = kept;
+    }
     event->accept();
+}
+
+bool TMain::closeSessionWindows()
+{
+    d->area->closeAllSubWindows();
+    for (QMdiSubWindow *sub : d->area->subWindowList())
+        if (sub->isVisible())
+            return false;
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != this && w->isVisible())
+            windows << w;
+    for (const QPointer<QWidget> &w : windows)
+        if (w && w->isVisible() && !w->close())
+            return false;
+    return true;
 }

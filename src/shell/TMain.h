@@ -147,6 +147,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    /**
+     * Closes every other window of the session, the working windows and
+     * those of their own; false when one refuses to close.
+     */
+    bool closeSessionWindows();
+
     struct Private;
     Private *d;
 };

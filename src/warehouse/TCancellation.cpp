@@ -77,8 +77,8 @@ void TCancellation::bsSkinSpbtnCancellationClick()
         page->clear();
         return;
     case Dispatch::CancelResult::Confirmed:
-        page->info(Dispatch::confirmedVoidText());
-        page->clear();
+        // The list stays, so the user can take the named rows out and try again.
+        page->showLines(result.refusedLines, Dispatch::confirmedVoidText());
         return;
     case Dispatch::CancelResult::Voided:
         break;

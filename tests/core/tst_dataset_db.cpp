@@ -9,6 +9,8 @@
 #include <QSqlDatabase>
 #include <QtTest>
 
+#include <limits>
+
 namespace
 {
 
@@ -754,10 +756,43 @@ void TestDataSet::valuesComeBackAsStored_data()
     QTest::newRow("large whole number")
         << int(QMetaType::LongLong) << QVariant(qlonglong(1) << 52);
     QTest::newRow("negative whole number") << int(QMetaType::LongLong) << QVariant(qlonglong(-7));
+    // The largest whole numbers kept in a value's own eight bytes, and the
+    // first ones kept apart: each comes back to the last digit.
+    const qlonglong edge = qlonglong(1) << 44;
+    QTest::newRow("largest compact whole number")
+        << int(QMetaType::LongLong) << QVariant(edge - 1);
+    QTest::newRow("smallest compact whole number")
+        << int(QMetaType::LongLong) << QVariant(-edge);
+    QTest::newRow("just beyond the compact ones") << int(QMetaType::LongLong) << QVariant(edge);
+    QTest::newRow("just below the compact ones")
+        << int(QMetaType::LongLong) << QVariant(-edge - 1);
+    QTest::newRow("largest 64-bit whole number")
+        << int(QMetaType::LongLong) << QVariant(std::numeric_limits<qlonglong>::max());
+    QTest::newRow("smallest 64-bit whole number")
+        << int(QMetaType::LongLong) << QVariant(std::numeric_limits<qlonglong>::min());
+    QTest::newRow("smallest int") << int(QMetaType::Int)
+                                  << QVariant(std::numeric_limits<int>::min());
+    QTest::newRow("largest unsigned int")
+        << int(QMetaType::UInt) << QVariant(std::numeric_limits<uint>::max());
+    QTest::newRow("largest unsigned 64-bit")
+        << int(QMetaType::ULongLong) << QVariant(std::numeric_limits<qulonglong>::max());
     QTest::newRow("fraction") << int(QMetaType::Double) << QVariant(-0.28);
     QTest::newRow("yes") << int(QMetaType::Bool) << QVariant(true);
     QTest::newRow("moment") << int(QMetaType::QDateTime)
                             << QVariant(QDateTime(QDate(2025, 5, 27), QTime(15, 32, 41, 5)));
+    // A moment keeps its time zone as well as its instant.
+    QTest::newRow("moment in UTC")
+        << int(QMetaType::QDateTime)
+        << QVariant(QDateTime(QDate(2025, 5, 27), QTime(15, 32, 41, 5), Qt::UTC));
+    QTest::newRow("moment at an offset")
+        << int(QMetaType::QDateTime)
+        << QVariant(QDateTime(QDate(2025, 5, 27), QTime(15, 32, 41), Qt::OffsetFromUTC, 8 * 3600));
+    QTest::newRow("moment before 1970 in UTC")
+        << int(QMetaType::QDateTime)
+        << QVariant(QDateTime(QDate(1899, 12, 30), QTime(0, 0, 1), Qt::UTC));
+    QTest::newRow("moment far beyond")
+        << int(QMetaType::QDateTime)
+        << QVariant(QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
     QTest::newRow("day") << int(QMetaType::QDate) << QVariant(QDate(1899, 12, 30));
 }
 
@@ -779,6 +814,13 @@ void TestDataSet::valuesComeBackAsStored()
         const QVariant back = ds.value(r, 0);
         QCOMPARE(back.metaType(), value.metaType());
         QCOMPARE(back, value);
+        // Two moments compare equal by their instant alone: the zone is its own check.
+        if (type == QMetaType::QDateTime) {
+            QCOMPARE(back.toDateTime().timeSpec(), value.toDateTime().timeSpec());
+            QCOMPARE(back.toDateTime().offsetFromUtc(), value.toDateTime().offsetFromUtc());
+            QCOMPARE(back.toDateTime().toString(Qt::ISODateWithMs),
+                     value.toDateTime().toString(Qt::ISODateWithMs));
+        }
         if (type == QMetaType::QString)
             QCOMPARE(ds.cellView(r, 0).text().toString(), value.toString());
     }

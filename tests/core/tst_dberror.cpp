@@ -45,6 +45,13 @@ void TestDbError::explainsWhatUsersMeet_data()
                                           << int(K::Timeout) << "没有在限定的时间内回答";
     QTest::newRow("pg deadlock") << "40P01" << "deadlock detected" << int(K::Conflict)
                                  << "同时在修改同一批记录";
+    QTest::newRow("pg serialization failure")
+        << "40001" << "could not serialize access due to concurrent update" << int(K::Conflict)
+        << "同时在修改同一批记录";
+    // A code that only starts like a conflict's is none.
+    QTest::newRow("pg other transaction rollback")
+        << "40002" << "integrity constraint violation" << int(K::Other)
+        << "integrity constraint violation";
     QTest::newRow("pg password") << "28P01" << "password authentication failed for user \"q\""
                                  << int(K::Login) << "用户名或密码不对";
     QTest::newRow("pg connection, no code")

@@ -29,6 +29,7 @@ private slots:
     void sqlAndRowTestAgree();
     void refusalOrder_data();
     void refusalOrder();
+    void changeWritesOnlyItsColumns_data();
     void changeWritesOnlyItsColumns();
     void guardedRefusalIsToldByTheTable();
     void emptyConfirmManIsOpenForEveryChange();
@@ -141,7 +142,7 @@ void TestLifecycleDb::refusalOrder_data()
                                       << ""
                                       << "";
     QTest::newRow("void: confirmed")
-        << Change::CashVoid << 1 << "" << confirmed << "这些记录包含已经收银记录，不符合返货要求！";
+        << Change::CashVoid << 1 << "" << confirmed << "这票货已经确收，不能作废收银！";
     QTest::newRow("signatory: always") << Change::SignatorySave << 4 << "" << confirmed << "";
 }
 
@@ -160,15 +161,42 @@ void TestLifecycleDb::refusalOrder()
     QCOMPARE(Lifecycle::allows(change, row), refusal.isEmpty());
 }
 
+void TestLifecycleDb::changeWritesOnlyItsColumns_data()
+{
+    QTest::addColumn<QString>("column"); // written by an arrival beside ArrivedState
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("another change's column") << "ConfirmMan" << false;
+    // A column is one of the list by its whole name: Direction is part of
+    // FactDirection and a column of its own.
+    QTest::newRow("part of a listed name") << "Direction" << false;
+    QTest::newRow("a listed name and more") << "FactDirection2" << false;
+    QTest::newRow("listed, as SQL spells names") << "factdirection" << true;
+}
+
 void TestLifecycleDb::changeWritesOnlyItsColumns()
 {
+    QFETCH(QString, column);
+    QFETCH(bool, allowed);
     const qint64 id = Fixtures::addConsignment({{QStringLiteral("Addr"), QStringLiteral("北京")}});
     // An arrival that would also confirm the consignment is a program error.
     GuardedChange::Change c(Change::Arrive);
-    c.set(QStringLiteral("ArrivedState"), QStringLiteral("已到"))
-        .set(QStringLiteral("ConfirmMan"), QStringLiteral("谁"));
+    c.set(QStringLiteral("ArrivedState"), QStringLiteral("已到")).set(column, QStringLiteral("谁"));
     c.logLine = QStringLiteral("(@)张三 货物点到");
-    QVERIFY_THROWS_EXCEPTION(DbError, GuardedChange::apply({id}, c));
+    if (allowed) {
+        QCOMPARE(GuardedChange::apply({id}, c).changed, QList<qint64>{id});
+        return;
+    }
+    QString message;
+    try {
+        GuardedChange::apply({id}, c);
+    } catch (const DbError &e) {
+        message = e.message();
+    }
+    QCOMPARE(message, QStringLiteral("程序错误：这项操作不能修改字段 ") + column +
+                          QStringLiteral("。"));
+    QVERIFY(Sql::scalar(Database::main(),
+                        QStringLiteral("select ArrivedState from GoodsInfo where NumID = ?"), {id})
+                .toString() != QStringLiteral("已到"));
     QVERIFY(Sql::scalar(Database::main(),
                         QStringLiteral("select ConfirmMan from GoodsInfo where NumID = ?"), {id})
                 .isNull());

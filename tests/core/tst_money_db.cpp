@@ -1,11 +1,17 @@
 #include "Arrival.h"
+#include "Consignment.h"
 #include "DataSet.h"
 #include "Database.h"
 #include "DbError.h"
+#include "Delivery.h"
 #include "Dispatch.h"
 #include "Fixtures.h"
 #include "Money.h"
+#include "MoneyDesk.h"
+#include "MoneyTotals.h"
 #include "Procedures.h"
+#include "ReportModel.h"
+#include "SettlementReport.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
@@ -41,6 +47,11 @@ private slots:
     void confirmedIsLockedEverywhere();
     void voidAfterRecordingButNotAfterConfirming();
     void listsAndTotals();
+    void sameAmountOnEverySheet_data();
+    void sameAmountOnEverySheet();
+    void undoSettlementReturnsTheStateBefore();
+    void namesAreNotPatterns_data();
+    void namesAreNotPatterns();
     void twoDesksSettleOverlappingLists();
     void confirmWhileVoiding();
     void twoCashiersRecordOneConsignment();
@@ -185,6 +196,41 @@ void TestMoneyDb::changes_data()
         << ""
         << ""
         << "";
+    // A row that fails several rules is told the first of them, in the table's order.
+    QTest::newRow("record: not handed out, paid and confirmed")
+        << Act::Record
+        << QVariantHash{{"PrintCount", 0}, {"GetMoneyMan", "李->现金"}, {"ConfirmMan", "财务"}}
+        << "这票货还没有配送，不能收银！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("record: paid and confirmed")
+        << Act::Record << kConfirmed << "这票货已经收银，不能再次收银！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("confirm: unpaid and confirmed")
+        << Act::Confirm << QVariantHash{{"PrintCount", 1}, {"ConfirmMan", "财务"}}
+        << "这票货还没有收银（或是挂帐），不能确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("undo confirm: open and settled")
+        << Act::UndoConfirm
+        << QVariantHash{{"PrintCount", 1}, {"GetMoneyMan", "李->挂帐"}, {"SettleAccountsMan", "会计"}}
+        << "这票货还没有确收，不能取消确收！"
+        << ""
+        << ""
+        << "";
+    QTest::newRow("settle: cash and settled")
+        << Act::Settle << QVariantHash{{"PrintCount", 1},
+                                       {"GetMoneyMan", "李->现金"},
+                                       {"ConfirmMan", "财务"},
+                                       {"SettleAccountsMan", "会计"}}
+        << "这票货不是挂帐记录，不能结帐！"
+        << ""
+        << ""
+        << "";
 }
 
 void TestMoneyDb::changes()
@@ -210,12 +256,16 @@ void TestMoneyDb::changes()
         QCOMPARE(TestMoneyDb::column(id, column).toString(), value);
         const QString flow = TestMoneyDb::column(id, QStringLiteral("FlowNote")).toString();
         QVERIFY2(flow.startsWith(QStringLiteral("(@)")) && flow.contains(log), qPrintable(flow));
+        // Every change of state stamps the row, so a search by the time of
+        // the last step finds it.
+        QCOMPARE(TestMoneyDb::column(id, QStringLiteral("UpdateTime")).toString().size(), 19);
     } else {
         QCOMPARE(r.status, Result::Refused);
         QCOMPARE(r.message, refusal);
         QCOMPARE(r.refusedLines, QStringList{QString::number(id) + QStringLiteral("--") + refusal});
         QVERIFY(TestMoneyDb::column(other, QStringLiteral("FlowNote")).isNull());
         QVERIFY(TestMoneyDb::column(id, QStringLiteral("FlowNote")).isNull());
+        QVERIFY(TestMoneyDb::column(id, QStringLiteral("UpdateTime")).isNull());
     }
     QCOMPARE(::act(act, {id + 100}).status, Result::NoneFound);
 }
@@ -242,6 +292,13 @@ void TestMoneyDb::settlementNumbersAndConfirmation()
     QCOMPARE(second.settlementNumber, first.settlementNumber.left(11) + QStringLiteral("002"));
     // ... and keeps who confirmed before.
     QCOMPARE(column(b, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("早确收"));
+    // The day's sequence goes on by one each time, whatever another day reached.
+    Sql::exec(Database::main(),
+              QStringLiteral("insert into SettleNumber (Day, LastNo) values ('20000101', 41)"));
+    const Result third = Money::settle({add(kOnAccount)}, QStringLiteral("会计乙"));
+    QCOMPARE(third.settlementNumber, first.settlementNumber.left(11) + QStringLiteral("003"));
+    const Result fourth = Money::settle({add(kOnAccount)}, QStringLiteral("会计乙"));
+    QCOMPARE(fourth.settlementNumber, first.settlementNumber.left(11) + QStringLiteral("004"));
     QCOMPARE(Money::settlementNumber(QStringLiteral("20261215"), 1234),
              QStringLiteral("JZ20261215-1234"));
 }
@@ -340,6 +397,256 @@ void TestMoneyDb::listsAndTotals()
         QCOMPARE(t.amount.toString(), QStringLiteral("120.3"));
     }
     QVERIFY(totals.at(0).payType != totals.at(1).payType);
+}
+
+namespace
+{
+
+const QString kBranch = QStringLiteral("北京");
+
+// Whether a page of \a doc prints \a amount as a number, whatever its places.
+bool printsAmount(const ReportDocument &doc, const Decimal &amount)
+{
+    for (const QString &text : doc.texts()) {
+        bool ok = false;
+        const Decimal d = Decimal::fromText(text.trimmed(), &ok);
+        if (ok && d == amount)
+            return true;
+    }
+    return false;
+}
+
+Decimal amountOf(const DataSet &rows, int row, const QString &field)
+{
+    return Decimal::fromVariant(rows.value(row, rows.fieldIndex(field)));
+}
+
+DataSet *moneyList(const Money::Query &q)
+{
+    auto *ds = new DataSet;
+    MoneyDesk::prepare(*ds);
+    ds->open(q.sql, q.params);
+    return ds;
+}
+
+} // namespace
+
+void TestMoneyDb::sameAmountOnEverySheet_data()
+{
+    QTest::addColumn<QString>("freight");
+    QTest::addColumn<QString>("fee");
+    QTest::addColumn<QString>("transfer");
+    QTest::addColumn<QString>("pickUp");
+    QTest::addColumn<QString>("collected"); // freight + fee − transfer, exactly
+    QTest::addColumn<bool>("whole");        // the desk asks exactly this
+    QTest::newRow("fractions in every fee")
+        << "369.7" << "191.3" << "0.4" << "12.6" << "560.6" << false;
+    QTest::newRow("tenths that binary fractions miss")
+        << "0.1" << "0.2" << "0.3" << "0.7" << "0" << false;
+    QTest::newRow("whole numbers") << "370" << "191" << "5" << "12" << "556" << true;
+}
+
+// One consignment collected at the counter (cash), handed in and confirmed;
+// one of the same fees recorded on account, handed in and settled: every
+// list and sheet on the way shows what the counter collected, never less the
+// company's own pick-up cost, which stays off the customer's statement.
+void TestMoneyDb::sameAmountOnEverySheet()
+{
+    QFETCH(QString, freight);
+    QFETCH(QString, fee);
+    QFETCH(QString, transfer);
+    QFETCH(QString, pickUp);
+    QFETCH(QString, collected);
+    QFETCH(bool, whole);
+    const Decimal amount = Decimal::fromText(collected);
+    const Decimal short_ = amount - Decimal::fromText(pickUp);
+    const QVariantHash fees = {{"Addr", kBranch},
+                               {"ArrivedState", "已到"},
+                               {"Consign", "顺达"},
+                               {"ConsigneeInfo", "王先生/13900001111"},
+                               {"ArriveFreight", freight},
+                               {"ServiceCharge", fee},
+                               {"TransferCost", transfer},
+                               {"PickUpCost", pickUp}};
+    if (whole)
+        QCOMPARE(Decimal::fromInt(Delivery::totalOfTexts(freight, fee, transfer)), amount);
+
+    // Collected at the counter.
+    const qint64 cash = Fixtures::addConsignment(fees);
+    {
+        DataSet goods;
+        goods.setBaseTable(QStringLiteral("GoodsInfo"), QStringLiteral("NumID"));
+        goods.open(QStringLiteral("select * from GoodsInfo where NumID = ?"), {cash});
+        goods.edit();
+        goods.setValue(QStringLiteral("FactDirection"), QStringLiteral("柜台"));
+        QCOMPARE(Delivery::handOut(Delivery::HandOut::Collect, goods, kUser,
+                                   QStringLiteral("现金"), Delivery::signOffAsRead(goods))
+                     .outcome,
+                 Delivery::Result::Done);
+    }
+    // Delivered and written to the customer's account.
+    QVariantHash dispatched = fees;
+    dispatched.insert(QStringLiteral("PrintCount"), 1);
+    const qint64 onAccount = Fixtures::addConsignment(dispatched);
+    QCOMPARE(Money::recordMoney({onAccount}, Money::PayType::OnAccount, kUser).status,
+             Result::Done);
+    const QString day = column(cash, QStringLiteral("GetMoneyDate")).toString().left(10);
+
+    // Handed in: the day's takings and the hand-in sheet.
+    std::unique_ptr<DataSet> takings(moneyList(Money::takings(kBranch, kUser, day)));
+    QCOMPARE(takings->rowCount(), 2);
+    for (int r = 0; r < 2; ++r)
+        QCOMPARE(amountOf(*takings, r, MoneyDesk::kGetMoneyTotal), amount);
+    const QList<Money::PayTotal> byType = Money::totalsByPayType(*takings);
+    QCOMPARE(byType.size(), 2);
+    for (const Money::PayTotal &t : byType)
+        QCOMPARE(t.amount, amount);
+    QCOMPARE(MoneyDesk::grandTotal(byType), amount + amount);
+    const ReportDocument handIn =
+        layoutReport(MoneyDesk::handInSheet(*takings, QStringLiteral("示范货运"), kUser, day));
+    QVERIFY(handIn.unresolved.isEmpty());
+    QVERIFY(printsAmount(handIn, amount));
+    QVERIFY(printsAmount(handIn, amount + amount));
+    QVERIFY(!printsAmount(handIn, short_));
+
+    // Confirmed: finance's list and sheet, then the confirmation.
+    std::unique_ptr<DataSet> waiting(
+        moneyList(Money::awaitingConfirmation(kBranch, kUser, day, day)));
+    QCOMPARE(waiting->rowCount(), 1);
+    QCOMPARE(amountOf(*waiting, 0, MoneyDesk::kGetMoneyTotal), amount);
+    const ReportDocument confirmation = layoutReport(MoneyDesk::confirmationSheet(
+        *waiting, QStringLiteral("示范货运"), QStringLiteral("财务甲"), kUser, day, day));
+    QVERIFY(printsAmount(confirmation, amount));
+    QVERIFY(!printsAmount(confirmation, short_));
+    QCOMPARE(Money::confirm({cash}, QStringLiteral("财务甲")).status, Result::Done);
+
+    // Settled: the settlement list, the settlement and the customer's statement.
+    const Money::Query open = Money::awaitingSettlement(kBranch, {}, {}, {}, {});
+    DataSet unsettled;
+    unsettled.addCalculatedField(Consignment::kGetMoneyTotal, QMetaType::QString);
+    unsettled.setCalcFieldsHandler(&SettlementReport::fillGetMoneyTotal);
+    unsettled.open(open.sql, open.params);
+    QCOMPARE(unsettled.rowCount(), 1);
+    QCOMPARE(amountOf(unsettled, 0, Consignment::kGetMoneyTotal), amount);
+    QCOMPARE(SettlementReport::totals(unsettled).getMoneyTotal, amount);
+    const Result settled = Money::settle({onAccount}, QStringLiteral("会计乙"));
+    QCOMPARE(settled.status, Result::Done);
+    const Money::Query one = Money::settlement(kBranch, settled.settlementNumber);
+    DataSet settlement;
+    settlement.open(one.sql, one.params);
+    QCOMPARE(SettlementReport::getMoneyTotal(settlement, 0), amount);
+    const ReportDocument statement =
+        layoutReport(SettlementReport::statement(settlement, QStringLiteral("示范货运")));
+    QVERIFY(statement.unresolved.isEmpty());
+    QVERIFY(printsAmount(statement, amount));
+    QVERIFY(!printsAmount(statement, short_));
+    QVERIFY(!statement.texts().contains(QStringLiteral("提货成本")));
+    if (Decimal::fromText(pickUp) != amount)
+        QVERIFY(!printsAmount(statement, Decimal::fromText(pickUp)));
+
+    // The analysis of confirmed money counts both, each as collected.
+    const QList<MoneyTotals::Line> lines =
+        MoneyTotals::load(kBranch, day, day, MoneyTotals::GroupBy::PayType);
+    QCOMPARE(lines.size(), 2);
+    for (const MoneyTotals::Line &l : lines)
+        QCOMPARE(l.getMoneyTotal, amount);
+    QCOMPARE(MoneyTotals::grandTotal(lines).getMoneyTotal, amount + amount);
+    const ReportDocument analysis = layoutReport(MoneyTotals::report(
+        lines, MoneyTotals::GroupBy::PayType, day, day, QStringLiteral("示范货运"), kUser));
+    QVERIFY(printsAmount(analysis, amount + amount));
+}
+
+// Undoing a settlement gives the consignment back as it was before: a
+// confirmation the settlement made goes with it, one made before stays.
+void TestMoneyDb::undoSettlementReturnsTheStateBefore()
+{
+    const qint64 open = add(kOnAccount);
+    const QVariantHash early = {{"PrintCount", 1},
+                                {"GetMoneyMan", "李->挂帐"},
+                                {"ConfirmMan", "早确收"},
+                                {"ConfirmDate", "2026-01-05 08:00:00"}};
+    const qint64 confirmedBefore = add(early);
+    QCOMPARE(Money::settle({open, confirmedBefore}, QStringLiteral("会计乙")).status, Result::Done);
+    QCOMPARE(column(open, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("会计乙"));
+    const QString settledAt = column(open, QStringLiteral("UpdateTime")).toString();
+
+    QCOMPARE(act(Act::UndoSettle, {open, confirmedBefore}).status, Result::Done);
+    for (const char *c : {"ConfirmMan", "ConfirmDate", "SettleAccountsMan", "SettleAccountsDate",
+                          "SettleAccountsID"})
+        QVERIFY2(column(open, QLatin1String(c)).isNull(), c);
+    QCOMPARE(column(confirmedBefore, QStringLiteral("ConfirmMan")).toString(),
+             QStringLiteral("早确收"));
+    QCOMPARE(column(confirmedBefore, QStringLiteral("ConfirmDate")).toString(),
+             QStringLiteral("2026-01-05 08:00:00"));
+    QVERIFY(column(confirmedBefore, QStringLiteral("SettleAccountsMan")).isNull());
+    QVERIFY(column(open, QStringLiteral("UpdateTime")).toString() >= settledAt);
+
+    // Not confirmed any more: not counted as confirmed money, not locked,
+    // and confirmed anew by the next settlement.
+    const QList<MoneyTotals::Line> confirmed =
+        MoneyTotals::load(kBranch, {}, {}, MoneyTotals::GroupBy::Confirmer);
+    QCOMPARE(confirmed.size(), 1);
+    QCOMPARE(confirmed.first().group, QStringLiteral("早确收"));
+    QCOMPARE(Dispatch::matchCar({open}, QStringLiteral("赵"), kUser, {}).status,
+             Dispatch::MatchResult::Matched);
+    QCOMPARE(Dispatch::matchCar({confirmedBefore}, QStringLiteral("赵"), kUser, {}).status,
+             Dispatch::MatchResult::Confirmed);
+    QCOMPARE(Money::settle({open}, QStringLiteral("会计丙")).status, Result::Done);
+    QCOMPARE(column(open, QStringLiteral("ConfirmMan")).toString(), QStringLiteral("会计丙"));
+}
+
+void TestMoneyDb::namesAreNotPatterns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("takers"); // whose money the name's lists hold
+    QTest::newRow("underscore") << "王_" << QStringList{"王_"};
+    QTest::newRow("percent") << "甲%" << QStringList{};
+    QTest::newRow("percent alone") << "%" << QStringList{};
+    QTest::newRow("the escape of a pattern") << "!_" << QStringList{"!_"};
+    QTest::newRow("plain name") << "王五" << QStringList{"王五"};
+    QTest::newRow("a name's start is not the name") << "王" << QStringList{};
+}
+
+// A user name selects the rows of that user only, compared as text: the
+// day's takings, the confirmation list's filter and the settlement's consignee.
+void TestMoneyDb::namesAreNotPatterns()
+{
+    QFETCH(QString, name);
+    QFETCH(QStringList, takers);
+    const QString day = QStringLiteral("2026-12-15");
+    QHash<qint64, QString> takerOf;
+    for (const QString &taker : {QStringLiteral("王五"), QStringLiteral("王_"),
+                                 QStringLiteral("甲乙"), QStringLiteral("!_"),
+                                 QStringLiteral("甲")}) {
+        const qint64 id = add({{"PrintCount", 1},
+                               {"GetMoneyMan", taker + QStringLiteral("->现金")},
+                               {"paytype", "现金"},
+                               {"GetMoneyDate", day + QStringLiteral(" 10:00:00")}});
+        takerOf.insert(id, taker);
+        // The same person as a consignee owing money.
+        add({{"PrintCount", 1},
+             {"GetMoneyMan", "李->挂帐"},
+             {"ConsigneeInfo", taker + QStringLiteral("/13900001111")}});
+    }
+    const auto whose = [&](const Money::Query &q, const QString &field) {
+        DataSet ds;
+        ds.open(q.sql, q.params);
+        QStringList out;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            const QString v = ds.value(r, ds.fieldIndex(field)).toString();
+            out << v.left(v.indexOf(field == QLatin1String("GetMoneyMan") ? QStringLiteral("->")
+                                                                            : QStringLiteral("/")));
+        }
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    QCOMPARE(whose(Money::takings(kBranch, name, day), QStringLiteral("GetMoneyMan")), takers);
+    QCOMPARE(whose(Money::awaitingConfirmation(kBranch, name, day, day),
+                   QStringLiteral("GetMoneyMan")),
+             takers);
+    QCOMPARE(whose(Money::awaitingSettlement(kBranch, name, {}, {}, {}),
+                   QStringLiteral("ConsigneeInfo")),
+             takers);
 }
 
 namespace

@@ -163,13 +163,13 @@ void TestMoneyTotalsDb::groupTotals_data()
 
     QTest::newRow("confirmer") << GroupBy::Confirmer
                                << QStringList{"财务乙|1|10|0|20.5|0|-10.5|-20.4",
-                                              "财务甲|2|0.3|0.3|0.3|0.1|0.2|0.6"};
+                                              "财务甲|2|0.3|0.3|0.3|0.1|0.3|0.6"};
     QTest::newRow("cashier") << GroupBy::Cashier
                              << QStringList{"李|2|10.1|0.2|20.5|0|-10.2|-20.2",
-                                            "王|1|0.2|0.1|0.3|0.1|-0.1|0.4"};
+                                            "王|1|0.2|0.1|0.3|0.1|0|0.4"};
     QTest::newRow("payment type") << GroupBy::PayType
                                   << QStringList{"挂帐|1|10|0|20.5|0|-10.5|-20.4",
-                                                 "支票|1|0.2|0.1|0.3|0.1|-0.1|0.4",
+                                                 "支票|1|0.2|0.1|0.3|0.1|0|0.4",
                                                  "现金|1|0.1|0.2|0|0|0.3|0.2"};
 }
 
@@ -181,9 +181,10 @@ void TestMoneyTotalsDb::groupTotals()
     const QList<MoneyTotals::Line> got =
         MoneyTotals::load(kBeijing, QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31"), by);
     QCOMPARE(linesText(got), lines);
-    // Whatever the grouping, the grand total is the same three consignments.
+    // Whatever the grouping, the grand total is the same three consignments;
+    // what was collected leaves the pick-up cost to the margin.
     QCOMPARE(lineText(MoneyTotals::grandTotal(got)),
-             QStringLiteral("|3|10.3|0.3|20.8|0.1|-10.3|-19.8"));
+             QStringLiteral("|3|10.3|0.3|20.8|0.1|-10.2|-19.8"));
 }
 
 void TestMoneyTotalsDb::confirmationRange_data()
@@ -270,9 +271,11 @@ void TestMoneyTotalsDb::printedTotals()
     const ReportPage &page = doc.pages.first();
     for (const char *text :
          {"北京分公司", "帐务分析表", "确收日期：2026-03-01 至 2026-03-31", "按收银员汇总",
-          "收银员", "李", "王", "-10.20", "合计", "3", "-10.30", "-19.80", "制表人：财务甲",
+          "收银员", "李", "王", "-10.20", "合计", "3", "-19.80", "制表人：财务甲",
           "打印时间：2026-04-02 09:00:00", "第1页 共1页"})
         QVERIFY2(page.contains(QString::fromUtf8(text)), text);
+    // 李's line and the grand total: 王's 0.2 + 0.1 − 0.3 adds nothing.
+    QCOMPARE(page.count(QStringLiteral("-10.20")), 2);
 }
 
 void TestMoneyTotalsDb::statementLinesAndTotals()

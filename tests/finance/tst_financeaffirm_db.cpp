@@ -102,7 +102,7 @@ void TestFinanceAffirm::init()
     ids["P1"] = add({{"GetMoneyMan", "甲->现金"},
                      {"paytype", "现金"},
                      {"GetMoneyDate", "2024-03-14 09:00:00"}});
-    // 50 + 0.05 − 0 − 10 = 40.1
+    // 50 + 0.1 − 0 = 50.1: the pick-up cost of 10 is the company's, not the customer's
     ids["P2"] = add({{"GetMoneyMan", "乙->支票"},
                      {"paytype", "支票"},
                      {"ArriveFreight", "50"},
@@ -175,7 +175,7 @@ void TestFinanceAffirm::listAndFilters_data()
     QTest::newRow("everything") << ""
                                 << ""
                                 << "" << QStringList{"P1", "P2", "P3"}
-                                << "现金 2票 153.6    支票 1票 40.1    合计 3票 193.7";
+                                << "现金 2票 153.6    支票 1票 50.1    合计 3票 203.7";
     QTest::newRow("one cashier") << "甲"
                                  << ""
                                  << "" << QStringList{"P1", "P3"}
@@ -183,10 +183,10 @@ void TestFinanceAffirm::listAndFilters_data()
     QTest::newRow("one day") << ""
                              << "2024-03-15"
                              << "2024-03-15" << QStringList{"P2", "P3"}
-                             << "支票 1票 40.1    现金 1票 33.3    合计 2票 73.4";
+                             << "支票 1票 50.1    现金 1票 33.3    合计 2票 83.4";
     QTest::newRow("from a day on") << " 乙 "
                                    << "2024-03-15"
-                                   << "" << QStringList{"P2"} << "支票 1票 40.1    合计 1票 40.1";
+                                   << "" << QStringList{"P2"} << "支票 1票 50.1    合计 1票 50.1";
     QTest::newRow("nothing") << "乙"
                              << "2024-03-14"
                              << "2024-03-14" << QStringList{} << "合计 0票 0.0";
@@ -237,7 +237,7 @@ void TestFinanceAffirm::confirmAll()
     QCOMPARE(w->CdsFinanceAffirm->rowCount(), yes ? 0 : 3);
     QCOMPARE(w->LaTotals->text(),
              yes ? QStringLiteral("合计 0票 0.0")
-                 : QStringLiteral("现金 2票 153.6    支票 1票 40.1    合计 3票 193.7"));
+                 : QStringLiteral("现金 2票 153.6    支票 1票 50.1    合计 3票 203.7"));
     QCOMPARE(host->refreshes, yes ? 1 : 0);
     for (const char *key : {"P1", "P2", "P3"}) {
         if (yes)

@@ -193,6 +193,11 @@ void TestMoneyAffirm::refusals_data()
         << QVariantHash{{"PrintCount", 0}} << "这票货还没有配送，不能收银！";
     QTest::newRow("another branch's")
         << QVariantHash{{"PrintCount", 1}, {"Addr", "上海"}} << "这票货不是本分公司的记录！";
+    // A consignment of no branch is no branch's of this desk either.
+    QTest::newRow("no branch at all")
+        << QVariantHash{{"PrintCount", 1}, {"Addr", QVariant()}} << "这票货不是本分公司的记录！";
+    QTest::newRow("an empty branch")
+        << QVariantHash{{"PrintCount", 1}, {"Addr", ""}} << "这票货不是本分公司的记录！";
 }
 
 void TestMoneyAffirm::refusals()
@@ -261,7 +266,7 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
                              {"paytype", "现金"},
                              {"Consign", "顺达"},
                              {"GetMoneyDate", kDay + " 10:00:00"}});
-    // 50 + 0.05 − 0 − 10 (pick-up cost) = 40.1
+    // 50 + 0.1 − 0 = 50.1: the pick-up cost of 10 is the company's, not the customer's
     add({{"PrintCount", 1},
          {"GetMoneyMan", "测试员->支票"},
          {"paytype", "支票"},
@@ -296,9 +301,9 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
     click("bsSkinSpbtnTakings");
     QCOMPARE(w->CdsMoneyAffirm->rowCount(), 3);
     QCOMPARE(w->LaTotals->text(),
-             QStringLiteral("现金 1票 120.3    支票 1票 40.1    挂帐 1票 33.3    合计 3票 193.7"));
+             QStringLiteral("现金 1票 120.3    支票 1票 50.1    挂帐 1票 33.3    合计 3票 203.7"));
     const int totalColumn = w->DbgEhTakings->columnOfField(QStringLiteral("GetMoneyTotal"));
-    QCOMPARE(w->DbgEhTakings->footer()->text(totalColumn), QStringLiteral("193.7"));
+    QCOMPARE(w->DbgEhTakings->footer()->text(totalColumn), QStringLiteral("203.7"));
 
     ReportDocument doc;
     f->dialogs().setOnPreview([&doc](QWidget *preview) {
@@ -316,9 +321,9 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
     for (const QString &text :
          {QStringLiteral("示范货运（北京）"), QStringLiteral("柜台交款单"),
           QStringLiteral("收银员：测试员    收银日期：2024-03-15"), QString::number(cash),
-          QStringLiteral("顺达"), QStringLiteral("120.3"), QStringLiteral("40.1"),
+          QStringLiteral("顺达"), QStringLiteral("120.3"), QStringLiteral("50.1"),
           QStringLiteral("现金合计"), QStringLiteral("支票合计"), QStringLiteral("挂帐合计"),
-          QStringLiteral("总计"), QStringLiteral("3票"), QStringLiteral("193.7"),
+          QStringLiteral("总计"), QStringLiteral("3票"), QStringLiteral("203.7"),
           QStringLiteral("第1页，共1页")})
         QVERIFY2(page.contains(text), qPrintable(text));
     QCOMPARE(page.textBeside(QStringLiteral("现金合计")), QStringLiteral("1票"));

@@ -182,12 +182,14 @@ void TestSettleAccounts::search_data()
     QTest::addColumn<QStringList>("footer"); // count, freight, fee, transfer, total
     QTest::addColumn<QString>("message");
 
-    const QStringList ab = {"2", "100.2", "20.4", "0.4", "119.7"};
+    // What the customer pays: freight + fee − transfer; A's pick-up cost of
+    // 0.5 is the company's own and no part of it.
+    const QStringList ab = {"2", "100.2", "20.4", "0.4", "120.2"};
     QTest::newRow("everything of the branch")
         << ""
         << ""
         << ""
-        << "" << QStringList{"A", "B", "C"} << QStringList{"3", "133.5", "20.4", "3.7", "149.7"}
+        << "" << QStringList{"A", "B", "C"} << QStringList{"3", "133.5", "20.4", "3.7", "150.2"}
         << "";
     QTest::newRow("consignee: the name before the first slash")
         << "张三"
@@ -198,12 +200,12 @@ void TestSettleAccounts::search_data()
                            << "顺风"
                            << ""
                            << "" << QStringList{"A", "C"}
-                           << QStringList{"2", "133.4", "20.2", "3.6", "149.5"} << "";
+                           << QStringList{"2", "133.4", "20.2", "3.6", "150"} << "";
     QTest::newRow("consignee and agent")
         << " 张三 "
         << "顺风"
         << ""
-        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "119.5"} << "";
+        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "120"} << "";
     QTest::newRow("input dates, both days included")
         << ""
         << ""
@@ -302,7 +304,7 @@ void TestSettleAccounts::settleTicked()
     const QStringList settled = ticks == 2   ? QStringList{"A", "C"}
                                 : ticks == 3 ? QStringList{"A", "B", "C"}
                                              : QStringList{};
-    const QString total = ticks == 2 ? "149.5" : "149.7";
+    const QString total = ticks == 2 ? "150" : "150.2";
     QCOMPARE(w->chosenIds().size(), settled.size());
     if (ticks > 0)
         QCOMPARE(w->LaChosen->text(),
@@ -404,7 +406,7 @@ void TestSettleAccounts::refusedWhenSettledAtAnotherDesk()
     // The list is read again; the ticks stay on what still waits.
     QCOMPARE(listedLetters(), (QList<QString>{"A", "C"}));
     QCOMPARE(w->chosenIds(), (Ids{ids.value("A"), ids.value("C")}));
-    QCOMPARE(w->LaChosen->text(), QStringLiteral("已选 2 票，收银合计：149.5"));
+    QCOMPARE(w->LaChosen->text(), QStringLiteral("已选 2 票，收银合计：150"));
 }
 
 void TestSettleAccounts::reprintByNumber_data()
@@ -459,8 +461,11 @@ void TestSettleAccounts::reprintByNumber()
     QVERIFY(lines.contains(QStringLiteral("2024-03-10")));
     QVERIFY(!lines.contains(QString::number(ids.value("B"))));
     QVERIFY(lines.contains(QStringLiteral("合计：2 票")));
-    for (const char *sum : {"133.4", "20.2", "3.6", "0.5", "149.5"})
+    for (const char *sum : {"133.4", "20.2", "3.6", "150.0"})
         QVERIFY2(lines.contains(QLatin1String(sum)), sum);
+    // The company's own pick-up cost is not the customer's business.
+    QVERIFY(!lines.contains(QStringLiteral("提货成本")));
+    QVERIFY(!lines.contains(QStringLiteral("0.5")));
 }
 
 void TestSettleAccounts::undo_data()
@@ -514,6 +519,8 @@ void TestSettleAccounts::undo()
     for (const QString &l : {"A", "B"}) {
         const qint64 id = ids.value(l);
         QCOMPARE(column(id, "SettleAccountsID").toString().isEmpty(), undone);
+        // The settlement confirmed them: its undoing takes that back too.
+        QCOMPARE(column(id, "ConfirmMan").toString().isEmpty(), undone);
         if (undone)
             QVERIFY(column(id, "FlowNote")
                         .toString()

@@ -96,7 +96,16 @@ void TestSuperSearchDb::init()
                     {QStringLiteral("GoodsWeight"), 10.5 * day},
                     {QStringLiteral("ServiceCharge"), QString::number(day / 10.0)},
                     {QStringLiteral("InputDate"),
-                     QStringLiteral("2024-05-%1 09:30:00").arg(day, 2, 10, QLatin1Char('0'))}}));
+                     QStringLiteral("2024-05-%1 09:30:00").arg(day, 2, 10, QLatin1Char('0'))},
+                    // Empty values of both kinds beside null ones, and one driver and arrival.
+                    {QStringLiteral("Motorman"), day == 2   ? QVariant(QString(""))
+                                                 : day == 5 ? QVariant(QStringLiteral("赵"))
+                                                            : QVariant()},
+                    {QStringLiteral("ArrivedDate"),
+                     day == 3   ? QVariant(QString(""))
+                     : day == 4 ? QVariant(QStringLiteral("2024-05-06 08:00:00"))
+                                : QVariant()},
+                    {QStringLiteral("PrintCount"), day == 6 ? QVariant(2) : QVariant()}}));
         ++day;
     }
     // Another branch's consignment with a name found in this branch too.
@@ -189,8 +198,19 @@ void TestSuperSearchDb::operators_data()
                                                      QStringLiteral("2024-05-02"))}
                             << QList<int>{1, 2};
     QTest::newRow("empty") << QList<Condition>{cond("Motorman", Op::Empty)}
-                           << QList<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("not empty") << QList<Condition>{cond("Motorman", Op::NotEmpty)} << QList<int>{};
+                           << QList<int>{1, 2, 3, 4, 6, 7};
+    QTest::newRow("not empty") << QList<Condition>{cond("Motorman", Op::NotEmpty)}
+                               << QList<int>{5};
+    // "Not this value" finds the rows holding no value, null or empty, too.
+    QTest::newRow("text ≠ over empty values")
+        << QList<Condition>{cond("Motorman", Op::NotEqual, QStringLiteral("赵"))}
+        << QList<int>{1, 2, 3, 4, 6, 7};
+    QTest::newRow("date ≠ over empty values")
+        << QList<Condition>{cond("ArrivedDate", Op::NotEqual, QStringLiteral("2024-05-06"))}
+        << QList<int>{1, 2, 3, 5, 6, 7};
+    QTest::newRow("count ≠ over empty values")
+        << QList<Condition>{cond("PrintCount", Op::NotEqual, QStringLiteral("2"))}
+        << QList<int>{1, 2, 3, 4, 5, 7};
     // a and b or c reads (a and b) or c.
     QTest::newRow("and before or")
         << QList<Condition>{cond("GoodsCount", Op::GreaterEqual, QStringLiteral("2")),

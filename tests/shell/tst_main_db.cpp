@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -147,6 +148,9 @@ private slots:
 
     void closeAsks_data();
     void closeAsks();
+    void logoutEndsTheSession_data();
+    void logoutEndsTheSession();
+    void windowThatStaysKeepsTheSession();
     void officePrograms_data();
     void officePrograms();
     void toolbarsShownAgain_data();
@@ -1630,6 +1634,78 @@ void TestMain::closeAsks()
     QCOMPARE(box.buttons, DialogService::Buttons::YesNo);
     QCOMPARE(m_main->isVisible(), stillOpen);
     QCOMPARE(m_main->Timer1->isActive(), stillOpen);
+}
+
+void TestMain::logoutEndsTheSession_data()
+{
+    QTest::addColumn<QString>("item"); // a command opening a window of its own
+    // (The consignee, signatory and agent analyses open theirs on a result only.)
+    for (const char *item :
+         {"Misetother", "MiDataChange", "Misayedit", "Migoodslist", "MiDeleteSelect"})
+        QTest::newRow(item) << QString::fromLatin1(item);
+}
+
+// 退出 → 是 ends the session: the working windows and those of their own
+// close with the main window, nothing of the session keeps the program
+// running, and the user is forgotten.
+void TestMain::logoutEndsTheSession()
+{
+    QFETCH(QString, item);
+    StartUp::registerCommands();
+    showMain();
+    m_main->applyRights(allRights());
+    QVERIFY(m_main->runCommand(QStringLiteral("MiFlowTrack")));
+    QVERIFY(m_main->runCommand(item));
+    m_dialogs->clear();
+    QList<QPointer<QWidget>> own;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w != m_main && w->isVisible())
+            own << w;
+    QVERIFY2(!own.isEmpty(), "the command opened no window of its own");
+    QVERIFY(!children().isEmpty());
+
+    m_dialogs->queueAnswer(Answer::Yes);
+    m_main->bsSkinSpbtnExit->click();
+    QCOMPARE(m_dialogs->messages().size(), 1);
+    QVERIFY(!m_main->isVisible());
+    for (const QPointer<QWidget> &w : own)
+        QVERIFY2(!w || !w->isVisible(), w ? qPrintable(w->windowTitle()) : "");
+    for (QWidget *w : QApplication::topLevelWidgets())
+        QVERIFY2(!w->isVisible(), qPrintable(w->objectName() + QLatin1Char(' ') + w->windowTitle()));
+    for (QMdiSubWindow *sub : children())
+        QVERIFY(!sub->isVisible());
+    QVERIFY(LoginInfo->UserName.isEmpty());
+    QVERIFY(LoginInfo->LoginName.isEmpty());
+    QVERIFY(LoginInfo->Password.isEmpty());
+    QVERIFY(!LoginInfo->LoggedIn);
+    QCOMPARE(LoginInfo->CompanyName, QStringLiteral("远航物流"));
+}
+
+namespace
+{
+
+// A window whose user keeps it open (unsaved work he means to keep).
+class StayingWindow : public QWidget
+{
+protected:
+    void closeEvent(QCloseEvent *event) override { event->ignore(); }
+};
+
+} // namespace
+
+// A window that will not close keeps the session: the main window stays,
+// and so does the user.
+void TestMain::windowThatStaysKeepsTheSession()
+{
+    showMain();
+    StayingWindow staying;
+    staying.show();
+    m_dialogs->queueAnswer(Answer::Yes);
+    m_main->bsSkinSpbtnExit->click();
+    QVERIFY(m_main->isVisible());
+    QVERIFY(staying.isVisible());
+    QCOMPARE(LoginInfo->UserName, kUser);
+    QVERIFY(m_main->Timer1->isActive());
 }
 
 void TestMain::officePrograms_data()

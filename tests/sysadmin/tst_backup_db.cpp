@@ -240,6 +240,12 @@ void TestBackup::refusedFiles_data()
                                    << "不是本系统的备份文件";
     QTest::newRow("the database file itself") << "database"
                                               << "不是本系统的备份文件";
+    // Sound backups of a database that only looks like ours.
+    QTest::newRow("a main part with the image database's version only")
+        << "imagesversion"
+        << "不是本系统的备份文件";
+    QTest::newRow("a main part without the consignments") << "notables"
+                                                          << "不是本系统的备份文件";
     QTest::newRow("a backup cut short") << "truncated"
                                         << "已损坏（文件不完整）";
     QTest::newRow("a byte changed in a part") << "flipped"
@@ -267,6 +273,16 @@ void TestBackup::refusedFiles()
             f.write("这不是备份\n");
     } else if (kind == QLatin1String("database")) {
         file = db().databaseName();
+    } else if (kind == QLatin1String("imagesversion")) {
+        Sql::exec(db(), QStringLiteral("update SchemaVersion set Target = 'images' where Target = "
+                                       "'main'"));
+        file = backupTo(QStringLiteral("candidate.qbk"));
+        Sql::exec(db(), QStringLiteral("update SchemaVersion set Target = 'main' where Target = "
+                                       "'images'"));
+    } else if (kind == QLatin1String("notables")) {
+        Sql::exec(db(), QStringLiteral("alter table GoodsInfo rename to GoodsInfoElsewhere"));
+        file = backupTo(QStringLiteral("candidate.qbk"));
+        Sql::exec(db(), QStringLiteral("alter table GoodsInfoElsewhere rename to GoodsInfo"));
     } else if (kind == QLatin1String("newer")) {
         const int newer = Schema::currentVersion(Schema::Target::Main) + 1;
         Sql::exec(db(),

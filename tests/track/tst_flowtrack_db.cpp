@@ -156,25 +156,31 @@ void TestFlowTrack::wholeLife_data()
     QTest::addColumn<int>("current");
     QTest::addColumn<QString>("user"); // of the current stage
     QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("reprints"); // after the stages
 
     QTest::newRow("entered") << 0 << 0 << "录单员"
-                             << "华南代理";
+                             << "华南代理" << 0;
     QTest::newRow("arrived") << 1 << 1 << "仓管员"
-                             << "实到3件，进仓3件";
+                             << "实到3件，进仓3件" << 0;
     QTest::newRow("notified") << 2 << 2 << "客服员"
-                              << "已通知";
+                              << "已通知" << 0;
     QTest::newRow("matched") << 3 << 3 << "调度员"
-                             << "司机：李师傅";
+                             << "司机：李师傅" << 0;
     QTest::newRow("dispatched") << 4 << 4 << "单证员"
-                                << "配送，打印1次";
+                                << "配送，打印1次" << 0;
+    // The hand-out says how often its papers were printed again.
+    QTest::newRow("dispatched, reprinted once") << 4 << 4 << "单证员"
+                                                << "配送，打印2次（重打1次）" << 1;
+    QTest::newRow("dispatched, reprinted three times") << 4 << 4 << "单证员"
+                                                       << "配送，打印4次（重打3次）" << 3;
     QTest::newRow("signed for") << 5 << 5 << ""
-                                << "签收人：王先生";
+                                << "签收人：王先生" << 0;
     QTest::newRow("receipt back") << 6 << 6 << "回单员"
-                                  << "共2张";
+                                  << "共2张" << 0;
     QTest::newRow("on account") << 7 << 7 << "收银员"
-                                << "挂帐";
+                                << "挂帐" << 0;
     QTest::newRow("settled") << 8 << 9 << "会计"
-                             << "结账编号：";
+                             << "结账编号：" << 0;
 }
 
 void TestFlowTrack::wholeLife()
@@ -183,6 +189,7 @@ void TestFlowTrack::wholeLife()
     QFETCH(int, current);
     QFETCH(QString, user);
     QFETCH(QString, detail);
+    QFETCH(int, reprints);
 
     const qint64 id = entered();
     for (int i = 0; i <= through; ++i) {
@@ -190,6 +197,9 @@ void TestFlowTrack::wholeLife()
         if (QTest::currentTestFailed())
             return;
     }
+    Sql::exec(Database::main(),
+              QStringLiteral("update GoodsInfo set PrintCount = PrintCount + ? where NumID = ?"),
+              {reprints, id});
     const FlowTrack::Timeline t = FlowTrack::timeline(id, kBranch);
     QVERIFY(t.found);
     QVERIFY(!t.deleted);
@@ -200,6 +210,9 @@ void TestFlowTrack::wholeLife()
     const FlowTrack::Step &s = t.steps.at(current);
     QCOMPARE(s.user, user);
     QVERIFY2(s.detail.startsWith(detail), qPrintable(s.detail));
+    // The hand-out's detail is whole: a note of reprints where there were some, none otherwise.
+    if (current == 4)
+        QCOMPARE(s.detail, detail);
     QCOMPARE(s.time.size(), 19);
     // Every line of the log, oldest first: one per stage that writes one.
     QVERIFY(!t.log.isEmpty());

@@ -159,21 +159,29 @@ void TestCancellation::voids()
 void TestCancellation::refusals_data()
 {
     QTest::addColumn<QStringList>("list"); // "ok", "confirmed", or a number
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("message"); // "{n}": the number of the n-th entry
+    QTest::addColumn<QString>("caption"); // empty: the program's title
     QTest::addColumn<bool>("cleared");
 
-    QTest::newRow("empty list") << QStringList{} << "请输入编号！" << false;
+    QTest::newRow("empty list") << QStringList{} << "请输入编号！" << "" << false;
     QTest::newRow("unknown numbers only")
-        << QStringList{"99991", "99992"} << "没有找到匹配记录！" << true;
+        << QStringList{"99991", "99992"} << "没有找到匹配记录！" << "" << true;
+    // The refused rows are named, under the system's own heading; the list
+    // stays so that they can be taken out.
     QTest::newRow("one confirmed among others")
-        << QStringList{"ok", "confirmed", "ok"} << "这些记录包含已经收银记录，不符合返货要求！"
-        << true;
+        << QStringList{"ok", "confirmed", "ok"} << "{1}--这票货已经确收，不能作废收银！\n\r"
+        << "这些记录包含已经收银记录，不符合返货要求！" << false;
+    QTest::newRow("two confirmed")
+        << QStringList{"confirmed", "ok", "confirmed"}
+        << "{0}--这票货已经确收，不能作废收银！\n\r{2}--这票货已经确收，不能作废收银！\n\r"
+        << "这些记录包含已经收银记录，不符合返货要求！" << false;
 }
 
 void TestCancellation::refusals()
 {
     QFETCH(QStringList, list);
     QFETCH(QString, message);
+    QFETCH(QString, caption);
     QFETCH(bool, cleared);
 
     QList<int> ids;
@@ -189,10 +197,14 @@ void TestCancellation::refusals()
     w->MemRemark->setPlainText(QStringLiteral("退回"));
     click("bsSkinSpbtnCancellation");
 
+    for (int i = 0; i < ids.size(); ++i)
+        message.replace(QStringLiteral("{%1}").arg(i), QString::number(ids.at(i)));
     QCOMPARE(f->dialogs().texts(), QStringList{message});
-    QCOMPARE(f->dialogs().lastMessage().caption, DialogService::applicationTitle());
+    QCOMPARE(f->dialogs().lastMessage().caption,
+             caption.isEmpty() ? DialogService::applicationTitle() : caption);
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Information);
     QCOMPARE(w->MemRemark->toPlainText().isEmpty(), cleared);
+    QCOMPARE(w->numberList->entries().isEmpty(), cleared || ids.isEmpty());
     for (int id : ids) {
         if (id < 90000) {
             QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 2);
