@@ -173,7 +173,7 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     m_entry->setFocusAction(CbxSPercentage, [this] {
         selectRateIfEmpty(true);
         if (CbxSPercentage->currentText().isEmpty())
-            showEntry(CbxSPercentage, -1), CbxSPercentage->setEditText(QStringLiteral("0.5"));
+            showEntry(CbxSPercentage, -1), CbxSPercentage->setEditText(WaybillEntry::kDefaultRate);
         recomputeServiceCharge();
     });
 
@@ -439,10 +439,7 @@ QWidget *TFaxInPut::control(Field field) const
 bool TFaxInPut::save()
 {
     const WaybillEntry::Entry e = entry();
-    std::optional<WaybillEntry::Problem> problem = WaybillEntry::missingField(e);
-    if (!problem)
-        problem = WaybillEntry::invalidField(e);
-    if (problem) {
+    if (const std::optional<WaybillEntry::Problem> problem = WaybillEntry::check(e)) {
         DialogService::instance()->information(problem->message, DialogService::applicationTitle(),
                                                this);
         if (QWidget *w = control(problem->field))
