@@ -372,9 +372,13 @@ Batch saveAll(const QList<Entry> &entries, const QString &addr, const QString &u
     // save refuses it too, however the clerk got past the lookup.
     if (addr == kListedAgentsOnlyAddr) {
         QSet<QString> seen;
-        for (const Entry &e : entries)
-            if (!seen.contains(e.consign) && (seen.insert(e.consign), !agentContact(e.consign, addr)))
+        for (const Entry &e : entries) {
+            if (seen.contains(e.consign))
+                continue;
+            seen.insert(e.consign);
+            if (!agentContact(e.consign, addr))
                 throw DbError(QStringLiteral("此代理的资料没有，不能录入！"));
+        }
     }
 
     const QSqlDatabase db = Database::main();
