@@ -10,6 +10,11 @@ using ManifestFile::Kind;
 namespace
 {
 
+QString dataFile(const char *name)
+{
+    return QStringLiteral(QUAVIK_TEST_DATA_DIR "/") + QString::fromUtf8(name);
+}
+
 QByteArray gbk(const QString &s)
 {
     QStringEncoder e("GBK");
@@ -144,7 +149,7 @@ void TestManifestFile::refused_data()
     QTest::newRow("headings only") << QByteArray("主单号,件数\n")
                                    << QStringLiteral("文件中只有标题行，没有可导入的数据行。");
     QTest::newRow("png picture") << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) << notSheet;
-    QTest::newRow("neither utf-8 nor gbk") << QByteArray("a,b\n\xff\xfe\xfd,1\n") << notSheet;
+    QTest::newRow("neither utf-8 nor gbk") << QByteArray("a,b\n\x81\x20\x81,1\n") << notSheet;
     QTest::newRow("zip that is no workbook") << QByteArray("PK\x03\x04garbage") << notSheet;
     QTest::newRow("old xls") << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")
                              << QStringLiteral("不能导入旧版 Excel 文件（.xls），请在 Excel 中另存为 "
@@ -182,7 +187,7 @@ void TestManifestFile::tooLargeIsRefusedUnread()
 
 void TestManifestFile::workbookWithInlineStringsAndNumbers()
 {
-    const ManifestFile::ReadResult r = ManifestFile::read(QFINDTESTDATA("data/manifest.xlsx"));
+    const ManifestFile::ReadResult r = ManifestFile::read(dataFile("manifest.xlsx"));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.sheet.kind, Kind::Xlsx);
     QCOMPARE(r.sheet.description(), QStringLiteral("Excel 工作簿 (.xlsx)"));
@@ -197,7 +202,7 @@ void TestManifestFile::workbookWithInlineStringsAndNumbers()
 
 void TestManifestFile::workbookWithSharedStrings()
 {
-    const ManifestFile::ReadResult r = ManifestFile::read(QFINDTESTDATA("data/shared.xlsx"));
+    const ManifestFile::ReadResult r = ManifestFile::read(dataFile("shared.xlsx"));
     QVERIFY2(r.ok(), qPrintable(r.error));
     QCOMPARE(r.sheet.headings, (QStringList{"", "主 单 号", "预计去向", "件数", "收货人信息", ""}));
     QCOMPARE(r.sheet.rows, (QList<QStringList>{{"", " 999-2000 ", "市区", "2", "李雷", "2"},
