@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -435,11 +436,14 @@ void TestManifestImport::mappingRememberedPerAgent()
     w->bsSkinSpbtnPreview->click();
     QCOMPARE(w->rows().at(0).status, Status::Good);
     QVERIFY(importConfirmed(w));
+    const QPointer<TManifestImport> closed = w;
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!closed);
 
+    // A new window, as on the next day.
     TManifestImport *again = openImport();
-    QVERIFY(again && again != w);
+    QVERIFY(again);
     again->CbxConsign->setCurrentText(QStringLiteral("顺丰"));
     f->dialogs().queueOpenPath(path);
     again->bsSkinSpbtnOpen->click();
