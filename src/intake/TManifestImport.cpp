@@ -133,26 +133,27 @@ TManifestImport::TManifestImport(QWidget *parent) : QDialog(parent)
     DbgEhPreview->setObjectName(QStringLiteral("DbgEhPreview"));
     DbgEhPreview->setDataSet(m_list);
     DbgEhPreview->setColumns(columns);
+    // Marks follow the row's own state, so they stay on their rows however
+    // the grid is sorted.
     DbgEhPreview->setRowColourFunction([this](int row) {
         ProjectGrid::RowColours c;
-        if (row < 0 || row >= m_rows.size())
+        const int f = m_list->fieldIndex(kState);
+        if (row < 0 || row >= m_list->rowCount() || f < 0)
             return c;
-        switch (m_rows.at(row).status) {
-        case Status::Good:
-            break;
-        case Status::Refused:
+        const QString state = m_list->value(row, f).toString();
+        if (state == statusText(Status::Refused)) {
             c.background = QColor(255, 210, 210);
             c.foreground = QColor(160, 0, 0);
-            break;
-        case Status::DuplicateInDatabase:
-        case Status::DuplicateInFile:
+        } else if (state == statusText(Status::DuplicateInDatabase) ||
+                   state == statusText(Status::DuplicateInFile)) {
             c.background = QColor(255, 240, 180);
-            break;
         }
         return c;
     });
     DbgEhPreview->setHintFunction([this](int row, int) {
-        return row >= 0 && row < m_rows.size() ? m_rows.at(row).reason() : QString();
+        const int f = m_list->fieldIndex(kReason);
+        return row >= 0 && row < m_list->rowCount() && f >= 0 ? m_list->value(row, f).toString()
+                                                              : QString();
     });
 
     LaCounts = makeLabel(this, QStringLiteral("LaCounts"), QString());
@@ -231,7 +232,7 @@ bool TManifestImport::chooseFile()
 {
     DialogService::OpenRequest r;
     r.caption = QStringLiteral("选择代理清单");
-    r.filter = QStringLiteral("电子表格(*.xlsx *.csv *.txt)|*.xlsx;*.csv;*.txt|全部文件(*.*)|*.*");
+    r.filter = QStringLiteral("代理清单|*.xlsx;*.csv;*.txt|全部文件|*");
     r.parent = this;
     const QString path = DialogService::instance()->openFileName(r);
     if (path.isEmpty())

@@ -278,6 +278,12 @@ void TestManifestImport::badRows()
     QCOMPARE(ds->text(QStringLiteral("Reason")), reason);
     QVERIFY(w->DbgEhPreview->rowColours(1).background.isValid());
     QVERIFY(!w->DbgEhPreview->rowColours(0).background.isValid());
+    // Sorted, each row keeps its own mark.
+    QVERIFY(ds->sort(QStringLiteral("State"), Qt::AscendingOrder));
+    for (int r = 0; r < ds->rowCount(); ++r)
+        QCOMPARE(w->DbgEhPreview->rowColours(r).background.isValid(),
+                 ds->value(r, ds->fieldIndex(QStringLiteral("State"))).toString() ==
+                     QStringLiteral("有误"));
     // Entry refuses the same row.
     QVERIFY(WaybillEntry::check(w->rows().at(1).entry).has_value());
 
