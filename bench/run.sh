@@ -158,6 +158,12 @@ only bench_money && on_copy "$BIN/bench_money" "${QUAVIK_BENCH_REPEATS:-5}" 2000
 
 # A full sheet exported against plain writes of the same bytes (no database).
 only bench_export && "$BIN/bench_export" "${QUAVIK_BENCH_REPEATS:-5}"
+# 200,000 records to .xlsx against libxlsxwriter alone, and the export's
+# memory for growing results up to 1,000,000 records (no database).
+only bench_xlsx && "$BIN/bench_xlsx" 200000 "${QUAVIK_BENCH_REPEATS:-5}" 1000000
+# A manifest of 5,000 rows imported against entry's save of the same rows,
+# on a fresh embedded database of its own.
+only bench_import && "$BIN/bench_import" 5000 "${QUAVIK_BENCH_REPEATS:-5}"
 
 # On a file: writes into a copy made in the temporary folder. On the server:
 # writes into a fresh copy.

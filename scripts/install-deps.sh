@@ -10,11 +10,13 @@ set -euo pipefail
 # the same, in packaging/CMakeLists.txt): Qt's libraries and database drivers,
 # Qt's Chinese translations, a CJK font, libsodium and the scanner library
 # with its backends (the tests' virtual scanner is one of them), the chart
-# library and the barcode encoder.
+# library, the barcode encoder, the zip library that opens .xlsx manifests
+# and the .xlsx writer of the export.
 RUNTIME=(
   libqt6widgets6 libqt6printsupport6 libqt6sql6 libqt6sql6-sqlite libqt6sql6-psql
   libqt6serialport6 libqt6charts6 qt6-translations-l10n
   libsodium23 libzint2.11
+  libzip4 libxlsxwriter4
   libsane1
   fonts-noto-cjk
 )
@@ -26,10 +28,12 @@ BUILD=(
   qt6-serialport-dev qt6-charts-dev libqt6opengl6-dev
   libzint-dev
   libsodium-dev libsane-dev libpq-dev libsqlite3-dev
+  libzip-dev libxlsxwriter-dev
 )
 # Only for the tests: a throwaway PostgreSQL server, SANE's virtual scanner,
 # a virtual screen, the PDF text reader the report tests use and the barcode
-# reader that checks the printed bars.
+# reader that checks the printed bars, and an .xlsx reader of its own that
+# checks the exported workbooks.
 TEST=(
   postgresql postgresql-contrib
   sane-utils
@@ -37,6 +41,7 @@ TEST=(
   poppler-utils
   zbar-tools
   sqlite3
+  python3-openpyxl
 )
 
 PACKAGES=("${RUNTIME[@]}" "${BUILD[@]}")

@@ -100,6 +100,12 @@ QString ScriptedDialogs::saveFileName(const SaveRequest &request)
     return s.answer;
 }
 
+QString ScriptedDialogs::openFileName(const OpenRequest &request)
+{
+    m_openFilters.append(request.filter);
+    return m_openPaths.isEmpty() ? QString() : m_openPaths.dequeue();
+}
+
 std::optional<QString> ScriptedDialogs::askText(const QString &label, const QString &caption,
                                                 QWidget *)
 {
@@ -148,6 +154,8 @@ void ScriptedDialogs::clear()
 {
     m_answers.clear();
     m_savePaths.clear();
+    m_openPaths.clear();
+    m_openFilters.clear();
     m_texts.clear();
     m_textQuestions.clear();
     m_messages.clear();

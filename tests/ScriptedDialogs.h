@@ -53,6 +53,7 @@ public:
     Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
+    QString openFileName(const OpenRequest &request) override;
     void showPreview(QWidget *preview) override;
     std::optional<QString> askText(const QString &label, const QString &caption,
                                    QWidget *parent = nullptr) override;
@@ -76,6 +77,11 @@ public:
     void queueText(const std::optional<QString> &text) { m_texts.enqueue(text); }
     /** Returns every text question asked so far. */
     const QList<TextQuestion> &textQuestions() const { return m_textQuestions; }
+
+    /** Queues the path the next open dialog returns (empty: the user cancels, as when none is queued). */
+    void queueOpenPath(const QString &path) { m_openPaths.enqueue(path); }
+    /** Returns the filters of every open dialog asked for so far. */
+    const QStringList &openFilters() const { return m_openFilters; }
 
     /** Sets the path a save dialog returns when its queue is empty (initially empty). */
     void setDefaultSavePath(const QString &path) { m_defaultSavePath = path; }
@@ -114,6 +120,8 @@ private:
     QQueue<Answer> m_answers;
     std::optional<Answer> m_defaultAnswer;
     QQueue<QString> m_savePaths;
+    QQueue<QString> m_openPaths;
+    QStringList m_openFilters;
     QQueue<std::optional<QString>> m_texts;
     QList<TextQuestion> m_textQuestions;
     QString m_defaultSavePath;

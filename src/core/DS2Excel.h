@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+class CellSink;
 class DataSet;
 class QIODevice;
 
@@ -44,6 +45,21 @@ public:
      */
     bool ExportToFile(const QString &fileName, const QString &title, bool withTitleRow);
 
+    /** The two file formats: the old binary sheet and the Office Open XML workbook. */
+    enum class Format { Xls, Xlsx };
+    /** Returns the format of \a fileName by its extension: .xlsx (any case) or else .xls. */
+    static Format formatOf(const QString &fileName);
+
+    /**
+     * Writes the same cells as an .xlsx workbook of one sheet (libxlsxwriter
+     * in constant-memory mode: memory stays flat however long the result).
+     * ExportToFile() does this for a name ending in .xlsx.
+     */
+    bool exportXlsx(const QString &fileName, const QString &title, bool withTitleRow);
+
+    /** Returns true when the dataset holds more records than an .xls sheet takes. */
+    bool exceedsXls(bool withTitleRow);
+
     /** Writes the sheet as ExportToFile() does to \a device, already open for writing. */
     bool exportToDevice(QIODevice *device, const QString &title, bool withTitleRow);
 
@@ -52,13 +68,21 @@ public:
 
     /** Returns the most records a sheet holds below its one or two heading rows. */
     static int maxDataRows(bool withTitleRow);
+    /** Returns the most records a sheet of \a format holds below its heading rows. */
+    static int maxDataRows(bool withTitleRow, Format format);
+
+    /** Rows of an .xlsx sheet. */
+    static constexpr int kMaxXlsxRows = 1048576;
+    /** Characters of one .xlsx cell. */
+    static constexpr int kMaxXlsxText = 32767;
 
     /** Sheet column that holds the title text in the first row. */
     static constexpr int kTitleColumn = 3;
 
 private:
-    bool prepare(bool withTitleRow);
+    bool prepare(bool withTitleRow, Format format = Format::Xls);
     bool writeSheet(QIODevice *device, const QString &title, bool withTitleRow);
+    bool writeCells(CellSink &sink, const QString &title, bool withTitleRow);
     bool fail(const QString &message);
 
     DataSet *m_dataSet;

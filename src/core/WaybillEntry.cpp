@@ -12,6 +12,7 @@
 #include "ReferenceData.h"
 #include "Sql.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 namespace WaybillEntry
@@ -148,22 +149,74 @@ QString proposedFee(const QString &weight, const QString &rate, const QString &m
     return QString::number(Consignment::feeFor(weight, rate));
 }
 
+namespace
+{
+
+struct Required {
+    Field field;
+    QString Entry::*text;
+    const char *message;
+};
+
+// The fields a consignment cannot be saved without, in the order the clerk is asked for them.
+const QList<Required> &requiredFields()
+{
+    static const QList<Required> fields = {
+        {Field::Consign, &Entry::consign, "请选择代理公司名称！"},
+        {Field::ConveyanceMode, &Entry::conveyanceMode, "请选择货物的运输方式！"},
+        {Field::GoodsCount, &Entry::goodsCount, "请填写货物件数！"},
+        {Field::Direction, &Entry::direction, "请填写去向！"},
+        {Field::ConsigneeInfo, &Entry::consigneeInfo, "请填写收货人信息！"},
+    };
+    return fields;
+}
+
+std::optional<Problem> missing(const Required &r, const Entry &e)
+{
+    if ((e.*r.text).isEmpty())
+        return Problem{r.field, QString::fromUtf8(r.message)};
+    return std::nullopt;
+}
+
+std::optional<Problem> tooLong(const TextField &t, const Entry &e)
+{
+    const QString v = storedTrimmed(t.field) ? (e.*t.text).trimmed() : e.*t.text;
+    if (v.size() > t.size)
+        return Problem{t.field,
+                       QStringLiteral("%1最多%2个字符！").arg(QString::fromUtf8(t.label)).arg(t.size)};
+    return std::nullopt;
+}
+
+std::optional<Problem> badCount(const Entry &e)
+{
+    QString error;
+    const QVariant count = NumberText::integer(e.goodsCount, QStringLiteral("件数"), &error);
+    if (!error.isEmpty())
+        return Problem{Field::GoodsCount, error};
+    if (count.toInt() < 0)
+        return Problem{Field::GoodsCount, QStringLiteral("件数不能为负数！")};
+    return std::nullopt;
+}
+
+std::optional<Problem> badNumber(const NumberField &n, const Entry &e)
+{
+    QString error;
+    const QString label = QString::fromUtf8(n.label);
+    const QVariant v = NumberText::decimal(e.*n.text, label, n.precision, n.scale, &error);
+    if (!error.isEmpty())
+        return Problem{n.field, error};
+    if (numberOf(v.toString()) < Decimal())
+        return Problem{n.field, label + QStringLiteral("不能为负数！")};
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<Problem> missingField(const Entry &e)
 {
-    const struct {
-        Field field;
-        const QString &text;
-        const char *message;
-    } required[] = {
-        {Field::Consign, e.consign, "请选择代理公司名称！"},
-        {Field::ConveyanceMode, e.conveyanceMode, "请选择货物的运输方式！"},
-        {Field::GoodsCount, e.goodsCount, "请填写货物件数！"},
-        {Field::Direction, e.direction, "请填写去向！"},
-        {Field::ConsigneeInfo, e.consigneeInfo, "请填写收货人信息！"},
-    };
-    for (const auto &r : required)
-        if (r.text.isEmpty())
-            return Problem{r.field, QString::fromUtf8(r.message)};
+    for (const Required &r : requiredFields())
+        if (auto p = missing(r, e))
+            return p;
     return std::nullopt;
 }
 
@@ -177,28 +230,85 @@ int textLimit(Field field)
 
 std::optional<Problem> invalidField(const Entry &e)
 {
-    for (const TextField &t : textFields()) {
-        const QString v = storedTrimmed(t.field) ? (e.*t.text).trimmed() : e.*t.text;
-        if (v.size() > t.size)
-            return Problem{
-                t.field,
-                QStringLiteral("%1最多%2个字符！").arg(QString::fromUtf8(t.label)).arg(t.size)};
-    }
-    QString error;
-    const QVariant count = NumberText::integer(e.goodsCount, QStringLiteral("件数"), &error);
-    if (!error.isEmpty())
-        return Problem{Field::GoodsCount, error};
-    if (count.toInt() < 0)
-        return Problem{Field::GoodsCount, QStringLiteral("件数不能为负数！")};
-    for (const NumberField &n : numberFields()) {
-        const QString label = QString::fromUtf8(n.label);
-        const QVariant v = NumberText::decimal(e.*n.text, label, n.precision, n.scale, &error);
-        if (!error.isEmpty())
-            return Problem{n.field, error};
-        if (numberOf(v.toString()) < Decimal())
-            return Problem{n.field, label + QStringLiteral("不能为负数！")};
-    }
+    for (const TextField &t : textFields())
+        if (auto p = tooLong(t, e))
+            return p;
+    if (auto p = badCount(e))
+        return p;
+    for (const NumberField &n : numberFields())
+        if (auto p = badNumber(n, e))
+            return p;
     return std::nullopt;
+}
+
+std::optional<Problem> check(const Entry &e)
+{
+    if (auto p = missingField(e))
+        return p;
+    return invalidField(e);
+}
+
+QList<Problem> problems(const Entry &e)
+{
+    // The same checks as check(), every one of them, in the fields' tab order.
+    QList<Problem> out;
+    for (int f = int(Field::Consign); f <= int(Field::Remark); ++f) {
+        const Field field = Field(f);
+        std::optional<Problem> p;
+        for (const Required &r : requiredFields())
+            if (r.field == field && (p = missing(r, e)))
+                break;
+        if (!p)
+            for (const TextField &t : textFields())
+                if (t.field == field && (p = tooLong(t, e)))
+                    break;
+        if (!p && field == Field::GoodsCount)
+            p = badCount(e);
+        if (!p)
+            for (const NumberField &n : numberFields())
+                if (n.field == field && (p = badNumber(n, e)))
+                    break;
+        if (p)
+            out.append(*p);
+    }
+    return out;
+}
+
+QString fieldLabel(Field field)
+{
+    static const char *const labels[] = {
+        "发货代理", "代理手机", "付款方式", "运输方式", "运输公司", "航班车次",
+        "主单号",   "子单号",   "预计去向", "货物名称", "件数",     "重量",
+        "提送费率", "提送费",   "到付运费", "预付费率", "预付费用", "中转费率",
+        "中转成本", "收货人信息", "收货人手机", "派送要求", "签收单", "备注",
+    };
+    return QString::fromUtf8(labels[int(field)]);
+}
+
+std::optional<Destination> destinationOf(const QString &name, const QList<Destination> &list)
+{
+    for (const Destination &d : list)
+        if (d.name == name)
+            return d;
+    return std::nullopt;
+}
+
+void proposeFees(Entry &e, const QList<Destination> &list)
+{
+    // As the clerk passing through the fields gets them: the destination's
+    // rate when none is typed (or the usual rate when the destination has
+    // none), then each fee from its rate where none is typed, bounded below
+    // by the destination's minimum.
+    const std::optional<Destination> d = destinationOf(e.direction, list);
+    if (e.sPercentage.isEmpty())
+        e.sPercentage = d && !d->rate.isEmpty() ? d->rate : kDefaultRate;
+    const QString minimum = d ? (d->minimum.isNull() ? QStringLiteral("") : d->minimum) : QString();
+    if (e.serviceCharge.isEmpty())
+        e.serviceCharge = proposedFee(e.goodsWeight, e.sPercentage, minimum);
+    if (e.foreordainFreight.isEmpty())
+        e.foreordainFreight = proposedFee(e.goodsWeight, e.fPercentage, minimum);
+    if (e.transferCost.isEmpty())
+        e.transferCost = proposedFee(e.goodsWeight, e.tPercentage, minimum);
 }
 
 Procedures::GoodsInfoInput procedureInput(const Entry &e, const QString &addr,
@@ -240,34 +350,68 @@ Procedures::GoodsInfoInput procedureInput(const Entry &e, const QString &addr,
 Saved save(const Entry &e, const QString &addr, const QString &userName, bool agentListed,
            bool carrierListed)
 {
-    if (const auto p = missingField(e))
-        throw DbError(p->message);
-    if (const auto p = invalidField(e))
-        throw DbError(p->message);
+    const QStringList listed = carrierListed ? QStringList{e.transit} : QStringList();
+    const Batch b = saveAll({e}, addr, userName, agentListed, listed);
+    Saved saved;
+    saved.numId = b.numIds.value(0);
+    saved.flowNote = b.flowNote;
+    saved.agentAdded = b.agentAdded;
+    saved.carrierAdded = !carrierListed && !e.transit.trimmed().isEmpty();
+    return saved;
+}
+
+Batch saveAll(const QList<Entry> &entries, const QString &addr, const QString &userName,
+              bool agentListed, const QStringList &listedCarriers,
+              const std::function<QSet<int>()> &leaveOut)
+{
+    for (const Entry &e : entries)
+        if (const auto p = check(e))
+            throw DbError(p->message);
 
     // At such a branch the telephone lookup refuses an unknown agent; the
     // save refuses it too, however the clerk got past the lookup.
-    if (addr == kListedAgentsOnlyAddr && !agentContact(e.consign, addr))
-        throw DbError(QStringLiteral("此代理的资料没有，不能录入！"));
+    if (addr == kListedAgentsOnlyAddr) {
+        QSet<QString> seen;
+        for (const Entry &e : entries) {
+            if (seen.contains(e.consign))
+                continue;
+            seen.insert(e.consign);
+            if (!agentContact(e.consign, addr))
+                throw DbError(QStringLiteral("此代理的资料没有，不能录入！"));
+        }
+    }
 
     const QSqlDatabase db = Database::main();
-    Saved saved;
+    Batch batch;
     Transaction t(db);
     if (!agentListed) {
-        Procedures::AddConsign(db, addr, e.consign);
-        saved.agentAdded = true;
+        QSet<QString> added;
+        for (const Entry &e : entries)
+            if (!added.contains(e.consign)) {
+                added.insert(e.consign);
+                Procedures::AddConsign(db, addr, e.consign);
+            }
+        batch.agentAdded = !entries.isEmpty();
     }
-    if (!carrierListed) {
-        Procedures::AddTransit(db, addr, e.transit);
-        saved.carrierAdded = !e.transit.trimmed().isEmpty();
-    }
+    QSet<QString> carriers(listedCarriers.begin(), listedCarriers.end());
+    for (const Entry &e : entries)
+        if (!carriers.contains(e.transit)) {
+            carriers.insert(e.transit);
+            Procedures::AddTransit(db, addr, e.transit);
+        }
     const QString time = ServerTimeText();
-    saved.flowNote = OperationLog::line(userName, time, QStringLiteral(" 录入传真"));
-
-    const Procedures::GoodsInfoInput in = procedureInput(e, addr, time, saved.flowNote);
-    saved.numId = Procedures::AddGoodsInfo(db, in);
+    batch.flowNote = OperationLog::line(userName, time, QStringLiteral(" 录入传真"));
+    const QSet<int> left = leaveOut ? leaveOut() : QSet<int>();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (left.contains(i)) {
+            batch.numIds.append(0);
+            continue;
+        }
+        const Procedures::GoodsInfoInput in = procedureInput(entries.at(i), addr, time, batch.flowNote);
+        batch.numIds.append(Procedures::AddGoodsInfo(db, in));
+    }
     t.commit();
-    return saved;
+    return batch;
 }
 
 } // namespace WaybillEntry

@@ -3,9 +3,11 @@
 #include "Procedures.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 /**
@@ -109,6 +111,32 @@ std::optional<Problem> missingField(const Entry &entry);
  */
 std::optional<Problem> invalidField(const Entry &entry);
 
+/**
+ * Returns the first field that stops the save: the first missing one
+ * (missingField()), else the first that cannot be stored (invalidField()).
+ * The one check every way of adding a consignment passes.
+ */
+std::optional<Problem> check(const Entry &entry);
+/**
+ * Returns every field that stops the save, by the same checks as check(),
+ * in the fields' tab order: empty exactly when check() finds nothing.
+ */
+QList<Problem> problems(const Entry &entry);
+/** Returns the entry's word for \a field ("主单号", "件数", ...). */
+QString fieldLabel(Field field);
+
+/** The delivery-fee rate proposed when neither the clerk nor the destination gives one. */
+inline const QString kDefaultRate = QStringLiteral("0.5");
+/** Returns the destination of \a list named exactly \a name, if listed. */
+std::optional<Destination> destinationOf(const QString &name, const QList<Destination> &list);
+/**
+ * Fills the rate and fees of \a entry left empty as the entry proposes
+ * them: the rate of its destination (of \a list; kDefaultRate when it has
+ * none), then each fee from its rate by proposedFee() with the
+ * destination's minimum.
+ */
+void proposeFees(Entry &entry, const QList<Destination> &list);
+
 /** Returns how many characters the text field \a field takes; 0 for the number fields. */
 int textLimit(Field field);
 
@@ -129,6 +157,24 @@ struct Saved {
  */
 Saved save(const Entry &entry, const QString &addr, const QString &userName, bool agentListed,
            bool carrierListed);
+
+/** The outcome of a save of several consignments. */
+struct Batch {
+    QList<int> numIds; ///< the new numbers, in the order given; 0 for an entry not kept
+    QString flowNote;  ///< the first line of each consignment's log
+    bool agentAdded = false;
+};
+/**
+ * Saves \a entries as new consignments as save() saves one, all in one
+ * transaction with one server time and first log line: adds each agent
+ * when \a agentListed is false and each carrier not in \a listedCarriers,
+ * then the consignments in order. The entries whose indexes \a leaveOut
+ * (when given) returns, asked inside the transaction, are left out. Throws DbError
+ * (nothing written) when a check or the database refuses any of them.
+ */
+Batch saveAll(const QList<Entry> &entries, const QString &addr, const QString &userName,
+              bool agentListed, const QStringList &listedCarriers,
+              const std::function<QSet<int>()> &leaveOut = {});
 
 /**
  * Returns \a entry (already checked) as AddGoodsInfo takes it: a consignment

@@ -332,6 +332,27 @@ QString QtDialogService::saveFileName(const SaveRequest &request)
     return withDefaultSuffix(dialog.selectedFiles().constFirst(), suffix);
 }
 
+QString DialogService::openFileName(const OpenRequest &)
+{
+    return {};
+}
+
+QString QtDialogService::openFileName(const OpenRequest &request)
+{
+    QFileDialog dialog(defaultParent(request.parent));
+    static ChineseFileTypes types;
+    dialog.setIconProvider(&types);
+    dialog.setWindowTitle(request.caption.isEmpty() ? QStringLiteral("打开") : request.caption);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const QStringList filters = qtNameFilters(request.filter);
+    if (!filters.isEmpty())
+        dialog.setNameFilters(filters);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
 QInputDialog *QtDialogService::buildTextDialog(const QString &label, const QString &caption,
                                                QWidget *parent)
 {

@@ -41,6 +41,15 @@ public:
         QWidget *parent = nullptr;
     };
 
+    /** What an open-file dialog is asked to show. */
+    struct OpenRequest {
+        /** Window title; empty gives "打开". */
+        QString caption;
+        /** Filter in the same "description|pattern|..." form as SaveRequest's. */
+        QString filter;
+        QWidget *parent = nullptr;
+    };
+
     virtual ~DialogService();
 
     /**
@@ -53,6 +62,12 @@ public:
 
     /** Asks for a file name to save to; returns the chosen path or an empty string. */
     virtual QString saveFileName(const SaveRequest &request) = 0;
+
+    /**
+     * Asks for an existing file to read; returns its path or an empty
+     * string. A service that cannot ask answers empty, as a cancel.
+     */
+    virtual QString openFileName(const OpenRequest &request);
 
     /**
      * Shows a report preview built by the report renderer. A dialog runs
@@ -123,6 +138,7 @@ public:
     Answer message(const QString &text, const QString &caption, Icon icon, Buttons buttons,
                    QWidget *parent = nullptr) override;
     QString saveFileName(const SaveRequest &request) override;
+    QString openFileName(const OpenRequest &request) override;
     void showPreview(QWidget *preview) override;
     /** Asks in an input box with the Chinese buttons "确定" and "取消". */
     std::optional<QString> askText(const QString &label, const QString &caption,

@@ -10,6 +10,7 @@
 #include "LoginInfo.h"
 #include "NumberFilter.h"
 #include "ReferenceData.h"
+#include "TManifestImport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -118,9 +119,14 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClear"), QStringLiteral("取消"));
     bsSkinSpbtnClose =
         makeButton(panel(), QStringLiteral("bsSkinSpbtnClose"), QStringLiteral("退出"));
+    bsSkinSpbtnImport =
+        makeButton(panel(), QStringLiteral("bsSkinSpbtnImport"), QStringLiteral("导入"));
+    bsSkinSpbtnImport->setToolTip(QStringLiteral("导入代理的清单文件（.xlsx 或 .csv）"));
     buttons->addWidget(bsSkinSpbtnSave);
     buttons->addWidget(bsSkinSpbtnClear);
     buttons->addWidget(bsSkinSpbtnClose);
+    buttons->addSpacing(16);
+    buttons->addWidget(bsSkinSpbtnImport);
     buttons->addStretch(1);
 
     CbxConsignPayFor->setCurrentIndex(0);
@@ -173,7 +179,7 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     m_entry->setFocusAction(CbxSPercentage, [this] {
         selectRateIfEmpty(true);
         if (CbxSPercentage->currentText().isEmpty())
-            showEntry(CbxSPercentage, -1), CbxSPercentage->setEditText(QStringLiteral("0.5"));
+            showEntry(CbxSPercentage, -1), CbxSPercentage->setEditText(WaybillEntry::kDefaultRate);
         recomputeServiceCharge();
     });
 
@@ -197,6 +203,8 @@ TFaxInPut::TFaxInPut(MainHost *host, QWidget *parent) : TChildBasic0(host, paren
     connect(bsSkinSpbtnClear, &QPushButton::clicked, this,
             Guard::slot(this, [this] { clearEntry(); }));
     connect(bsSkinSpbtnClose, &QPushButton::clicked, this, [this] { close(); });
+    connect(bsSkinSpbtnImport, &QPushButton::clicked, this,
+            Guard::slot(this, [this] { openImport(); }));
 
     Guard::run(this, [this] { loadLists(); });
     setClientSize(kSize);
@@ -439,10 +447,7 @@ QWidget *TFaxInPut::control(Field field) const
 bool TFaxInPut::save()
 {
     const WaybillEntry::Entry e = entry();
-    std::optional<WaybillEntry::Problem> problem = WaybillEntry::missingField(e);
-    if (!problem)
-        problem = WaybillEntry::invalidField(e);
-    if (problem) {
+    if (const std::optional<WaybillEntry::Problem> problem = WaybillEntry::check(e)) {
         DialogService::instance()->information(problem->message, DialogService::applicationTitle(),
                                                this);
         if (QWidget *w = control(problem->field))
@@ -493,6 +498,16 @@ void TFaxInPut::clearEntry()
     CbxConsignPayFor->setCurrentIndex(0);
     CbxDeliverRequest->setCurrentIndex(0);
     CbxConsign->setFocus();
+}
+
+TManifestImport *TFaxInPut::openImport()
+{
+    if (!m_import)
+        m_import = new TManifestImport(this);
+    m_import->show();
+    m_import->raise();
+    m_import->activateWindow();
+    return m_import;
 }
 
 TFaxInPut *openFaxInPut(MainHost *host)

@@ -4,6 +4,7 @@
 #include "WindowBases.h"
 
 #include <QList>
+#include <QPointer>
 
 class FieldEntry;
 class QCheckBox;
@@ -11,6 +12,7 @@ class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class TManifestImport;
 
 /**
  * "传真录入": a new consignment typed from an agent's fax. Proposes the fees
@@ -55,6 +57,10 @@ public:
     QPushButton *bsSkinSpbtnSave = nullptr;
     QPushButton *bsSkinSpbtnClear = nullptr;
     QPushButton *bsSkinSpbtnClose = nullptr;
+    QPushButton *bsSkinSpbtnImport = nullptr;
+
+    /** "导入": opens the import of an agent's manifest (or brings it to the front). */
+    TManifestImport *openImport();
 
     /** "保存": checks the entry and saves the consignment; returns true when it was saved. */
     bool save();
@@ -89,6 +95,7 @@ private:
 
     FieldEntry *m_entry = nullptr;
     QString m_dutyman;
+    QPointer<TManifestImport> m_import;
 };
 
 /** Opens the waybill entry window (or brings it to the front). */

@@ -8,6 +8,9 @@
 #include "QueryDeletion.h"
 
 #include "DS2Excel.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include "DataSet.h"
 #include "Decimal.h"
 #include "Database.h"
@@ -890,7 +893,21 @@ bool exportQueryGrid(const QString &path)
     if (!ds || !ds->isOpen())
         return false;
     TDS2Excel exporter(ds, w->dbgrdgoodsinfo->exportColumns());
-    if (exporter.ExportToFile(path, QString(), true))
+    QString target = path;
+    if (TDS2Excel::formatOf(path) == TDS2Excel::Format::Xls && exporter.exceedsXls(true)) {
+        // Rather than cut the result, the workbook format that holds it is offered.
+        const bool xlsx = DialogService::instance()->askYesNo(
+            QStringLiteral("查询结果共 %1 行，超过 .xls 文件最多能容纳的 %2 行。\n"
+                           "是否改存为 .xlsx 文件（Excel 2007 及以后版本，不限行数）？")
+                .arg(ds->rowCount())
+                .arg(TDS2Excel::maxDataRows(true)),
+            DialogService::applicationTitle(), w);
+        if (!xlsx)
+            return false;
+        const QFileInfo info(path);
+        target = info.dir().filePath(info.completeBaseName() + QStringLiteral(".xlsx"));
+    }
+    if (exporter.ExportToFile(target, QString(), true))
         return true;
     DialogService::instance()->information(exporter.errorString(),
                                            DialogService::applicationTitle(), w);

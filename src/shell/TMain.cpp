@@ -909,7 +909,10 @@ void TMain::bsSkinSpbtnExportClick()
     if (!ds || !ds->isOpen())
         return;
     DialogService::SaveRequest request;
-    request.filter = QStringLiteral("Excel File(*.XLS)|*.xls");
+    // Both formats: .xls for the oldest spreadsheet programs, .xlsx for
+    // results beyond the 65,534 rows an .xls sheet holds.
+    request.filter =
+        QStringLiteral("Excel File(*.XLS)|*.xls|Excel 工作簿(*.XLSX)|*.xlsx");
     request.defaultSuffix = QStringLiteral("xls");
     request.parent = this;
     const QString path = DialogService::instance()->saveFileName(request);

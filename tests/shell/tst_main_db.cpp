@@ -1095,7 +1095,8 @@ void TestMain::exportAsksForFile()
     m_dialogs->queueSavePath(path);
     m_main->bsSkinSpbtnExport->click();
     QCOMPARE(m_dialogs->saves().size(), 1);
-    QCOMPARE(m_dialogs->saves().at(0).filter, QStringLiteral("Excel File(*.XLS)|*.xls"));
+    QCOMPARE(m_dialogs->saves().at(0).filter,
+             QStringLiteral("Excel File(*.XLS)|*.xls|Excel 工作簿(*.XLSX)|*.xlsx"));
     QCOMPARE(m_dialogs->saves().at(0).defaultSuffix, QStringLiteral("xls"));
     // The query window's grid went into the file, as a worksheet.
     QFile file(path);
