@@ -4,7 +4,9 @@
 // starts the desks, collects each action's latency, prints the median, 95th
 // and 99th percentile per action and the actions per second, and afterwards
 // checks over the tables that every action a desk reported done left its log
-// line exactly once and that no consignment was handed out twice.
+// line exactly once and that the log of every consignment the desks acted on,
+// replayed through the table of a consignment's life, is a life it allows
+// (no second hand-out without a cash void or returned goods between).
 //
 //   load_desks [--desks N[,N...]] [--seconds S] [--figures FILE] [--statements FILE]
 //              [--keep DIR]
@@ -37,7 +39,9 @@
 #include "Delivery.h"
 #include "Dispatch.h"
 #include "DmQuavik.h"
+#include "GuardedChange.h"
 #include "Lifecycle.h"
+#include "LifecycleLog.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
 #include "Public.h"
@@ -636,30 +640,38 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
         problems.append(QStringLiteral("consignment %1: %2 lines of the desks reported, %3 found")
                             .arg(extra.value(0).toString(), extra.value(1).toString(),
                                  extra.value(2).toString()));
-    // No consignment handed out twice: at most one collection reported for
-    // it, printed once, and its log holding one hand-out line more than the
-    // returns it went through (goods brought back are handed out anew).
-    const QString handOut = Lifecycle::definition(Lifecycle::Change::Dispatch).action;
-    const QString returned = Lifecycle::definition(Lifecycle::Change::ReturnGoods).action;
-    const QString standing = occurrences(QStringLiteral("?")) + QStringLiteral(" - ") +
-                             occurrences(QStringLiteral("?"));
-    QSqlQuery twice = Sql::exec(
-        db,
-        QStringLiteral("select g.NumID, g.PrintCount, %1, "
-                       "(select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect' and d.Line <> '') "
-                       "from GoodsInfo g where g.NumID in "
-                       "(select NumID from DeskDone where Action = 'collect' and Line <> '') and "
-                       "(coalesce(g.PrintCount,0) <> 1 or %1 <> 1 "
-                       "or (select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect' and d.Line <> '') <> 1)")
-            .arg(standing),
-        {handOut, handOut, returned, returned, handOut, handOut, returned, returned});
-    while (twice.next() && problems.size() < 40)
-        problems.append(QStringLiteral("consignment %1 handed out more than once: printed %2 "
-                                       "times, %3 hand-out lines beyond its returns, %4 collections reported")
-                            .arg(twice.value(0).toString(), twice.value(1).toString(),
-                                 twice.value(2).toString(), twice.value(3).toString()));
+    // Every consignment the desks acted on lived a life the table allows:
+    // its log, replayed from a new consignment's state, changes nothing its
+    // state refused at that point (a hand-out is legal again after a cash
+    // void or returned goods, and only then), and leaves it handed out or
+    // not as its print count says.
+    QList<qint64> acted;
+    for (const Done &d : all)
+        if (d.numId != 0 && d.outcome != QStringLiteral("error") && !acted.contains(d.numId))
+            acted.append(d.numId);
+    std::sort(acted.begin(), acted.end());
+    for (qsizetype from = 0; from < acted.size() && problems.size() < 40; from += 500) {
+        QSqlQuery lives = Sql::exec(
+            db, QStringLiteral("select NumID, FlowNote, PrintCount from GoodsInfo where NumID in ") +
+                    GuardedChange::inList(acted.mid(from, 500)));
+        while (lives.next() && problems.size() < 40) {
+            const Lifecycle::Replay life = Lifecycle::replay(lives.value(1).toString());
+            const int printed = lives.value(2).toInt();
+            if (!life.legal())
+                problems.append(QStringLiteral("consignment %1: line %2 of its log (\"%3\") is a "
+                                               "change its state refused then: %4")
+                                    .arg(lives.value(0).toString())
+                                    .arg(life.faultLine)
+                                    .arg(life.faultText, life.refusal));
+            else if ((life.row.printCount > 0) != (printed > 0))
+                problems.append(QStringLiteral("consignment %1: printed %2 times, but its log "
+                                               "leaves it %3")
+                                    .arg(lives.value(0).toString())
+                                    .arg(printed)
+                                    .arg(life.row.printCount > 0 ? QStringLiteral("handed out")
+                                                                 : QStringLiteral("not handed out")));
+        }
+    }
     return problems;
 }
 
@@ -694,8 +706,8 @@ bool checkAndTell(const std::vector<Done> &all, const QString &tag)
         problems.append(e.message());
     }
     if (problems.isEmpty())
-        std::printf("check: every reported action has its log line once; no consignment handed "
-                    "out twice\n");
+        std::printf("check: every reported action has its log line once; every log a life the "
+                    "table allows\n");
     for (const QString &p : problems)
         std::printf("CHECK FAILED: %s\n", qPrintable(p));
     std::fflush(stdout);
