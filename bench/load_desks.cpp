@@ -886,7 +886,7 @@ QString cpuSplit(const Cpu &a, const Cpu &b)
     out += QStringLiteral(", the rest of the machine %1 s (%2 %), idle %3 %")
                .arg(qMax(0.0, rest), 0, 'f', 1)
                .arg(share(qMax(0.0, rest)), 0, 'f', 0)
-               .arg(share(all - busy), 0, 'f', 0);
+               .arg(share(qMax(0.0, all - busy)), 0, 'f', 0);
     return out;
 }
 
@@ -918,6 +918,15 @@ void printPlans(const QString &branch, QTextStream *also)
             *also << plan;
     }
     std::fflush(stdout);
+}
+
+/** The branch with the most consignments: its searches read the most. */
+QString busiestBranch()
+{
+    return Sql::scalar(Database::main(),
+                       QStringLiteral("select Addr from GoodsInfo group by Addr "
+                                      "order by count(*) desc limit 1"))
+        .toString();
 }
 
 /** The statements the server spent most of its time on, with their share. */
@@ -1036,7 +1045,7 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
         QTextStream ps(&plans);
         if (writePlans)
             ps << "# " << n << " desks\n";
-        printPlans(branchList.first(), writePlans ? &ps : nullptr);
+        printPlans(busiestBranch(), writePlans ? &ps : nullptr);
     }
     if (writeFigures)
         fs << n << "\tall\t" << actions << "\t0\t" << errors << '\t'

@@ -160,10 +160,13 @@ constexpr int kStamp = -2;
 
 // Rows a result read apart shows at once, and reads at a time as a walk goes on.
 constexpr int kFirstRows = 200;
-// After its first rows a result read apart goes on being read at once for
-// this long from the start of its statement: a result of a few hundred rows
-// (a day's search of a branch) is then complete when it shows, its totals
-// summed from its rows, and only a large one is left to read later.
+// A result read apart is read at once up to this many rows however long they
+// take, and on past them while the first read lasts (counted from the start
+// of its statement): a result of a few hundred rows (a day's search of a
+// branch) is then complete when it shows, its totals summed from its rows,
+// whatever the load of the machine, and only a large one is left to read
+// later.
+int atOnceRows = 1000;
 qint64 firstReadNs = 25 * 1000 * 1000;
 // The second connection stays open this long after its last result, so that
 // the next search of a desk at work does not open a server session again; a
@@ -1462,7 +1465,7 @@ void DataSet::open(const QVariantList &params)
         if (expected > 0)
             rows.reserve(expected);
         // A screen and more at once; the rest while the desk looks at them.
-        done = d->readInto(rows, *query, columns, apart ? kFirstRows : -1, -1);
+        done = d->readInto(rows, *query, columns, apart ? qMax(kFirstRows, atOnceRows) : -1, -1);
         if (!done && firstReadNs > clock.nsecsElapsed())
             done = d->readInto(rows, *query, columns, -1, firstReadNs - clock.nsecsElapsed());
     } catch (...) {
@@ -1704,8 +1707,9 @@ void DataSet::fetchAll()
         throw DbError(failure);
 }
 
-void DataSetReading::setFirstReadMs(int ms)
+void DataSetReading::setFirstRead(int rows, int ms)
 {
+    atOnceRows = qMax(0, rows);
     firstReadNs = qint64(qMax(0, ms)) * 1000 * 1000;
 }
 

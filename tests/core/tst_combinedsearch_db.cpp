@@ -112,7 +112,7 @@ void TestCombinedSearchDb::initTestCase()
 
 void TestCombinedSearchDb::init()
 {
-    DataSetReading::setFirstReadMs(25);
+    DataSetReading::setFirstRead(1000, 25);
     QUAVIK_FRESH_DB(Database::kMain);
     m_login.clear();
     m_login.Addr = kAddr;
@@ -704,7 +704,7 @@ void TestCombinedSearchDb::totalsLineOfOneConsignment()
 void TestCombinedSearchDb::totalsOfResultStillBeingRead()
 {
     // The first rows alone, however quick the machine.
-    DataSetReading::setFirstReadMs(0);
+    DataSetReading::setFirstRead(0, 0);
     {
         Transaction t(db());
         for (int i = 0; i < 300; ++i)

@@ -76,6 +76,7 @@ private slots:
     void incrementalReadsTheRestWhenNeeded();
     void incrementalReadsTheRestInTheBackground();
     void incrementalReadsWholeInsideTransaction();
+    void smallResultReadApartIsCompleteAtOnce_data();
     void smallResultReadApartIsCompleteAtOnce();
     void readerKeptForTheNextResult();
     void controlsDisabledHoldSignals();
@@ -107,7 +108,7 @@ void TestDataSet::init()
 {
     // A result read apart shows its first rows alone unless a test says
     // otherwise, whatever the machine's speed.
-    DataSetReading::setFirstReadMs(0);
+    DataSetReading::setFirstRead(0, 0);
     QUAVIK_FRESH_DB(Database::kMain);
     const Dialect &dialect = Dialect::of(db());
     exec(
@@ -893,11 +894,21 @@ QStringList readers()
 }
 } // namespace
 
+void TestDataSet::smallResultReadApartIsCompleteAtOnce_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("within the rows read at once, however slow") << 1001 << 0;
+    QTest::newRow("within the first read's time") << 0 << 600000;
+}
+
 // A result that is read to its end within the first read is complete when
 // open() returns: nothing is left on the second connection.
 void TestDataSet::smallResultReadApartIsCompleteAtOnce()
 {
-    DataSetReading::setFirstReadMs(600000);
+    QFETCH(int, rows);
+    QFETCH(int, ms);
+    DataSetReading::setFirstRead(rows, ms);
     addManyItems();
     DataSet ds(QStringLiteral("goods"));
     ds.setSql(kSelect);
@@ -906,7 +917,7 @@ void TestDataSet::smallResultReadApartIsCompleteAtOnce()
     QVERIFY(ds.isComplete());
     QCOMPARE(ds.rowCount(), 1000);
     QCOMPARE(idsOf(ds).constLast().toInt(), 1000);
-    DataSetReading::setFirstReadMs(0);
+    DataSetReading::setFirstRead(0, 0);
 }
 
 // The second connection serves the dataset's next results too, and one
