@@ -628,6 +628,11 @@ QStringList mainReserved(Backend)
 //   "coalesce(ConfirmMan,'') = ''", which an index on ConfirmMan cannot
 //   serve either (the reminder's partial index of version 11 does). Each of
 //   them kept the arrival, the cash and the confirmation from ever being HOT.
+// - The money lists of a day (a cashier's takings, the money awaiting
+//   confirmation) compare the day of the cash, as the searches compare the
+//   input day: an index on that very expression answers them from the
+//   day's rows instead of the whole branch. The cash changes the columns of
+//   the reminder's partial index anyway, so it costs the cash nothing more.
 // - On PostgreSQL the consignments' pages keep a fifth of their room free for
 //   new versions of their rows (pages written from now on; a consignment is
 //   changed in its first days, while it is on the newest pages): a car
@@ -636,7 +641,12 @@ QStringList mainV15(Backend b)
 {
     QStringList out = {QStringLiteral("drop index if exists ix_GoodsInfo_Addr_ArrivedDate"),
                        QStringLiteral("drop index if exists ix_GoodsInfo_Addr_ConfirmMan"),
-                       QStringLiteral("drop index if exists ix_GoodsInfo_Addr_GetMoneyDate")};
+                       QStringLiteral("drop index if exists ix_GoodsInfo_Addr_GetMoneyDate"),
+                       QStringLiteral("create index if not exists ix_GoodsInfo_Addr_MoneyDay "
+                                      "on GoodsInfo (Addr, substring(GetMoneyDate,1,10))")};
+    // SQLite's planner knows an index only from its statistics.
+    if (b == Backend::Sqlite)
+        out << QStringLiteral("analyze ix_GoodsInfo_Addr_MoneyDay");
     if (b == Backend::Postgres)
         out << QStringLiteral("alter table GoodsInfo set (fillfactor = 80)");
     return out;
