@@ -59,6 +59,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -648,10 +649,11 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
     // state refused at that point (a hand-out is legal again after a cash
     // void or returned goods, and only then), and leaves it handed out or
     // not as its print count says.
-    QList<qint64> acted;
+    QSet<qint64> actedOn;
     for (const Done &d : all)
-        if (d.numId != 0 && d.outcome != QStringLiteral("error") && !acted.contains(d.numId))
-            acted.append(d.numId);
+        if (d.numId != 0 && d.outcome != QStringLiteral("error"))
+            actedOn.insert(d.numId);
+    QList<qint64> acted(actedOn.cbegin(), actedOn.cend());
     std::sort(acted.begin(), acted.end());
     for (qsizetype from = 0; from < acted.size() && problems.size() < 40; from += 500) {
         QSqlQuery lives = Sql::exec(
