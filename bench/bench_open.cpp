@@ -11,6 +11,7 @@
 #include "CombinedSearch.h"
 #include "Config.h"
 #include "DataSet.h"
+#include "DataSetReading.h"
 #include "Database.h"
 #include "DmQuavik.h"
 #include "LoginInfo.h"
@@ -183,18 +184,34 @@ int main(int argc, char **argv)
         LoginInfo->Addr = addr;
         const QString condition = DateRangeCondition(from, to, QStringLiteral("InputDate"));
         const QString sql = CombinedSearch::goodsSearchSql(addr, condition);
-        std::vector<double> bare, full;
+        std::vector<double> bare, full, before;
         int rows = 0;
+        bool complete = true;
         for (int i = 0; i < repeats; ++i) {
             bare.push_back(bareQuery(sql, &rows));
             QElapsedTimer t;
             t.start();
             CombinedSearch::runPlainSearch(*DmQuavik->SmpDsGoodsInfo, condition, delay);
             full.push_back(t.nsecsElapsed() / 1e6);
+            complete = complete && DmQuavik->SmpDsGoodsInfo->isComplete();
+            // As before the second connection was kept and a result read on
+            // past its first rows: a new connection for each search, the
+            // first 200 rows, the totals from their own statement.
+            DataSetReading::setFirstRead(0, 0);
+            {
+                DataSet once(QStringLiteral("SmpDsGoodsInfo"));
+                QElapsedTimer b;
+                b.start();
+                CombinedSearch::runPlainSearch(once, condition, delay);
+                before.push_back(b.nsecsElapsed() / 1e6);
+            }
+            DataSetReading::setFirstRead(1000, 25);
         }
-        const double b = median(bare), f = median(full);
-        std::printf("%-34s rows %7d  bare %9.2f ms  search+totals %9.2f ms  ratio %.2fx\n",
-                    "combined search with totals", rows, b, f, f / b);
+        const double b = median(bare), f = median(full), o = median(before);
+        std::printf("%-34s rows %7d  bare %9.2f ms  search+totals %9.2f ms  ratio %.2fx  "
+                    "(%s at open; as before: %.2f ms, %.2fx)\n",
+                    "combined search with totals", rows, b, f, f / b,
+                    complete ? "complete" : "still being read", o, o / b);
         DmQuavik->SmpDsGoodsInfo->close();
     }
 

@@ -4,7 +4,9 @@
 // starts the desks, collects each action's latency, prints the median, 95th
 // and 99th percentile per action and the actions per second, and afterwards
 // checks over the tables that every action a desk reported done left its log
-// line exactly once and that no consignment was handed out twice.
+// line exactly once and that the log of every consignment the desks acted on,
+// replayed through the table of a consignment's life, is a life it allows
+// (no second hand-out without a cash void or returned goods between).
 //
 //   load_desks [--desks N[,N...]] [--seconds S] [--figures FILE] [--statements FILE]
 //              [--keep DIR]
@@ -37,7 +39,9 @@
 #include "Delivery.h"
 #include "Dispatch.h"
 #include "DmQuavik.h"
+#include "GuardedChange.h"
 #include "Lifecycle.h"
+#include "LifecycleLog.h"
 #include "LoginInfo.h"
 #include "Procedures.h"
 #include "Public.h"
@@ -55,6 +59,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -66,6 +71,9 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -636,30 +644,39 @@ QStringList check(const std::vector<Done> &all, const QString &tag)
         problems.append(QStringLiteral("consignment %1: %2 lines of the desks reported, %3 found")
                             .arg(extra.value(0).toString(), extra.value(1).toString(),
                                  extra.value(2).toString()));
-    // No consignment handed out twice: at most one collection reported for
-    // it, printed once, and its log holding one hand-out line more than the
-    // returns it went through (goods brought back are handed out anew).
-    const QString handOut = Lifecycle::definition(Lifecycle::Change::Dispatch).action;
-    const QString returned = Lifecycle::definition(Lifecycle::Change::ReturnGoods).action;
-    const QString standing = occurrences(QStringLiteral("?")) + QStringLiteral(" - ") +
-                             occurrences(QStringLiteral("?"));
-    QSqlQuery twice = Sql::exec(
-        db,
-        QStringLiteral("select g.NumID, g.PrintCount, %1, "
-                       "(select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect' and d.Line <> '') "
-                       "from GoodsInfo g where g.NumID in "
-                       "(select NumID from DeskDone where Action = 'collect' and Line <> '') and "
-                       "(coalesce(g.PrintCount,0) <> 1 or %1 <> 1 "
-                       "or (select count(*) from DeskDone d where d.NumID = g.NumID "
-                       "and d.Action = 'collect' and d.Line <> '') <> 1)")
-            .arg(standing),
-        {handOut, handOut, returned, returned, handOut, handOut, returned, returned});
-    while (twice.next() && problems.size() < 40)
-        problems.append(QStringLiteral("consignment %1 handed out more than once: printed %2 "
-                                       "times, %3 hand-out lines beyond its returns, %4 collections reported")
-                            .arg(twice.value(0).toString(), twice.value(1).toString(),
-                                 twice.value(2).toString(), twice.value(3).toString()));
+    // Every consignment the desks acted on lived a life the table allows:
+    // its log, replayed from a new consignment's state, changes nothing its
+    // state refused at that point (a hand-out is legal again after a cash
+    // void or returned goods, and only then), and leaves it handed out or
+    // not as its print count says.
+    QSet<qint64> actedOn;
+    for (const Done &d : all)
+        if (d.numId != 0 && d.outcome != QStringLiteral("error"))
+            actedOn.insert(d.numId);
+    QList<qint64> acted(actedOn.cbegin(), actedOn.cend());
+    std::sort(acted.begin(), acted.end());
+    for (qsizetype from = 0; from < acted.size() && problems.size() < 40; from += 500) {
+        QSqlQuery lives = Sql::exec(
+            db, QStringLiteral("select NumID, FlowNote, PrintCount from GoodsInfo where NumID in ") +
+                    GuardedChange::inList(acted.mid(from, 500)));
+        while (lives.next() && problems.size() < 40) {
+            const Lifecycle::Replay life = Lifecycle::replay(lives.value(1).toString());
+            const int printed = lives.value(2).toInt();
+            if (!life.legal())
+                problems.append(QStringLiteral("consignment %1: line %2 of its log (\"%3\") is a "
+                                               "change its state refused then: %4")
+                                    .arg(lives.value(0).toString())
+                                    .arg(life.faultLine)
+                                    .arg(life.faultText, life.refusal));
+            else if ((life.row.printCount > 0) != (printed > 0))
+                problems.append(QStringLiteral("consignment %1: printed %2 times, but its log "
+                                               "leaves it %3")
+                                    .arg(lives.value(0).toString())
+                                    .arg(printed)
+                                    .arg(life.row.printCount > 0 ? QStringLiteral("handed out")
+                                                                 : QStringLiteral("not handed out")));
+        }
+    }
     return problems;
 }
 
@@ -694,8 +711,8 @@ bool checkAndTell(const std::vector<Done> &all, const QString &tag)
         problems.append(e.message());
     }
     if (problems.isEmpty())
-        std::printf("check: every reported action has its log line once; no consignment handed "
-                    "out twice\n");
+        std::printf("check: every reported action has its log line once; every log a life the "
+                    "table allows\n");
     for (const QString &p : problems)
         std::printf("CHECK FAILED: %s\n", qPrintable(p));
     std::fflush(stdout);
@@ -747,8 +764,197 @@ void writeStatements(const QString &file, int desks)
     s << '\n';
 }
 
+// --- where the machine's time went ------------------------------------------------------
+
+/** CPU seconds of the desks (this driver's children), the server and the whole machine. */
+struct Cpu {
+    double desks = 0;
+    double server = -1; // unknown: the server is not on this machine
+    double busy = 0;    // every process of the machine
+    double all = 0;     // busy and idle, over every core
+};
+
+double ticks()
+{
+    static const double hz = double(sysconf(_SC_CLK_TCK));
+    return hz;
+}
+
+// utime, stime, cutime, cstime and the parent of /proc/<pid>/stat.
+bool procTimes(const QString &pid, double *self, double *children, qint64 *parent)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = f.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return false;
+    const QList<QByteArray> v = line.mid(close + 2).split(' ');
+    if (v.size() < 15)
+        return false;
+    // After the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
+    *parent = v.at(1).toLongLong();
+    *self = (v.at(11).toDouble() + v.at(12).toDouble()) / ticks();
+    *children = (v.at(13).toDouble() + v.at(14).toDouble()) / ticks();
+    return true;
+}
+
+/**
+ * The server's CPU: its postmaster with every child that has ended (the
+ * sessions of results read apart come and go) and every child still running.
+ * Needs the server on this machine and its data folder readable.
+ */
+double serverCpu(qint64 postmaster)
+{
+    if (postmaster <= 0)
+        return -1;
+    double self = 0, ended = 0;
+    qint64 parent = 0;
+    if (!procTimes(QString::number(postmaster), &self, &ended, &parent))
+        return -1;
+    double total = self + ended;
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &pid : pids) {
+        if (pid.isEmpty() || !pid.at(0).isDigit())
+            continue;
+        double s = 0, c = 0;
+        qint64 pp = 0;
+        if (procTimes(pid, &s, &c, &pp) && pp == postmaster)
+            total += s + c;
+    }
+    return total;
+}
+
+qint64 postmasterPid()
+{
+    try {
+        const QString dir =
+            Sql::scalar(Database::main(), QStringLiteral("show data_directory")).toString();
+        QFile f(dir + QStringLiteral("/postmaster.pid"));
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        return f.readLine().trimmed().toLongLong();
+    } catch (const DbError &) {
+        return 0;
+    }
+}
+
+Cpu sampleCpu(qint64 postmaster)
+{
+    Cpu c;
+    rusage r{};
+    getrusage(RUSAGE_CHILDREN, &r);
+    c.desks = double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+              double(r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1e6;
+    c.server = serverCpu(postmaster);
+    QFile f(QStringLiteral("/proc/stat"));
+    if (f.open(QIODevice::ReadOnly)) {
+        // cpu user nice system idle iowait irq softirq steal
+        const QList<QByteArray> v = f.readLine().simplified().split(' ');
+        double all = 0;
+        for (qsizetype i = 1; i < v.size() && i <= 8; ++i)
+            all += v.at(i).toDouble();
+        const double idle = v.size() > 5 ? v.at(4).toDouble() + v.at(5).toDouble() : 0;
+        c.all = all / ticks();
+        c.busy = (all - idle) / ticks();
+    }
+    return c;
+}
+
+/** Prints where the machine's time went between \a a and \a b. */
+QString cpuSplit(const Cpu &a, const Cpu &b)
+{
+    const double all = b.all - a.all;
+    if (all <= 0)
+        return QStringLiteral("cpu: not measured");
+    const double desks = b.desks - a.desks;
+    const double busy = b.busy - a.busy;
+    const auto share = [all](double x) { return 100.0 * x / all; };
+    QString out = QStringLiteral("cpu over %1 core-s: desks %2 s (%3 %)")
+                      .arg(all, 0, 'f', 1)
+                      .arg(desks, 0, 'f', 1)
+                      .arg(share(desks), 0, 'f', 0);
+    double rest = busy - desks;
+    if (a.server >= 0 && b.server >= 0) {
+        const double server = b.server - a.server;
+        rest -= server;
+        out += QStringLiteral(", server %1 s (%2 %)")
+                   .arg(server, 0, 'f', 1)
+                   .arg(share(server), 0, 'f', 0);
+    } else {
+        out += QStringLiteral(", server not on this machine");
+    }
+    out += QStringLiteral(", the rest of the machine %1 s (%2 %), idle %3 %")
+               .arg(qMax(0.0, rest), 0, 'f', 1)
+               .arg(share(qMax(0.0, rest)), 0, 'f', 0)
+               .arg(share(qMax(0.0, all - busy)), 0, 'f', 0);
+    return out;
+}
+
+/**
+ * The plans the server runs the desks' two searches with (the busiest
+ * branch, the default dates, with and without a consignee's name), as it
+ * executes them now.
+ */
+void printPlans(const QString &branch, QTextStream *also)
+{
+    CombinedSearch::Conditions c;
+    const CombinedSearch::DefaultDates dates = CombinedSearch::defaultDates(ServerTimeText(), 2);
+    c.inputDate = {dates.inputFrom, dates.inputTo};
+    for (const QString &name : {QString(), QStringLiteral("张")}) {
+        c.consigneeInfo = name;
+        const QString sql =
+            CombinedSearch::goodsSearchSql(branch, CombinedSearch::BuildCondition(c, branch));
+        QString plan = QStringLiteral("plan of: ") + sql + QLatin1Char('\n');
+        try {
+            QSqlQuery q = Sql::exec(Database::main(),
+                                    QStringLiteral("explain (analyze, buffers) ") + sql);
+            while (q.next())
+                plan += QStringLiteral("    ") + q.value(0).toString() + QLatin1Char('\n');
+        } catch (const DbError &e) {
+            plan += QStringLiteral("    ") + e.message() + QLatin1Char('\n');
+        }
+        std::printf("%s", qPrintable(plan));
+        if (also)
+            *also << plan;
+    }
+    std::fflush(stdout);
+}
+
+/** The branch with the most consignments: its searches read the most. */
+QString busiestBranch()
+{
+    return Sql::scalar(Database::main(),
+                       QStringLiteral("select Addr from GoodsInfo group by Addr "
+                                      "order by count(*) desc limit 1"))
+        .toString();
+}
+
+/** The statements the server spent most of its time on, with their share. */
+void printTopStatements(int count)
+{
+    try {
+        QSqlQuery q = Sql::exec(
+            Database::main(),
+            QStringLiteral("select total_exec_time / nullif(sum(total_exec_time) over (), 0), "
+                           "calls, mean_exec_time, query from pg_stat_statements "
+                           "where dbid = (select oid from pg_database "
+                           "where datname = current_database()) "
+                           "order by total_exec_time desc limit ") +
+                QString::number(count));
+        while (q.next())
+            std::printf("  %5.1f %%  %6lld calls  mean %7.2f ms  %s\n", q.value(0).toDouble() * 100,
+                        q.value(1).toLongLong(), q.value(2).toDouble(),
+                        qPrintable(clean(q.value(3).toString()).left(160)));
+    } catch (const DbError &) {
+    }
+}
+
 bool runLoad(const Options &o, int n, const QStringList &branchList, const QString &self)
 {
+    const qint64 postmaster = postmasterPid();
+    const Cpu cpuBefore = sampleCpu(postmaster);
     QTemporaryDir tmp;
     const QString dir = o.keep.isEmpty() ? tmp.path() : o.keep + QStringLiteral("/%1").arg(n);
     QDir().mkpath(dir);
@@ -778,6 +984,7 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
             ++failed;
     }
     const double seconds = (nowMs() - start) / 1000.0;
+    const Cpu cpuAfter = sampleCpu(postmaster);
     if (statements)
         writeStatements(o.statements, n);
 
@@ -830,6 +1037,18 @@ bool runLoad(const Options &o, int n, const QStringList &branchList, const QStri
                << QString::number(p99, 'f', 1) << '\n';
     }
     std::printf("all       %7d actions, %.1f per s\n", actions, actions / seconds);
+    std::printf("%s\n", qPrintable(cpuSplit(cpuBefore, cpuAfter)));
+    if (statements)
+        printTopStatements(5);
+    {
+        QFile plans(o.statements.isEmpty() ? QString() : o.statements + QStringLiteral(".plans"));
+        const bool writePlans = !o.statements.isEmpty() &&
+                                plans.open(QIODevice::WriteOnly | QIODevice::Append);
+        QTextStream ps(&plans);
+        if (writePlans)
+            ps << "# " << n << " desks\n";
+        printPlans(busiestBranch(), writePlans ? &ps : nullptr);
+    }
     if (writeFigures)
         fs << n << "\tall\t" << actions << "\t0\t" << errors << '\t'
            << QString::number(actions / seconds, 'f', 2) << "\t0\t0\t0\n";

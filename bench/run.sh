@@ -121,11 +121,18 @@ fi
 # Runs a benchmark that writes (its first argument the database) on a copy:
 # one copy of the file for all of them on SQLite (each rolls back or takes
 # fresh rows), a fresh one each on the server.
+# On the server each is followed by the share of its updates of GoodsInfo
+# that stayed on their page (HOT: no index entry written).
 on_copy() {
   local program="$1" target
   shift
   target="$(fresh_copy)"
   "$program" "$target" "$@"
+  if [ "$BACKEND" = postgres ]; then
+    sleep 1 # the statistics of the benchmark's session reach the server as it ends
+    pg -d "$COPY_DB" -At -F ' ' -c "select n_tup_upd, n_tup_hot_upd from pg_stat_user_tables where relname = 'goodsinfo'" </dev/null |
+      awk -v p="$(basename "$program")" '{ printf "%s: GoodsInfo updates %d, on their page (HOT) %d (%.0f %%)\n", p, $1, $2, $1 ? 100 * $2 / $1 : 0 }'
+  fi
   drop_copy
 }
 

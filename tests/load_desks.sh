@@ -53,6 +53,24 @@ grep -q "consignment $ID: line" "$DIR/lost"
 sql "update GoodsInfo set FlowNote = FlowNote || '$ESCAPED' where NumID = $ID"
 PGDATABASE="$DB" "$LOAD" --check "$RUN" >/dev/null
 
+# A consignment a desk collected: its cash voided and collected again at a
+# desk outside the run is a legal life; a further collection without a void
+# between is not, and the check names its line.
+read -r ID < <(awk -F'\t' '$1 == "collect" && $3 == "ok" && $4 != 0 { print $4; exit }' "$RUN"/desk*.tsv) || true
+if [ -n "${ID:-}" ]; then
+  SAVED=$(sql "select FlowNote from GoodsInfo where NumID = $ID")
+  sql "update GoodsInfo set PrintCount = 1, FlowNote = FlowNote || '(@)收银员 2099-01-02 00:00:00 收银作废(@)收银员 2099-01-02 00:00:01 打印单据并收银' where NumID = $ID"
+  PGDATABASE="$DB" "$LOAD" --check "$RUN" >/dev/null
+  sql "update GoodsInfo set FlowNote = FlowNote || '(@)收银员 2099-01-02 00:00:02 打印单据并收银' where NumID = $ID"
+  if PGDATABASE="$DB" "$LOAD" --check "$RUN" >"$DIR/again"; then
+    echo "a second collection went unnoticed"; cat "$DIR/again"; exit 1
+  fi
+  grep -q "consignment $ID: line [0-9]* of its log" "$DIR/again"
+  SAVED=${SAVED//\'/\'\'}
+  sql "update GoodsInfo set PrintCount = 1, FlowNote = '$SAVED' where NumID = $ID"
+  PGDATABASE="$DB" "$LOAD" --check "$RUN" >/dev/null
+fi
+
 # A consignment the desks acted on, handed out once more behind their backs
 # (as a refused collection that wrote anyway would): printed again, with a
 # hand-out line of a desk of the run that no desk reported.

@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "DataSetReading.h"
 
 #include "Consignment.h"
 
@@ -33,6 +34,7 @@
 #include <memory>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -159,6 +161,18 @@ constexpr int kStamp = -2;
 
 // Rows a result read apart shows at once, and reads at a time as a walk goes on.
 constexpr int kFirstRows = 200;
+// A result read apart is read at once up to this many rows however long they
+// take, and on past them while the first read lasts (counted from the start
+// of its statement): a result of a few hundred rows (a day's search of a
+// branch) is then complete when it shows, its totals summed from its rows,
+// whatever the load of the machine, and only a large one is left to read
+// later.
+int atOnceRows = 1000;
+qint64 firstReadNs = 25 * 1000 * 1000;
+// The second connection stays open this long after its last result, so that
+// the next search of a desk at work does not open a server session again; a
+// desk at rest gives it back.
+constexpr int kReaderIdleMs = 5 * 60 * 1000;
 constexpr int kWalkRows = 500;
 constexpr int kUtf8 = -3; ///< a text kept as UTF-8: read it through value()
 
@@ -764,7 +778,9 @@ struct DataSet::Private {
     QString readerName;                 // the connection the rest is read on
     int readerBound = 0; // how long a slice may wait for the server, ms (0: unwatched)
     QString readerWhere; // the database the reader reads, for messages
+    QString readerOf;                   // the settings of the connection it was made from
     QTimer *sliceTimer = nullptr;
+    QTimer *readerTimer = nullptr;      // gives an idle reader back
     QList<DataField> fields;
     QHash<QString, int> exactIndex; // names as given
     QHash<QString, int> lowerIndex; // lower-case names
@@ -930,8 +946,9 @@ struct DataSet::Private {
 
     // --- reading a result -------------------------------------------------
     bool canReadApart(const QSqlDatabase &db) const;
-    QSqlDatabase openReader(const QSqlDatabase &db);
+    QSqlDatabase openReader(const QSqlDatabase &db, bool *reused);
     void closeReader();
+    void releaseReader();
     bool readInto(RowStore &target, QSqlQuery &query, int columns, int maxRows,
                   qint64 budgetNs);
     void typeColumns(const RowStore &source, int fromRow);
@@ -975,12 +992,36 @@ bool DataSet::Private::canReadApart(const QSqlDatabase &db) const
            !file.startsWith(QLatin1String("file::memory:"));
 }
 
-// The second connection a large result is read on, made like the dataset's
-// own for this one result and closed when it is read, so that a desk at rest
-// holds no more connections than before. A server's statement bound is the
-// long one there: the rows go as fast as the desk takes them.
-QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db)
+namespace
 {
+// What a reader made from \a db connects with: a reader made from other
+// settings (the desk went over to another server) is not used again.
+QString settingsOf(const QSqlDatabase &db)
+{
+    return QStringList{db.driverName(), db.hostName(), QString::number(db.port()),
+                       db.databaseName(), db.userName(), db.password(), db.connectOptions()}
+        .join(QChar(0));
+}
+} // namespace
+
+// The second connection a large result is read on, made like the dataset's
+// own and kept for the dataset's next results while it works (opening a
+// server session and filling its caches cost more than a day's search
+// itself); given back after some minutes without a result, so that a desk
+// at rest holds no more connections than before. A server's statement bound
+// is the long one there: the rows go as fast as the desk takes them.
+QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db, bool *reused)
+{
+    if (readerTimer)
+        readerTimer->stop();
+    *reused = false;
+    if (!readerName.isEmpty()) {
+        QSqlDatabase kept = QSqlDatabase::database(readerName, false);
+        if (kept.isOpen() && readerOf == settingsOf(db)) {
+            *reused = true;
+            return kept;
+        }
+    }
     closeReader();
     const QString name = QStringLiteral("%1~reader~%2")
                              .arg(db.connectionName())
@@ -992,6 +1033,7 @@ QSqlDatabase DataSet::Private::openReader(const QSqlDatabase &db)
     // rest is read ends the reading, not the desk.
     readerBound = Database::statementBound(db.driver());
     readerWhere = Database::describe(db.driver());
+    readerOf = settingsOf(db);
     QString options = reader.connectOptions();
     // On a server the reader also prices a page read out of order as about
     // the next one, as on today's solid-state storage: a search in the
@@ -1020,6 +1062,23 @@ void DataSet::Private::closeReader()
     }
     QSqlDatabase::removeDatabase(readerName);
     readerName.clear();
+    readerOf.clear();
+}
+
+// The reader has read its result: kept for the next one, closed when idle.
+void DataSet::Private::releaseReader()
+{
+    if (readerName.isEmpty())
+        return;
+    if (!readerTimer) {
+        readerTimer = new QTimer(q);
+        readerTimer->setSingleShot(true);
+        QObject::connect(readerTimer, &QTimer::timeout, q, [this] {
+            if (!pending)
+                closeReader();
+        });
+    }
+    readerTimer->start(kReaderIdleMs);
 }
 
 // Reads rows of \a query into \a target: all of them (\a maxRows < 0), or up
@@ -1128,7 +1187,7 @@ void DataSet::Private::stopReading()
         pending->finish();
         pending.reset();
     }
-    closeReader();
+    releaseReader();
 }
 
 void DataSet::Private::scheduleSlice()
@@ -1313,6 +1372,7 @@ DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent), d(new 
 DataSet::~DataSet()
 {
     d->stopReading();
+    d->closeReader();
     delete d;
 }
 
@@ -1386,25 +1446,49 @@ void DataSet::open(const QVariantList &params)
     d->stopReading();
     const bool apart = d->incremental && d->canReadApart(db);
     std::unique_ptr<QSqlQuery> query;
+    // A reader that failed is not kept; one kept from an earlier result is
+    // left alone by a statement read whole on the dataset's own connection.
     auto dropReader = qScopeGuard([&] {
         query.reset();
-        d->closeReader();
+        if (apart)
+            d->closeReader();
     });
-    query = std::make_unique<QSqlQuery>(apart ? d->openReader(db) : db);
+    QElapsedTimer clock;
+    clock.start();
+    bool reused = false;
+    query = std::make_unique<QSqlQuery>(apart ? d->openReader(db, &reused) : db);
     // The reader's statement has the long bound of a search over a branch
     // on the server; a server that does not answer at all is given up a
     // little after it, as on every other connection.
-    Database::StatementWatch openWatch(apart ? query->driver() : nullptr,
-                                       apart && d->readerBound > 0
-                                           ? LongStatement::kDefaultMs + Database::kNoAnswerGraceMs
-                                           : 0);
+    const int watchMs =
+        apart && d->readerBound > 0 ? LongStatement::kDefaultMs + Database::kNoAnswerGraceMs : 0;
+    std::optional<Database::StatementWatch> openWatch;
+    openWatch.emplace(apart ? query->driver() : nullptr, watchMs);
     try {
         run(*query, d->sql, params);
     } catch (const DbError &) {
-        if (openWatch.finish())
+        if (openWatch->finish())
             throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
                           DbError::Kind::Timeout);
-        throw;
+        // A kept reader's session may have gone while it was idle (a server
+        // restarted, an idle session ended): a read is run once more on a
+        // new one. Any other failure is the statement's own.
+        if (!reused)
+            throw;
+        openWatch.reset();
+        query.reset();
+        d->closeReader();
+        clock.restart();
+        query = std::make_unique<QSqlQuery>(d->openReader(db, &reused));
+        openWatch.emplace(query->driver(), watchMs);
+        try {
+            run(*query, d->sql, params);
+        } catch (const DbError &) {
+            if (openWatch->finish())
+                throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
+                              DbError::Kind::Timeout);
+            throw;
+        }
     }
     if (!query->isSelect())
         throw DbError(QStringLiteral("数据集“%1”的语句没有返回结果集。").arg(objectName()));
@@ -1435,14 +1519,16 @@ void DataSet::open(const QVariantList &params)
         if (expected > 0)
             rows.reserve(expected);
         // A screen and more at once; the rest while the desk looks at them.
-        done = d->readInto(rows, *query, columns, apart ? kFirstRows : -1, -1);
-        if (openWatch.finish())
+        done = d->readInto(rows, *query, columns, apart ? qMax(kFirstRows, atOnceRows) : -1, -1);
+        if (!done && firstReadNs > clock.nsecsElapsed())
+            done = d->readInto(rows, *query, columns, -1, firstReadNs - clock.nsecsElapsed());
+        if (openWatch->finish())
             throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
                           DbError::Kind::Timeout);
     } catch (const DbError &) {
         d->fields = std::move(oldFields);
         d->rebuildIndex();
-        if (openWatch.finish())
+        if (openWatch->finish())
             throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
                           DbError::Kind::Timeout);
         throw;
@@ -1451,7 +1537,7 @@ void DataSet::open(const QVariantList &params)
         d->rebuildIndex();
         throw;
     }
-    openWatch.finish();
+    openWatch->finish();
     if (done)
         query->finish();
 
@@ -1476,6 +1562,10 @@ void DataSet::open(const QVariantList &params)
         d->pendingColumns = columns;
         dropReader.dismiss();
         d->scheduleSlice();
+    } else if (apart) {
+        query.reset();
+        dropReader.dismiss();
+        d->releaseReader();
     }
     d->placeAt(d->rows.rows() == 0 ? -1 : 0);
     d->setState(Browse);
@@ -1680,6 +1770,12 @@ void DataSet::fetchAll()
     disconnect(watch);
     if (!failure.isEmpty())
         throw DbError(failure);
+}
+
+void DataSetReading::setFirstRead(int rows, int ms)
+{
+    atOnceRows = qMax(0, rows);
+    firstReadNs = qint64(qMax(0, ms)) * 1000 * 1000;
 }
 
 void DataSet::setReadProgressHandler(ReadProgress handler)

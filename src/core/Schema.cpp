@@ -868,11 +868,45 @@ QStringList mainServerRoles(Backend b)
     return ServerRoles::schemaStatements(b);
 }
 
+// Version 15: what an update of a consignment pays on a server. Every
+// update that is not "HOT" writes an entry into every index of the table,
+// and an update is HOT only when it changes no indexed column and its new
+// version finds room on the row's page.
+// - Three indexes no statement is answered from go: the dates of arrival
+//   and of the cash are searched by their day (substring(...,1,10)), which
+//   a plain index on the column cannot serve, and the unconfirmed state is
+//   "coalesce(ConfirmMan,'') = ''", which an index on ConfirmMan cannot
+//   serve either (the reminder's partial index of version 11 does). Each of
+//   them kept the arrival, the cash and the confirmation from ever being HOT.
+// - The money lists of a day (a cashier's takings, the money awaiting
+//   confirmation) compare the day of the cash, as the searches compare the
+//   input day: an index on that very expression answers them from the
+//   day's rows instead of the whole branch. The cash changes the columns of
+//   the reminder's partial index anyway, so it costs the cash nothing more.
+// - On PostgreSQL the consignments' pages keep a fifth of their room free for
+//   new versions of their rows (pages written from now on; a consignment is
+//   changed in its first days, while it is on the newest pages): a car
+//   matching, a sign-off or an arrival then stays on the page.
+QStringList mainV15(Backend b)
+{
+    QStringList out = {QStringLiteral("drop index if exists ix_GoodsInfo_Addr_ArrivedDate"),
+                       QStringLiteral("drop index if exists ix_GoodsInfo_Addr_ConfirmMan"),
+                       QStringLiteral("drop index if exists ix_GoodsInfo_Addr_GetMoneyDate"),
+                       QStringLiteral("create index if not exists ix_GoodsInfo_Addr_MoneyDay "
+                                      "on GoodsInfo (Addr, substring(GetMoneyDate,1,10))")};
+    // SQLite's planner knows an index only from its statistics.
+    if (b == Backend::Sqlite)
+        out << QStringLiteral("analyze ix_GoodsInfo_Addr_MoneyDay");
+    if (b == Backend::Postgres)
+        out << QStringLiteral("alter table GoodsInfo set (fillfactor = 80)");
+    return out;
+}
+
 const QList<Step> &steps(Target t)
 {
     static const QList<Step> mainSteps = {mainV1,  mainV2,  mainV3,  mainV4,  mainV5,
                                           mainV6,  mainV7,  mainV8,  mainV9,  mainV10,
-                                          mainV11, mainV12, mainV13, mainServerRoles};
+                                          mainV11, mainV12, mainV13, mainServerRoles, mainV15};
     static const QList<Step> imageSteps = {imagesV1};
     return t == Target::Main ? mainSteps : imageSteps;
 }

@@ -1,5 +1,6 @@
 #include "CombinedSearch.h"
 #include "DataSet.h"
+#include "DataSetReading.h"
 #include "Database.h"
 #include "Dialect.h"
 #include "LoginInfo.h"
@@ -111,6 +112,7 @@ void TestCombinedSearchDb::initTestCase()
 
 void TestCombinedSearchDb::init()
 {
+    DataSetReading::setFirstRead(1000, 25);
     QUAVIK_FRESH_DB(Database::kMain);
     m_login.clear();
     m_login.Addr = kAddr;
@@ -701,6 +703,8 @@ void TestCombinedSearchDb::totalsLineOfOneConsignment()
 // every amount, and agree with the rows once they are all read.
 void TestCombinedSearchDb::totalsOfResultStillBeingRead()
 {
+    // The first rows alone, however quick the machine.
+    DataSetReading::setFirstRead(0, 0);
     {
         Transaction t(db());
         for (int i = 0; i < 300; ++i)

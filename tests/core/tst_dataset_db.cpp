@@ -1,4 +1,5 @@
 #include "DataSet.h"
+#include "DataSetReading.h"
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
@@ -77,6 +78,9 @@ private slots:
     void incrementalReadsTheRestWhenNeeded();
     void incrementalReadsTheRestInTheBackground();
     void incrementalReadsWholeInsideTransaction();
+    void smallResultReadApartIsCompleteAtOnce_data();
+    void smallResultReadApartIsCompleteAtOnce();
+    void readerKeptForTheNextResult();
     void controlsDisabledHoldSignals();
 
 private:
@@ -104,6 +108,9 @@ private:
 
 void TestDataSet::init()
 {
+    // A result read apart shows its first rows alone unless a test says
+    // otherwise, whatever the machine's speed.
+    DataSetReading::setFirstRead(0, 0);
     QUAVIK_FRESH_DB(Database::kMain);
     const Dialect &dialect = Dialect::of(db());
     exec(
@@ -882,9 +889,11 @@ void TestDataSet::incrementalReadsTheRestWhenNeeded()
     // The result was read as the statement found it.
     if (command != QLatin1String("sort"))
         QCOMPARE(ds.value(999, ds.fieldIndex(QStringLiteral("note"))), QVariant(QString()));
-    // Its connection is gone once it is read.
+    // One second connection at most, kept for the next result.
+    int readers = 0;
     for (const QString &name : QSqlDatabase::connectionNames())
-        QVERIFY2(!name.contains(QLatin1String("~reader")), qPrintable(name));
+        readers += name.contains(QLatin1String("~reader")) ? 1 : 0;
+    QVERIFY(readers <= 1);
 }
 
 void TestDataSet::incrementalReadsTheRestInTheBackground()
@@ -913,6 +922,81 @@ void TestDataSet::incrementalReadsTheRestInTheBackground()
     ds.open(QStringLiteral("select * from dsitem order by id desc"));
     QVERIFY(ds.isComplete());
     QCOMPARE(ds.rowCount(), 1000);
+}
+
+namespace
+{
+QStringList readers()
+{
+    QStringList out;
+    for (const QString &name : QSqlDatabase::connectionNames())
+        if (name.contains(QLatin1String("~reader")))
+            out << name;
+    return out;
+}
+} // namespace
+
+void TestDataSet::smallResultReadApartIsCompleteAtOnce_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("ms");
+    QTest::newRow("within the rows read at once, however slow") << 1001 << 0;
+    QTest::newRow("within the first read's time") << 0 << 600000;
+}
+
+// A result that is read to its end within the first read is complete when
+// open() returns: nothing is left on the second connection.
+void TestDataSet::smallResultReadApartIsCompleteAtOnce()
+{
+    QFETCH(int, rows);
+    QFETCH(int, ms);
+    DataSetReading::setFirstRead(rows, ms);
+    addManyItems();
+    DataSet ds(QStringLiteral("goods"));
+    ds.setSql(kSelect);
+    ds.setIncremental(true);
+    ds.open();
+    QVERIFY(ds.isComplete());
+    QCOMPARE(ds.rowCount(), 1000);
+    QCOMPARE(idsOf(ds).constLast().toInt(), 1000);
+    DataSetReading::setFirstRead(0, 0);
+}
+
+// The second connection serves the dataset's next results too, and one
+// whose session ended while it was idle is replaced for the next result;
+// it goes with the dataset.
+void TestDataSet::readerKeptForTheNextResult()
+{
+    addManyItems();
+    {
+        DataSet ds(QStringLiteral("goods"));
+        ds.setSql(kSelect);
+        ds.setIncremental(true);
+        ds.open();
+        QVERIFY(!ds.isComplete());
+        ds.fetchAll();
+        const QStringList first = readers();
+        QCOMPARE(first.size(), 1);
+        ds.open();
+        QVERIFY(!ds.isComplete());
+        QCOMPARE(readers(), first);
+        ds.fetchAll();
+        QCOMPARE(ds.rowCount(), 1000);
+        if (db().driverName() == QLatin1String("QPSQL")) {
+            const QVariant pid = Sql::scalar(QSqlDatabase::database(first.first(), false),
+                                             QStringLiteral("select pg_backend_pid()"));
+            exec(QStringLiteral("select pg_terminate_backend(?)"), {pid});
+            QTRY_COMPARE(scalar(QStringLiteral("select count(*) from pg_stat_activity where pid = ?"),
+                                {pid})
+                             .toInt(),
+                         0);
+            ds.open();
+            ds.fetchAll();
+            QCOMPARE(ds.rowCount(), 1000);
+            QCOMPARE(readers().size(), 1);
+        }
+    }
+    QCOMPARE(readers(), QStringList());
 }
 
 // Another connection would not see what this transaction wrote.
