@@ -1118,7 +1118,7 @@ void TestNavigation::setTotals()
     for (int i = 0; i < TNavigation::kTotalsValues; ++i)
         shown << w->totalsValue(i)->text();
     QCOMPARE(shown,
-             (QStringList{"3", "9", "60", "215", "64.5", "15.5", "63", "12.5", "250", "0.3"}));
+             (QStringList{"3", "9", "60.0", "215.0", "64.5", "15.5", "63.0", "12.5", "250.0", "0.3"}));
     QCOMPARE(w->totalsPanel(2, 13)->text(), QStringLiteral("0.3"));
     QCOMPARE(w->totalsPanel(2, 12)->text(), QStringLiteral("毛利"));
     w->clearTotals();
