@@ -268,12 +268,12 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
             QString agent = pick(r, kAgents);
             // Two agents the branch is losing, so the lost-customer list has
             // something to show with its usual settings: the last one sent
-            // nothing these three weeks, the one before it a third of its
+            // nothing these three weeks, the one before it a quarter of its
             // usual these thirty days. Their consignments go to another
             // agent; nothing else of the seed's data moves.
             const qsizetype agentIndex = kAgents.indexOf(agent);
             if ((agentIndex == kAgents.size() - 1 && age < 21) ||
-                (agentIndex == kAgents.size() - 2 && age < 30 && n % 3 != 0))
+                (agentIndex == kAgents.size() - 2 && age < 30 && n % 4 != 0))
                 agent = kAgents.at((agentIndex + 2) % kAgents.size());
             const int destIndex = int(r.bounded(quint32(kDestinations.size())));
             const QString dest = kDestinations.at(destIndex);

@@ -68,10 +68,12 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(h
         {MoneyDesk::kCashier, QStringLiteral("收银员"), 56},
         {MoneyDesk::kPayTypeText, QStringLiteral("付款方式"), 56},
         money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
+        // The consignee whole, beside the amount it is checked against; the
+        // fees that make the amount follow.
+        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 220},
         money(QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")),
         money(QStringLiteral("ServiceCharge"), QStringLiteral("提送货费")),
         money(QStringLiteral("TransferCost"), QStringLiteral("中转成本")),
-        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 220},
         {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
         {QStringLiteral("GetMoneyDate"), QStringLiteral("收银时间"), 120}};
     DbgEhAffirm = new ProjectGrid(p);

@@ -20,6 +20,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -141,9 +142,10 @@ TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, par
     setFrameGeometry(placement(metrics()));
     if (QMdiArea *area = host ? host->mdiArea() : nullptr) {
         connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
+            // After the click that chose the query window has raised it.
             if (active && active != frame() && active->widget() &&
                 active->widget()->objectName() == QLatin1String("Navigation"))
-                frame()->raise();
+                QTimer::singleShot(0, this, [this] { frame()->raise(); });
         });
     }
     EdtArriveDate->setText(ServerTimeText());

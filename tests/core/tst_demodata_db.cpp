@@ -157,6 +157,7 @@ void TestDemoDataDb::windowsOpenOnSomething()
     QStringList names;
     while (departments.next())
         names << departments.value(QStringLiteral("DepName")).toString();
+    QVERIFY(!names.isEmpty());
     QCOMPARE(names.first(), QStringLiteral("配送部"));
     QCOMPARE(Departments::employeesOf(db, QStringLiteral("配送部")).size(), 4);
 

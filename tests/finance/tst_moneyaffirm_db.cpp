@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "Fixtures.h"
 #include "Money.h"
+#include "MoneyDesk.h"
 #include "NumberList.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
@@ -223,7 +224,7 @@ void TestMoneyAffirm::refusals()
     // Another branch's number is refused before anything is asked; the
     // others after the question, by the change itself.
     QStringList boxes{Dispatch::listText({QString::number(refused) + QStringLiteral("--") + why})};
-    if (state.value(QStringLiteral("Addr")).toString() != QLatin1String("上海"))
+    if (why != MoneyDesk::otherBranchText())
         boxes.prepend(f->dialogs().texts().value(0));
     QCOMPARE(f->dialogs().texts(), boxes);
     QVERIFY(f->dialogs().texts().first().startsWith(QStringLiteral("确定收银吗？")) ==

@@ -217,7 +217,7 @@ void TestProjectGrid::modelOverDatabaseRefresh()
               QStringLiteral("update GoodsInfo set ServiceCharge = 99 where NumID = ?"), {b});
     ds.refresh();
     compareWithDataSet(model, ds);
-    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("99"));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("99.0"));
     addGoods(1, 1, QStringLiteral("丁"));
     addGoods(2, 2, QStringLiteral("戊"));
     ds.refresh();

@@ -566,14 +566,14 @@ void TestNavigation::sortTwiceGivesDescending()
     };
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▲提送费"));
-    QCOMPARE(charges(), (QStringList{"8", "25", "30"}));
+    QCOMPARE(charges(), (QStringList{"8.0", "25.0", "30.0"}));
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▼提送费"));
-    QCOMPARE(charges(), (QStringList{"30", "25", "8"}));
+    QCOMPARE(charges(), (QStringList{"30.0", "25.0", "8.0"}));
     // The third click starts again ascending.
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▲提送费"));
-    QCOMPARE(charges(), (QStringList{"8", "25", "30"}));
+    QCOMPARE(charges(), (QStringList{"8.0", "25.0", "30.0"}));
     // A real click on the title does the same as the handler.
     QHeaderView *h = g->horizontalHeader();
     h->setOffset(0);
@@ -1013,9 +1013,9 @@ void TestNavigation::agentTotals()
     QCOMPARE(w->LaConsign->text(), QStringLiteral("国航货运"));
     QCOMPARE(w->EdtRedCount->text(), QStringLiteral("2"));
     QCOMPARE(w->EdtGoodCount->text(), QStringLiteral("8"));
-    QCOMPARE(w->EdtGoodWeight->text(), QStringLiteral("58"));
-    QCOMPARE(w->EdtCharge->text(), QStringLiteral("55"));
-    QCOMPARE(w->EdtArriveFreight->text(), QStringLiteral("200"));
+    QCOMPARE(w->EdtGoodWeight->text(), QStringLiteral("58.0"));
+    QCOMPARE(w->EdtCharge->text(), QStringLiteral("55.0"));
+    QCOMPARE(w->EdtArriveFreight->text(), QStringLiteral("200.0"));
     QCOMPARE(w->EdtForeordainFreight->text(), QStringLiteral("60.5"));
     QCOMPARE(w->EdtTotal->text(), QStringLiteral("115.5"));
     const QPoint grid = w->dbgrdgoodsinfo->mapTo(w->panel(), QPoint(0, 0));

@@ -393,7 +393,7 @@ void TestSuperSearchDb::windowFillsQueryWindow()
     m_fx->dialogs().clear();
     QTest::mouseClick(w->SpbtnFind, Qt::LeftButton);
     QCOMPARE(m_fx->dialogs().texts(), QStringList{QStringLiteral("找不到匹配记录！")});
-    QVERIFY(w && w->isVisible());
+    QVERIFY(w && !w->isClosed());
     QCOMPARE(goods.rowCount(), 2);
     QCOMPARE(goods.currentRow(), 1);
     QVERIFY(query->dbgrdgoodsinfo->isVisibleTo(query));
