@@ -260,6 +260,44 @@ QString readOnlyMessage(const QString &path)
         .arg(path);
 }
 
+namespace {
+
+// A damaged file is told with the way back (a backup), never as a missing
+// database: running init over it would not bring the data back.
+QString damagedFileMessage(const QString &path, const QString &problems)
+{
+    return QStringLiteral("数据库文件 %1 已损坏（SQLite 完整性检查：%2）。本程序不修复数据库。\n"
+                          "请关闭所有桌面，由管理员从最近的备份恢复：quavik-admin --dir <程序目录> "
+                          "restore --file <备份文件> --yes")
+        .arg(path, problems);
+}
+
+/**
+ * What SQLite's quick check finds wrong with the open file, empty when it
+ * finds nothing (or cannot tell: a busy file is not a damaged one). A file
+ * whose header is not a database's answers every statement with "not a
+ * database"; a truncated one with "malformed".
+ */
+QString sqliteDamage(const QSqlDatabase &db)
+{
+    QSqlQuery check(db);
+    QStringList problems;
+    if (!check.exec(QStringLiteral("pragma quick_check"))) {
+        const QSqlError e = check.lastError();
+        return DbError::kindOf(e) == DbError::Kind::Damaged ? e.text().trimmed() : QString();
+    }
+    while (check.next() && problems.size() < 5)
+        problems << check.value(0).toString();
+    if (check.lastError().isValid() && DbError::kindOf(check.lastError()) == DbError::Kind::Damaged)
+        problems << check.lastError().text().trimmed();
+    check.finish();
+    if (problems.size() == 1 && problems.first() == QLatin1String("ok"))
+        return {};
+    return problems.join(QLatin1String("; "));
+}
+
+} // namespace
+
 bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *error, Mode mode)
 {
     auto fail = [&](const QString &msg) {
@@ -398,7 +436,11 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
     }
     // Before anything is written to it (the journal mode is a write).
     if (mode == Mode::Existing && Schema::version(db, target) == 0) {
+        // No schema found may mean none can be read: a damaged file.
+        const QString damage = s.backend == Backend::Sqlite ? sqliteDamage(db) : QString();
         db.close();
+        if (!damage.isEmpty())
+            return fail(damagedFileMessage(where, damage));
         return fail(noSchemaMessage(s.backend == Backend::Sqlite
                                         ? QDir::toNativeSeparators(s.sqliteFilePath())
                                         : s.dataBase.trimmed()));
@@ -421,11 +463,8 @@ bool open(const ConnectionSettings &s, const QString &name, Kind kind, QString *
             check.finish();
             if (problems.size() != 1 || problems.first() != QLatin1String("ok")) {
                 db.close();
-                return fail(
-                    QStringLiteral("数据库文件 %1 已损坏（SQLite 完整性检查：%2）。请从备份恢复，"
-                                   "本程序不修复数据库。")
-                        .arg(QDir::toNativeSeparators(s.sqliteFilePath()),
-                             problems.join(QLatin1String("; "))));
+                return fail(damagedFileMessage(QDir::toNativeSeparators(s.sqliteFilePath()),
+                                               problems.join(QLatin1String("; "))));
             }
         }
         QSqlQuery q(db);

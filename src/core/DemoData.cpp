@@ -162,6 +162,17 @@ void insertReferenceData(const QSqlDatabase &db, const QString &addr, const QStr
               {QStringLiteral("depname"), QStringLiteral("manager"), QStringLiteral("tel"),
                QStringLiteral("remark")},
               {addr, QStringLiteral("李经理"), QStringLiteral("020-88886666"), QString()});
+    // The branch's departments; the demo's drivers belong to its 配送部.
+    const QStringList departments = {QStringLiteral("配送部"), QStringLiteral("仓储部"),
+                                     QStringLiteral("财务部")};
+    const QStringList heads = {QStringLiteral("王主管"), QStringLiteral("赵主管"),
+                               QStringLiteral("钱会计")};
+    for (int d = 0; d < departments.size(); ++d)
+        insertRow(db, QStringLiteral("DepartInfo"),
+                  {QStringLiteral("DepName"), QStringLiteral("Manager"), QStringLiteral("Tel"),
+                   QStringLiteral("OrderID"), QStringLiteral("Addr")},
+                  {departments.at(d), heads.at(d),
+                   QStringLiteral("020-8888%1").arg(6601 + d), d + 1, addr});
     int i = 0;
     for (const QString &a : kAgents) {
         ++i;
@@ -260,7 +271,16 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                 input = latest.addSecs(-60 - input.time().msecsSinceStartOfDay() / 1000 % 3540);
             const qint64 age = day.daysTo(spread.to);
 
-            const QString agent = pick(r, kAgents);
+            QString agent = pick(r, kAgents);
+            // Two agents the branch is losing, so the lost-customer list has
+            // something to show with its usual settings: the last one sent
+            // nothing these three weeks, the one before it a quarter of its
+            // usual these thirty days. Their consignments go to another
+            // agent; nothing else of the seed's data moves.
+            const qsizetype agentIndex = kAgents.indexOf(agent);
+            if ((agentIndex == kAgents.size() - 1 && age < 21) ||
+                (agentIndex == kAgents.size() - 2 && age < 30 && n % 4 != 0))
+                agent = kAgents.at((agentIndex + 2) % kAgents.size());
             const int destIndex = int(r.bounded(quint32(kDestinations.size())));
             const QString dest = kDestinations.at(destIndex);
             const int pieces = 1 + int(r.bounded(20));
@@ -490,10 +510,16 @@ int insertConsignments(const QSqlDatabase &db, const QString &addr, int count, c
                     q.bindValue(i, twin.at(i));
                 if (!q.exec())
                     throw DbError(q.lastError());
+                const QVariant twinId =
+                    Sql::scalar(db, QStringLiteral("select max(NumID) from GoodsInfo"));
                 // Deleted as a desk deletes: the line in its log lets the row
                 // go, and the database keeps its copy.
                 Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = "
                                              "(select max(NumID) from GoodsInfo)"));
+                // Deleted when its log says, not when the demo was built.
+                Sql::exec(db,
+                          QStringLiteral("update DeleteInfo set DeleteDate = ? where NumID = ?"),
+                          {updated, twinId});
             }
         }
         t.commit();

@@ -338,6 +338,21 @@ Query settlement(const QString &addr, const QString &number)
                   QStringLiteral("InputDate, NumID"));
 }
 
+Query numbered(const QString &addr, const QList<qint64> &ids)
+{
+    if (ids.isEmpty())
+        return listOf(addr, {QStringLiteral("1 = 0")}, {}, QStringLiteral("NumID"));
+    QStringList marks;
+    QVariantList p;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        p << id;
+    }
+    return listOf(addr,
+                  {QStringLiteral("NumID in (%1)").arg(marks.join(QLatin1Char(',')))}, p,
+                  QStringLiteral("NumID"));
+}
+
 QString payTypeOfRow(const QString &getMoneyMan, const QString &payType)
 {
     Lifecycle::Row row;

@@ -118,6 +118,12 @@ Query awaitingSettlement(const QString &addr, const QString &consignee, const QS
                          const QString &from, const QString &to);
 /** The consignments of branch \a addr settled under \a number. */
 Query settlement(const QString &addr, const QString &number);
+/**
+ * The consignments \a ids of branch \a addr, whatever their state, as the
+ * money lists read them: what a question before a change shows, and the
+ * rows a change has just made (the sheet of what was confirmed).
+ */
+Query numbered(const QString &addr, const QList<qint64> &ids);
 
 /** The total of one payment type of a list. */
 struct PayTotal {

@@ -1,5 +1,6 @@
 #include "MoneyDesk.h"
 
+#include "MoneyFormat.h"
 #include "ReportParts.h"
 
 #include "Consignment.h"
@@ -8,6 +9,7 @@
 #include "Sql.h"
 #include "Lifecycle.h"
 
+#include <QHash>
 #include <QSqlQuery>
 
 namespace MoneyDesk
@@ -18,7 +20,7 @@ namespace
 
 using namespace ReportParts;
 // Amounts are kept to one place, and print so, as on the other sheets.
-constexpr int kMoneyPlaces = 1;
+constexpr int kMoneyPlaces = MoneyFormat::kPlaces;
 
 QString ref(const QString &field)
 {
@@ -86,12 +88,22 @@ ReportBand summaryBand(const QList<Money::PayTotal> &totals, const QStringList &
                                     font(10, bold), kRight));
         y += 6;
     };
+    // On-account money was not paid: it is shown apart, after the total of
+    // the money handed in.
     int count = 0;
     for (const Money::PayTotal &t : totals) {
+        if (isOnAccount(t))
+            continue;
         line(t.payType + QStringLiteral("合计"), t.count, t.amount, false);
         count += t.count;
     }
     line(QStringLiteral("总计"), count, grandTotal(totals), true);
+    for (const Money::PayTotal &t : totals) {
+        if (!isOnAccount(t))
+            continue;
+        band.add(ReportItem::textAt(QRectF(100, y, 80, 6), onAccountNote(), font(10)));
+        line(t.payType + QStringLiteral("合计"), t.count, t.amount, false);
+    }
     y += 6;
     const double step = width / qMax<qsizetype>(1, signatures.size());
     for (int i = 0; i < signatures.size(); ++i)
@@ -141,27 +153,46 @@ void prepare(DataSet &list)
     });
 }
 
+QString onAccountNote()
+{
+    return QStringLiteral("（未收款，不计入合计）");
+}
+
+bool isOnAccount(const Money::PayTotal &t)
+{
+    return t.payType == Money::payTypeText(Money::PayType::OnAccount);
+}
+
 Decimal grandTotal(const QList<Money::PayTotal> &totals)
 {
     Decimal sum;
     for (const Money::PayTotal &t : totals)
-        sum += t.amount;
+        if (!isOnAccount(t))
+            sum += t.amount;
     return sum;
 }
 
 QString totalsText(const QList<Money::PayTotal> &totals)
 {
     QStringList parts;
+    QString onAccount;
     int count = 0;
     for (const Money::PayTotal &t : totals) {
-        parts << QStringLiteral("%1 %2票 %3")
-                     .arg(t.payType)
-                     .arg(t.count)
-                     .arg(t.amount.toFixed(kMoneyPlaces));
+        const QString part = QStringLiteral("%1 %2票 %3")
+                                 .arg(t.payType)
+                                 .arg(t.count)
+                                 .arg(t.amount.toFixed(kMoneyPlaces));
+        if (isOnAccount(t)) {
+            onAccount = part + onAccountNote();
+            continue;
+        }
+        parts << part;
         count += t.count;
     }
     parts
         << QStringLiteral("合计 %1票 %2").arg(count).arg(grandTotal(totals).toFixed(kMoneyPlaces));
+    if (!onAccount.isEmpty())
+        parts << onAccount;
     return parts.join(QStringLiteral("    "));
 }
 
@@ -249,6 +280,39 @@ Report confirmationSheet(const DataSet &rows, const QString &title, const QStrin
                             {QStringLiteral("交款人"), QStringLiteral("确收人")}, width);
     r.pageFooter = pageFooter(width);
     return r;
+}
+
+QString recordQuestion(const DataSet &rows, const QList<qint64> &ids, const QString &payType)
+{
+    QHash<qint64, Decimal> amounts;
+    const int id = rows.fieldIndex(QStringLiteral("NumID"));
+    const int total = rows.fieldIndex(kGetMoneyTotal);
+    for (int row = 0; id >= 0 && total >= 0 && row < rows.rowCount(); ++row)
+        amounts.insert(rows.value(row, id).toLongLong(),
+                       Decimal::fromVariant(rows.value(row, total)));
+    QStringList lines = {QStringLiteral("确定收银吗？付款方式：%1").arg(payType)};
+    // A long list keeps the box on the screen: its first lines, then how
+    // many more; the count and the total are of the whole list.
+    constexpr int kShownLines = 20;
+    Decimal sum;
+    int count = 0;
+    int shown = 0;
+    for (qint64 n : ids) {
+        const auto it = amounts.constFind(n);
+        if (it != amounts.constEnd()) {
+            sum += *it;
+            ++count;
+        }
+        if (++shown > kShownLines)
+            continue;
+        lines << (it == amounts.constEnd()
+                      ? QStringLiteral("%1：没有找到").arg(n)
+                      : QStringLiteral("%1：%2").arg(n).arg(MoneyFormat::text(*it)));
+    }
+    if (shown > kShownLines)
+        lines << QStringLiteral("……另有%1个编号").arg(shown - kShownLines);
+    lines << QStringLiteral("共%1票，合计 %2").arg(count).arg(MoneyFormat::text(sum));
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace MoneyDesk

@@ -43,12 +43,17 @@ QString cashierOf(const QString &getMoneyMan);
  */
 void prepare(DataSet &list);
 
-/** Returns the sum of the amounts of \a totals. */
+/** Returns true for the total of the on-account ("挂帐") consignments: money not paid. */
+bool isOnAccount(const Money::PayTotal &total);
+/** Returns what follows the on-account total wherever it is shown: "（未收款，不计入合计）". */
+QString onAccountNote();
+/** Returns the sum of the money taken in \a totals: the on-account total is left out. */
 Decimal grandTotal(const QList<Money::PayTotal> &totals);
 /**
  * Returns the totals as the windows show them under their lists:
  * "现金 2票 240.6    支票 1票 120.3    合计 3票 360.9"; "合计 0票 0.0"
- * for none.
+ * for none. The on-account total follows the sum, apart and not in it:
+ * "...    合计 3票 360.9    挂帐 1票 50.0（未收款，不计入合计）".
  */
 QString totalsText(const QList<Money::PayTotal> &totals);
 
@@ -89,5 +94,15 @@ Report handInSheet(const DataSet &takings, const QString &title, const QString &
 Report confirmationSheet(const DataSet &rows, const QString &title, const QString &confirmer,
                          const QString &cashier, const QString &from, const QString &to,
                          const QDateTime &printTime = {});
+
+/**
+ * Returns the question the counter asks before recording the money of
+ * \a ids as \a payType: one line per number with what the counter collects
+ * for it (from \a rows, a dataset opened on Money::numbered() and prepared
+ * with prepare()), "没有找到" for a number not among them, then the count and
+ * the total:
+ * "确定收银吗？付款方式：现金\n388：560.7\n...\n共2票，合计 680.7".
+ */
+QString recordQuestion(const DataSet &rows, const QList<qint64> &ids, const QString &payType);
 
 } // namespace MoneyDesk

@@ -1,5 +1,6 @@
 #include "SettlementReport.h"
 
+#include "MoneyFormat.h"
 #include "ReportParts.h"
 
 #include "Consignment.h"
@@ -15,7 +16,7 @@ namespace
 
 using namespace ReportParts;
 // Amounts are kept with one place.
-constexpr int kPlaces = 1;
+constexpr int kPlaces = MoneyFormat::kPlaces;
 
 Decimal amount(const DataSet &rows, int row, const char *field)
 {

@@ -346,6 +346,20 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
     const QString branch = effectiveBranch(requestedBranch);
     const QSqlDatabase db = Database::main();
     const Filter s = searchSql(branch, buildFilter(rows, db));
+    QString where = s.sql.mid(s.sql.indexOf(QStringLiteral(" where ")));
+    where.truncate(where.lastIndexOf(QStringLiteral(" order by ")));
+    // A search that finds nothing leaves the result list as it was: the rows
+    // the user works on stay, and the window says nothing was found.
+    CombinedSearch::Outcome out;
+    {
+        LongStatement longer(db);
+        if (!Sql::exec(db,
+                       QStringLiteral("select 1 from GoodsInfoSubView") + where +
+                           QStringLiteral(" limit 1"),
+                       s.params)
+                 .next())
+            return out;
+    }
     if (goods.state() == DataSet::Edit || goods.state() == DataSet::Insert)
         goods.cancel();
     if (goods.isOpen())
@@ -357,14 +371,11 @@ CombinedSearch::Outcome run(DataSet &goods, const QList<Condition> &rows,
     goods.setSql(s.sql);
     goods.setIncremental(true);
     goods.open(s.params);
-    CombinedSearch::Outcome out;
     out.found = !goods.isEmpty();
     if (goods.isComplete()) {
         out.totals = CombinedSearch::loadedTotals(goods);
     } else {
         // A result still being read gets its totals from their own statement.
-        QString where = s.sql.mid(s.sql.indexOf(QStringLiteral(" where ")));
-        where.truncate(where.lastIndexOf(QStringLiteral(" order by ")));
         QSqlQuery q = Sql::exec(db,
                                 QStringLiteral("select ") + totalsSelectList() +
                                     QStringLiteral(" from GoodsInfoSubView") + where,

@@ -10,6 +10,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ReportPreview.h"
@@ -28,7 +29,7 @@ using MoneyTotals::GroupBy;
 namespace
 {
 
-const QString kMoneyFormat = QStringLiteral("0.0");
+const QString kMoneyFormat = MoneyFormat::gridFormat();
 
 } // namespace
 

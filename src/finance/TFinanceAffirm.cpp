@@ -13,6 +13,7 @@
 #include "LoginInfo.h"
 #include "Money.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
 #include "UserManagement.h"
@@ -28,7 +29,7 @@ namespace
 {
 
 const QString kNoneFound = QStringLiteral("没有找到匹配记录！");
-const QString kMoneyFormat = QStringLiteral("0.0");
+const QString kMoneyFormat = MoneyFormat::gridFormat();
 
 GridColumn money(const QString &field, const QString &title)
 {
@@ -67,10 +68,12 @@ TFinanceAffirm::TFinanceAffirm(MainHost *host, QWidget *parent) : TChildBasic0(h
         {MoneyDesk::kCashier, QStringLiteral("收银员"), 56},
         {MoneyDesk::kPayTypeText, QStringLiteral("付款方式"), 56},
         money(MoneyDesk::kGetMoneyTotal, QStringLiteral("收银合计")),
+        // The consignee whole, beside the amount it is checked against; the
+        // fees that make the amount follow.
+        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 220},
         money(QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")),
         money(QStringLiteral("ServiceCharge"), QStringLiteral("提送货费")),
         money(QStringLiteral("TransferCost"), QStringLiteral("中转成本")),
-        {QStringLiteral("ConsigneeInfo"), QStringLiteral("收货人"), 110},
         {QStringLiteral("Consign"), QStringLiteral("发货代理"), 70},
         {QStringLiteral("GetMoneyDate"), QStringLiteral("收银时间"), 120}};
     DbgEhAffirm = new ProjectGrid(p);
@@ -194,7 +197,21 @@ void TFinanceAffirm::confirm(const QList<qint64> &ids)
         break;
     }
     EdtNumbers->clear();
-    info(QStringLiteral("确收成功！共%1票。").arg(r.changed.size()));
+    // The list is read again below and no longer holds what was confirmed:
+    // its sheet is offered now, from the rows just confirmed.
+    const bool print = DialogService::instance()->askYesNo(
+        QStringLiteral("确收成功！共%1票。\n要打印这些记录的确收单吗？").arg(r.changed.size()),
+        DialogService::applicationTitle(), this);
+    if (print) {
+        DataSet confirmed;
+        MoneyDesk::prepare(confirmed);
+        const Money::Query q = Money::numbered(CurrentUser::branch(), r.changed);
+        confirmed.open(q.sql, q.params);
+        const QString title = MoneyDesk::sheetTitle(CurrentUser::branch(), CurrentUser::company());
+        showReport(MoneyDesk::confirmationSheet(confirmed, title, CurrentUser::name(), m_cashier,
+                                                m_from, m_to),
+                   this);
+    }
     changed();
 }
 

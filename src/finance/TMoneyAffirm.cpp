@@ -11,6 +11,7 @@
 #include "LoginInfo.h"
 #include "Money.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "NumberList.h"
 #include "NumberListPage.h"
 #include "ProjectGrid.h"
@@ -41,7 +42,7 @@ ProjectGrid *moneyGrid(QWidget *parent, const QString &name, DataSet *ds,
     // The count under the numbers, the sums under the amounts.
     g->footer()->setCell(0, GridFooter::Kind::Count);
     for (int c = 0; c < columns.size(); ++c)
-        if (columns.at(c).displayFormat == QStringLiteral("0.0"))
+        if (columns.at(c).displayFormat == MoneyFormat::gridFormat())
             g->footer()->setCell(c, GridFooter::Kind::Sum);
     g->setFooterVisible(true);
     GridFindDialog::attach(g);
@@ -50,7 +51,7 @@ ProjectGrid *moneyGrid(QWidget *parent, const QString &name, DataSet *ds,
 
 GridColumn money(const QString &field, const QString &title)
 {
-    return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0.0")};
+    return {field, title, 64, Qt::AlignRight | Qt::AlignVCenter, MoneyFormat::gridFormat()};
 }
 
 } // namespace
@@ -228,6 +229,16 @@ void TMoneyAffirm::bsSkinSpbtnRecordClick()
     if (!foreign.isEmpty()) {
         page->showLines(foreign, kRefusedCaption);
         return;
+    }
+    // Money is recorded at one click for a whole list: the cashier sees what
+    // each number brings and the total first, and says yes.
+    {
+        DataSet rows;
+        MoneyDesk::prepare(rows);
+        const Money::Query q = Money::numbered(CurrentUser::branch(), *ids);
+        rows.open(q.sql, q.params);
+        if (!page->ask(MoneyDesk::recordQuestion(rows, *ids, Money::payTypeText(*type))))
+            return;
     }
     const Money::Result r = Money::recordMoney(*ids, *type, CurrentUser::name());
     switch (r.status) {

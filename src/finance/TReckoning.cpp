@@ -11,6 +11,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "MoneyTotals.h"
 #include "ProjectGrid.h"
 #include "Public.h"
@@ -27,7 +28,7 @@ namespace
 {
 
 // Amounts and weights with the one place the database keeps.
-const QString kMoneyFormat = QStringLiteral("0.0");
+const QString kMoneyFormat = MoneyFormat::gridFormat();
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "DataSet.h"
 #include "DbError.h"
 #include "Decimal.h"
+#include "MoneyFormat.h"
 #include "DialogService.h"
 
 #include <QDate>
@@ -120,6 +121,11 @@ void DataSetModel::setColumns(const QList<GridColumn> &columns)
 {
     beginResetModel();
     m_columns = columns;
+    // Money and weights read alike in every grid (and their footers, which
+    // follow the column's format), whatever window declared the column.
+    for (GridColumn &c : m_columns)
+        if (c.displayFormat.isEmpty() && MoneyFormat::isAmountField(c.field))
+            c.displayFormat = MoneyFormat::gridFormat();
     m_titleColours = QVector<QColor>(columns.size());
     mapFields();
     endResetModel();

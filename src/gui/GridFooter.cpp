@@ -1,6 +1,7 @@
 #include "GridFooter.h"
 
 #include "DataSet.h"
+#include "DataSetModel.h"
 #include "Decimal.h"
 #include "ProjectGrid.h"
 
@@ -78,7 +79,15 @@ void GridFooter::compute() const
             Decimal sum;
             for (int r = 0; f >= 0 && r < rows; ++r)
                 sum += Decimal::fromVariant(ds->value(r, f));
-            m_values[c] = sum.toString();
+            // Written as the column writes its cells: a money column's total
+            // reads as its amounts do.
+            const QString format = c < m_grid->dataModel()->columns().size()
+                                       ? m_grid->dataModel()->columns().at(c).displayFormat
+                                       : QString();
+            m_values[c] = format.isEmpty()
+                              ? sum.toString()
+                              : DataSetModel::formatValue(sum.toString(), QMetaType::QString,
+                                                          format);
             break;
         }
         }

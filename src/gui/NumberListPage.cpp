@@ -49,6 +49,14 @@ void NumberListPage::info(const QString &text, const QString &caption)
         text, caption.isEmpty() ? DialogService::applicationTitle() : caption, this);
 }
 
+bool NumberListPage::ask(const QString &question)
+{
+    return DialogService::instance()->message(question, DialogService::applicationTitle(),
+                                              DialogService::Icon::Question,
+                                              DialogService::Buttons::YesNo,
+                                              this) == DialogService::Answer::Yes;
+}
+
 void NumberListPage::showLines(const QStringList &lines, const QString &caption)
 {
     info(Dispatch::listText(lines), caption);

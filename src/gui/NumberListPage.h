@@ -67,6 +67,13 @@ public:
     /** Shows \a text in an information box (the program's title as caption when empty). */
     void info(const QString &text, const QString &caption = {});
 
+    /**
+     * Asks \a question with Yes and No (the program's title as caption);
+     * returns true for Yes. A change of many consignments at one click is
+     * asked first.
+     */
+    bool ask(const QString &question);
+
     /** Empties the list and tells the window (cleared()) to empty its fields. */
     void clear();
 

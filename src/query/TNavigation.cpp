@@ -4,6 +4,7 @@
 
 #include "Guard.h"
 
+#include "MoneyFormat.h"
 #include "NumberFilter.h"
 #include "QueryDeletion.h"
 
@@ -368,7 +369,8 @@ void TNavigation::setTotals(const double values[kTotalsValues])
     m_totalsShown.emplace();
     for (int i = 0; i < kTotalsValues; ++i) {
         (*m_totalsShown)[i] = values[i];
-        totalsValue(i)->setText(FloatText(values[i]));
+        // The counts are whole; weight and money read as in the grid.
+        totalsValue(i)->setText(i < 2 ? FloatText(values[i]) : MoneyFormat::text(values[i]));
     }
 }
 
@@ -664,11 +666,11 @@ bool TNavigation::ShowConsignTotals()
     LaConsign->setText(consign);
     EdtRedCount->setText(FloatText(t.count));
     EdtGoodCount->setText(FloatText(t.goodsCount));
-    EdtGoodWeight->setText(FloatText(t.goodsWeight));
-    EdtCharge->setText(FloatText(t.serviceCharge));
-    EdtArriveFreight->setText(FloatText(t.arriveFreight));
-    EdtForeordainFreight->setText(FloatText(t.foreordainFreight));
-    EdtTotal->setText(FloatText(t.total));
+    EdtGoodWeight->setText(MoneyFormat::text(t.goodsWeight));
+    EdtCharge->setText(MoneyFormat::text(t.serviceCharge));
+    EdtArriveFreight->setText(MoneyFormat::text(t.arriveFreight));
+    EdtForeordainFreight->setText(MoneyFormat::text(t.foreordainFreight));
+    EdtTotal->setText(MoneyFormat::text(t.total));
     centreOver(PaConsignDate, dbgrdgoodsinfo);
     PaConsignDate->show();
     PaConsignDate->raise();

@@ -332,6 +332,11 @@ QFont qtFont(const ReportFont &font, double pxPerMm, const QPaintDevice *device)
     const double dpi = device ? device->logicalDpiY() : 96.0;
     f.setPointSizeF(std::max(0.5, pixels * 72.0 / dpi));
     f.setHintingPreference(QFont::PreferNoHinting);
+    // The glyphs straight from the font's character map: shaping swaps the
+    // digits of a Latin run ("JZ20261218-001", "CA1501") for variants no
+    // character maps to, and a PDF then holds no text for them (copying or
+    // searching the number finds "JZ -"). Latin and Han need no shaping.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 

@@ -321,19 +321,17 @@ void TSuperSelect::SpbtnFindClick()
         return;
     }
     lastSearch() = SuperSearch::Saved{rows, branchChoice()};
-    // As the combined search: the totals line always, the grid when rows were found.
-    auto query = [] { return windowRef<TNavigation>().get(); };
-    if (TNavigation *w = query())
-        w->setTotals(outcome.totals.data());
-    if (outcome.found) {
-        if (TNavigation *w = query())
-            w->showGrid(true);
-        close();
+    // Nothing found: the result list, its grid and its totals stay as they
+    // were, and this window stays open for another try.
+    if (!outcome.found) {
+        info(kNotFound);
         return;
     }
-    info(kNotFound);
-    if (TNavigation *w = query())
-        w->showGrid(false);
+    if (TNavigation *w = windowRef<TNavigation>().get()) {
+        w->setTotals(outcome.totals.data());
+        w->showGrid(true);
+    }
+    close();
 }
 
 void TSuperSelect::SpbtnSaveClick()

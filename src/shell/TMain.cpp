@@ -251,6 +251,12 @@ QList<QRect> workingControls()
             if (w->isVisible())
                 rects << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
         };
+        // The title bar the window manager draws (close, maximise, minimise)
+        // belongs to no widget; it is the frame above the window's contents.
+        const QRect frame = top->frameGeometry();
+        const int titleHeight = top->geometry().top() - frame.top();
+        if (titleHeight > 0)
+            rects << QRect(frame.left(), frame.top(), frame.width(), titleHeight);
         for (const QAbstractButton *b : top->findChildren<QAbstractButton *>())
             add(b);
         for (const QLineEdit *e : top->findChildren<QLineEdit *>())
@@ -423,6 +429,12 @@ void TMain::Private::buildMenus()
             a->setObjectName(item.name);
             if (def.rights)
                 a->setProperty("Tag", 1000);
+            // A command with no window behind it is shown greyed, whatever
+            // the user's rights: a click that does nothing looks like a fault.
+            if (def.rights && item.act == Act::Nothing) {
+                a->setProperty("Unbuilt", true);
+                a->setEnabled(false);
+            }
             const QString name = item.name;
             QObject::connect(a, &QAction::triggered, q, [this, name] { dispatch(name); });
             items.insert(item.name, a);
@@ -665,7 +677,8 @@ QList<QAction *> TMain::tag1000Items() const
 void TMain::applyRights(const QHash<QString, bool> &rights)
 {
     for (QAction *a : tag1000Items())
-        a->setEnabled(rights.value(a->objectName().mid(2), false));
+        a->setEnabled(!a->property("Unbuilt").toBool() &&
+                      rights.value(a->objectName().mid(2), false));
     if (!rights.value(QStringLiteral("MainExport"), false))
         bsSkinSpbtnExport->setEnabled(false);
     if (!rights.value(QStringLiteral("DeleteRed"), false))

@@ -10,6 +10,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ReportPreview.h"
@@ -33,7 +34,7 @@ using DataStat::Period;
 namespace
 {
 
-const QString kMoneyFormat = QStringLiteral("0.0");
+const QString kMoneyFormat = MoneyFormat::gridFormat();
 // The chart as the print and the picture file show it, about the shape of
 // the printed page's width.
 const QSize kPictureSize(1520, 800);

@@ -13,6 +13,7 @@
 #include "Guard.h"
 #include "LoginInfo.h"
 #include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "MoneyTotals.h"
 #include "ProjectGrid.h"
 #include "Public.h"
@@ -30,7 +31,7 @@
 namespace
 {
 
-const QString kMoneyFormat = QStringLiteral("0.0");
+const QString kMoneyFormat = MoneyFormat::gridFormat();
 
 } // namespace
 

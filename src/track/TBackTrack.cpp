@@ -65,6 +65,10 @@ void TBackTrack::bsSkinSpbtnBackClick()
         MemReason->setFocus();
         return;
     }
+    // Goods go back to the warehouse and their delivery is undone: asked
+    // first, with the count, so a slip of the list is caught before it acts.
+    if (!page->ask(QStringLiteral("确定将这%1个编号的货物返货回仓库吗？").arg(ids->size())))
+        return;
     // The rules are the update's own: a consignment paid or confirmed after
     // the list was typed still stops the whole list.
     const GoodsReturn::Result result = GoodsReturn::returnGoods(

@@ -12,6 +12,7 @@
 
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,7 +145,14 @@ TFlowTrack::TFlowTrack(MainHost *host, QWidget *parent) : TChildBasic0(host, par
                      {QStringLiteral("Time"), QStringLiteral("时间"), 150},
                      {QStringLiteral("UserName"), QStringLiteral("操作人"), 70},
                      {QStringLiteral("Action"), QStringLiteral("操作"), 340}});
-    outer->addWidget(titled(panel(), QStringLiteral("业务阶段"), DbgEhSteps), 1);
+    // Every stage in sight without scrolling (confirmation and settlement
+    // are the last rows); the log takes the height left and scrolls.
+    const int stepRows = int(FlowTrack::stepNames().size());
+    DbgEhSteps->setMinimumHeight(DbgEhSteps->horizontalHeader()->sizeHint().height() +
+                                 stepRows * DbgEhSteps->verticalHeader()->defaultSectionSize() +
+                                 2 * DbgEhSteps->frameWidth() + 2);
+    DbgEhLog->setMinimumHeight(4 * DbgEhLog->verticalHeader()->defaultSectionSize());
+    outer->addWidget(titled(panel(), QStringLiteral("业务阶段"), DbgEhSteps), 0);
     outer->addWidget(titled(panel(), QStringLiteral("操作日志"), DbgEhLog), 1);
 
     connect(bsSkinSpbtnFind, &QPushButton::clicked, this,

@@ -17,7 +17,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace
@@ -125,15 +128,26 @@ TGoodsLand::TGoodsLand(MainHost *host, QWidget *parent) : TChildBasic1(host, par
             Guard::slot(this, [this] { bsSkinSpbtnCancelSignClick(); }));
     connect(bsSkinSpbtnCancelMuit, &QPushButton::clicked, this,
             Guard::slot(this, [this] { bsSkinSpbtnCancelMuitClick(); }));
-    connect(bsSkinSpbtnCancel, &QPushButton::clicked, this,
-            Guard::slot(this, [this] { bsSkinSpbtnCancelClick(); }));
+    // "取消" leaves the check-in: the fields go with the window.
+    connect(bsSkinSpbtnCancel, &QPushButton::clicked, this, [this] {
+        bsSkinSpbtnCancelClick();
+        close();
+    });
     connect(EdtPPercentage, &QLineEdit::textChanged, this, [this] { EdtPPercentageChange(); });
     EdtPickUpCost->installEventFilter(this);
 
-    // Kept in front of the other windows, so the list under it can be
-    // followed while checking in.
+    // Kept in front of the query window, so the list under it can be
+    // followed and its rows chosen while checking in; any other window the
+    // user brings forward goes over it as usual.
     setFrameGeometry(placement(metrics()));
-    frame()->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (QMdiArea *area = host ? host->mdiArea() : nullptr) {
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow *active) {
+            // After the click that chose the query window has raised it.
+            if (active && active != frame() && active->widget() &&
+                active->widget()->objectName() == QLatin1String("Navigation"))
+                QTimer::singleShot(0, this, [this] { frame()->raise(); });
+        });
+    }
     EdtArriveDate->setText(ServerTimeText());
 }
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QVBoxLayout>
 
 Tfrmgoodslist::Tfrmgoodslist(QWidget *parent) : TBasic0(parent)
@@ -101,7 +102,23 @@ void Tfrmgoodslist::bsSkinSpbtnMatchCarClick()
     const std::optional<QList<qint64>> ids = page->readNumbers();
     if (!ids)
         return;
-    Dispatch::openPickUpList(*DmQuavik->smpgoodslist, *ids);
+    DataSet &list = *DmQuavik->smpgoodslist;
+    Dispatch::openPickUpList(list, *ids);
+    // A number with no consignment (a slip of the keyboard) is named, not
+    // left out unseen; the list prints what was found.
+    QSet<qint64> listed;
+    const int id = list.fieldIndex(QStringLiteral("numid"));
+    for (int row = 0; row < list.rowCount(); ++row)
+        listed.insert(list.value(row, id).toLongLong());
+    const QString missingWhy = QStringLiteral("没有这个编号的记录，不列入清单！");
+    QStringList missing;
+    for (qint64 n : *ids)
+        if (!listed.contains(n))
+            missing << QString::number(n) + QStringLiteral("--") + missingWhy;
+    if (!missing.isEmpty())
+        page->showLines(missing, QStringLiteral("以下编号没有找到："));
+    if (list.isEmpty())
+        return;
     previewGoodsList(this);
 }
 

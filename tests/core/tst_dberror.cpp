@@ -3,7 +3,9 @@
 #include "Sql.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -19,6 +21,8 @@ private slots:
     void explainsWhatUsersMeet_data();
     void explainsWhatUsersMeet();
     void damagedFileIsReadOnlyFromThen();
+    void startUpTellsDamageFromMissing_data();
+    void startUpTellsDamageFromMissing();
 };
 
 void TestDbError::explainsWhatUsersMeet_data()
@@ -154,6 +158,83 @@ void TestDbError::damagedFileIsReadOnlyFromThen()
     QVERIFY(Sql::scalar(db, QStringLiteral("select count(*) from SchemaVersion")).toInt() > 0);
     db.close();
     QSqlDatabase::removeDatabase(QStringLiteral("damaged"));
+}
+
+
+void TestDbError::startUpTellsDamageFromMissing_data()
+{
+    QTest::addColumn<QString>("harm");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("no file") << QStringLiteral("remove") << false;
+    QTest::newRow("empty file") << QStringLiteral("empty") << false;
+    QTest::newRow("database without our tables") << QStringLiteral("foreign") << false;
+    QTest::newRow("header overwritten") << QStringLiteral("header") << true;
+    QTest::newRow("cut to its first pages") << QStringLiteral("truncate") << true;
+}
+
+// A client starting on a damaged file says so and points at the backup;
+// only a file that is not there, is empty or holds no tables of ours is
+// told as missing (init is the answer to those, never to damage).
+void TestDbError::startUpTellsDamageFromMissing()
+{
+    QFETCH(QString, harm);
+    QFETCH(bool, damaged);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    ConnectionSettings s;
+    s.backend = Backend::Sqlite;
+    s.folder = dir.path();
+    s.dataBase = QStringLiteral("quavik.db");
+    const QString path = s.sqliteFilePath();
+    const QString name = QStringLiteral("startup");
+    {
+        QString error;
+        QVERIFY2(Database::open(s, name, Database::Kind::Main, &error, Database::Mode::Prepare),
+                 qPrintable(error));
+        QSqlDatabase db = QSqlDatabase::database(name);
+        Sql::exec(db, QStringLiteral("pragma wal_checkpoint(truncate)"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile f(path);
+    if (harm == QLatin1String("remove")) {
+        QVERIFY(f.remove());
+    } else if (harm == QLatin1String("empty")) {
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.close();
+    } else if (harm == QLatin1String("foreign")) {
+        QVERIFY(f.remove());
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        other.setDatabaseName(path);
+        QVERIFY(other.open());
+        Sql::exec(other, QStringLiteral("create table Notes (Body text)"));
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    } else if (harm == QLatin1String("header")) {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        f.write(QByteArray(100, 'x'));
+        f.close();
+    } else {
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.size() > 8 * 4096);
+        QVERIFY(f.resize(4 * 4096));
+        f.close();
+    }
+
+    QString error;
+    QVERIFY(!Database::open(s, name, Database::Kind::Main, &error, Database::Mode::Existing));
+    QSqlDatabase::removeDatabase(name);
+    const QString file = QDir::toNativeSeparators(path);
+    if (damaged) {
+        QVERIFY2(error.startsWith(QStringLiteral("数据库文件 %1 已损坏").arg(file)), qPrintable(error));
+        QVERIFY2(error.contains(QStringLiteral("restore --file")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral(" init")), qPrintable(error));
+    } else {
+        QCOMPARE(error, Database::noSchemaMessage(file));
+    }
+    // Nothing was created or repaired in its place.
+    QCOMPARE(QFileInfo::exists(path), harm != QLatin1String("remove"));
 }
 
 QTEST_GUILESS_MAIN(TestDbError)

@@ -2,6 +2,8 @@
 #include "Database.h"
 #include "Decimal.h"
 #include "DemoData.h"
+#include "Departments.h"
+#include "LostCustomers.h"
 #include "Sql.h"
 #include "TestSupport.h"
 
@@ -22,6 +24,7 @@ private slots:
     void noTimeAfterLatest_data();
     void noTimeAfterLatest();
     void amountsAreExactDecimals();
+    void windowsOpenOnSomething();
 };
 
 void TestDemoDataDb::init()
@@ -85,6 +88,16 @@ void TestDemoDataDb::noTimeAfterLatest()
             ++today_;
     }
     QCOMPARE(rows, 400);
+    // A deleted copy was deleted when its log says, not when the demo was made.
+    QSqlQuery deleted(Database::main());
+    QVERIFY(deleted.exec(QStringLiteral("select DeleteDate, UpdateTime from DeleteInfo")));
+    int deletions = 0;
+    while (deleted.next()) {
+        ++deletions;
+        QCOMPARE(deleted.value(0).toString(), deleted.value(1).toString());
+        QVERIFY2(deleted.value(0).toString() <= limit, qPrintable(deleted.value(0).toString()));
+    }
+    QVERIFY(deletions > 0);
     // The newest consignments are still there, only in an earlier stage.
     if (latest >= QTime(12, 0))
         QVERIFY(today_ > 0);
@@ -129,6 +142,39 @@ void TestDemoDataDb::amountsAreExactDecimals()
         ++checked;
     }
     QCOMPARE(checked, 300);
+}
+
+// The demo opens the department list and the lost-customer list on rows,
+// with their usual settings: the drivers' department is there, and agents
+// the branch is losing.
+void TestDemoDataDb::windowsOpenOnSomething()
+{
+    const QSqlDatabase db = Database::main();
+    DemoData::insertReferenceData(db, QStringLiteral("北京"), QStringLiteral("示范货运"));
+    DemoData::insertReferenceData(db, QStringLiteral("深圳"), QStringLiteral("示范货运"));
+    DemoData::insertEmployees(db);
+    QSqlQuery departments = Sql::exec(db, Departments::listSql(), {QStringLiteral("北京")});
+    QStringList names;
+    while (departments.next())
+        names << departments.value(QStringLiteral("DepName")).toString();
+    QVERIFY(!names.isEmpty());
+    QCOMPARE(names.first(), QStringLiteral("配送部"));
+    QCOMPARE(Departments::employeesOf(db, QStringLiteral("配送部")).size(), 4);
+
+    DemoData::Spread spread;
+    spread.to = QDate(2026, 12, 15);
+    spread.from = spread.to.addDays(-89);
+    spread.seed = 11;
+    QCOMPARE(DemoData::insertConsignments(db, QStringLiteral("北京"), 1500, spread), 1500);
+    LostCustomers::Settings settings;
+    settings.end = spread.to;
+    QStringList lost;
+    for (const LostCustomers::Row &row :
+         LostCustomers::find(db, QStringLiteral("北京"), LostCustomers::By::Agent, settings))
+        lost << row.name;
+    const QStringList agents = DemoData::agentNames();
+    QVERIFY2(lost.contains(agents.last()), qPrintable(lost.join(',')));
+    QVERIFY2(lost.contains(agents.at(agents.size() - 2)), qPrintable(lost.join(',')));
 }
 
 QTEST_GUILESS_MAIN(TestDemoDataDb)

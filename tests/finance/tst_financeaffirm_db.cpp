@@ -24,6 +24,7 @@ namespace
 {
 
 const QString kCannotConfirm = QStringLiteral("以下记录不能确收：");
+const QString kConfirmedAsk = QStringLiteral("确收成功！共%1票。\n要打印这些记录的确收单吗？");
 const QString kCannotUndo = QStringLiteral("以下记录不能取消确收：");
 // Stands for a text question the user cancels.
 const QString kCancel = QStringLiteral("<cancel>");
@@ -80,6 +81,7 @@ private slots:
     void undo_data();
     void undo();
     void confirmationSheet();
+    void sheetOfWhatWasConfirmed();
 
 private:
     void open();
@@ -226,11 +228,13 @@ void TestFinanceAffirm::confirmAll()
     open();
     QCOMPARE(reminder(), 3);
     f->dialogs().queueAnswer(Answer(answer));
+    if (yes)
+        f->dialogs().queueAnswer(Answer::No); // no sheet
     click("bsSkinSpbtnAffirm");
 
     QStringList boxes{QStringLiteral("确定要确收列表中的3条记录吗？")};
     if (yes)
-        boxes << QStringLiteral("确收成功！共3票。");
+        boxes << kConfirmedAsk.arg(3);
     QCOMPARE(f->dialogs().texts(), boxes);
     QCOMPARE(f->dialogs().messages().first().icon, DialogService::Icon::Question);
     QCOMPARE(reminder(), yes ? 0 : 3);
@@ -265,8 +269,8 @@ void TestFinanceAffirm::confirmTyped_data()
     QTest::addColumn<QStringList>("confirmed");
 
     const QString title = DialogService::applicationTitle();
-    QTest::newRow("two typed") << "{P1}，{P3}  {P1}"
-                               << "确收成功！共2票。" << title << QStringList{"P1", "P3"};
+    QTest::newRow("two typed") << "{P1}，{P3}  {P1}" << kConfirmedAsk.arg(2) << title
+                               << QStringList{"P1", "P3"};
     QTest::newRow("unpaid among them")
         << "{P1} {H}"
         << "{H}--这票货还没有收银（或是挂帐），不能确收！\n\r" << kCannotConfirm << QStringList{};
@@ -295,6 +299,7 @@ void TestFinanceAffirm::confirmTyped()
     QFETCH(QStringList, confirmed);
 
     open();
+    f->dialogs().setDefaultAnswer(Answer::No); // no sheet after a confirmation
     w->EdtNumbers->setText(expand(numbers));
     click("bsSkinSpbtnAffirmNumbers");
 
@@ -449,6 +454,33 @@ void TestFinanceAffirm::confirmationSheet()
     click("bsSkinSpbtnQuery");
     click("bsSkinSpbtnPrint");
     QCOMPARE(f->dialogs().texts(), QStringList{QStringLiteral("没有找到匹配记录！")});
+}
+
+// After a confirmation the list is read again and no longer holds what was
+// confirmed: its sheet is offered at once, of exactly the rows confirmed.
+void TestFinanceAffirm::sheetOfWhatWasConfirmed()
+{
+    open();
+    ReportDocument doc;
+    f->dialogs().setOnPreview([&doc](QWidget *preview) {
+        auto *p = qobject_cast<ReportPreview *>(preview);
+        QVERIFY(p);
+        doc = p->document();
+    });
+    f->dialogs().queueAnswer(Answer::Yes);
+    w->EdtNumbers->setText(expand(QStringLiteral("{P1} {P3}")));
+    click("bsSkinSpbtnAffirmNumbers");
+
+    QCOMPARE(f->dialogs().texts(), QStringList{kConfirmedAsk.arg(2)});
+    QCOMPARE(f->dialogs().previews().size(), 1);
+    QCOMPARE(doc.name, QStringLiteral("CdsFinanceAffirm"));
+    const ReportPage &page = doc.pages.first();
+    QVERIFY(page.contains(QString::number(ids["P1"])));
+    QVERIFY(page.contains(QString::number(ids["P3"])));
+    QVERIFY(!page.contains(QString::number(ids["P2"])));
+    QCOMPARE(page.textBeside(QStringLiteral("总计")), QStringLiteral("2票"));
+    // The list shows what is left.
+    QCOMPARE(listed(), QStringList{"P2"});
 }
 
 QTEST_MAIN(TestFinanceAffirm)

@@ -3,6 +3,7 @@
 #include "Dispatch.h"
 #include "Fixtures.h"
 #include "Money.h"
+#include "MoneyDesk.h"
 #include "NumberList.h"
 #include "ProjectGrid.h"
 #include "ReportPreview.h"
@@ -73,6 +74,7 @@ private slots:
     void refusals();
     void recordedAtAnotherDeskAfterLookUp();
     void takingsTotalsAndSheet();
+    void answeredNoRecordsNothing();
 
 private:
     void open();
@@ -87,6 +89,8 @@ void TestMoneyAffirm::init()
 {
     QUAVIK_WINDOW_FIXTURE(f, QStringList{QStringLiteral("MoneyAffirm")});
     host = std::make_unique<CountingHost>();
+    // The question before the money is recorded is answered Yes unless a test says otherwise.
+    f->dialogs().setDefaultAnswer(DialogService::Answer::Yes);
 }
 
 void TestMoneyAffirm::cleanup()
@@ -119,8 +123,10 @@ void TestMoneyAffirm::lookUpAndRecord_data()
                           << "现金 2票 240.6    合计 2票 240.6";
     QTest::newRow("cheque") << "支票" << QVariant(QStringLiteral("支票"))
                             << "支票 2票 240.6    合计 2票 240.6";
-    // On account nothing is paid yet: no payment type is written.
-    QTest::newRow("on account") << "挂帐" << QVariant() << "挂帐 2票 240.6    合计 2票 240.6";
+    // On account nothing is paid yet: no payment type is written, and the
+    // money stands apart from the total taken.
+    QTest::newRow("on account") << "挂帐" << QVariant()
+                                << "合计 0票 0.0    挂帐 2票 240.6（未收款，不计入合计）";
 }
 
 void TestMoneyAffirm::lookUpAndRecord()
@@ -153,7 +159,15 @@ void TestMoneyAffirm::lookUpAndRecord()
 
     w->CbxPayType->setCurrentText(payType);
     click("bsSkinSpbtnRecord");
-    QCOMPARE(f->dialogs().texts(), QStringList{QStringLiteral("收银成功！共2票。")});
+    // Asked first, with what each number brings and the total.
+    QCOMPARE(f->dialogs().texts(),
+             (QStringList{QStringLiteral("确定收银吗？付款方式：%1\n%2：120.3\n%3：120.3\n"
+                                         "共2票，合计 240.6")
+                              .arg(payType)
+                              .arg(a)
+                              .arg(b),
+                          QStringLiteral("收银成功！共2票。")}));
+    QCOMPARE(f->dialogs().messages().first().icon, DialogService::Icon::Question);
     for (qint64 id : {a, b}) {
         QCOMPARE(column(id, QStringLiteral("GetMoneyMan")).toString(),
                  QStringLiteral("测试员->") + payType);
@@ -212,8 +226,14 @@ void TestMoneyAffirm::refusals()
     w->numberList->appendNumber(refused);
     click("bsSkinSpbtnRecord");
 
-    QCOMPARE(f->dialogs().texts(), QStringList{Dispatch::listText(
-                                       {QString::number(refused) + QStringLiteral("--") + why})});
+    // Another branch's number is refused before anything is asked; the
+    // others after the question, by the change itself.
+    QStringList boxes{Dispatch::listText({QString::number(refused) + QStringLiteral("--") + why})};
+    if (why != MoneyDesk::otherBranchText())
+        boxes.prepend(f->dialogs().texts().value(0));
+    QCOMPARE(f->dialogs().texts(), boxes);
+    QVERIFY(f->dialogs().texts().first().startsWith(QStringLiteral("确定收银吗？")) ==
+            (boxes.size() == 2));
     QCOMPARE(f->dialogs().lastMessage().caption, kRefused);
     // All or nothing: the open one is not recorded either, and the list stays for correction.
     QVERIFY(column(open, QStringLiteral("GetMoneyMan")).isNull());
@@ -248,9 +268,10 @@ void TestMoneyAffirm::recordedAtAnotherDeskAfterLookUp()
              Money::Result::Done);
     click("bsSkinSpbtnRecord");
 
-    QCOMPARE(f->dialogs().texts(),
-             QStringList{Dispatch::listText(
-                 {QString::number(b) + QStringLiteral("--这票货已经收银，不能再次收银！")})});
+    QCOMPARE(f->dialogs().texts().size(), 2);
+    QCOMPARE(f->dialogs().texts().last(),
+             Dispatch::listText(
+                 {QString::number(b) + QStringLiteral("--这票货已经收银，不能再次收银！")}));
     QVERIFY(column(a, QStringLiteral("GetMoneyMan")).isNull());
     QCOMPARE(column(b, QStringLiteral("GetMoneyMan")).toString(),
              QStringLiteral("另一收银员->现金"));
@@ -301,7 +322,8 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
     click("bsSkinSpbtnTakings");
     QCOMPARE(w->CdsMoneyAffirm->rowCount(), 3);
     QCOMPARE(w->LaTotals->text(),
-             QStringLiteral("现金 1票 120.3    支票 1票 50.1    挂帐 1票 33.3    合计 3票 203.7"));
+             QStringLiteral("现金 1票 120.3    支票 1票 50.1    合计 2票 170.4    "
+                            "挂帐 1票 33.3（未收款，不计入合计）"));
     const int totalColumn = w->DbgEhTakings->columnOfField(QStringLiteral("GetMoneyTotal"));
     QCOMPARE(w->DbgEhTakings->footer()->text(totalColumn), QStringLiteral("203.7"));
 
@@ -323,10 +345,38 @@ void TestMoneyAffirm::takingsTotalsAndSheet()
           QStringLiteral("收银员：测试员    收银日期：2024-03-15"), QString::number(cash),
           QStringLiteral("顺达"), QStringLiteral("120.3"), QStringLiteral("50.1"),
           QStringLiteral("现金合计"), QStringLiteral("支票合计"), QStringLiteral("挂帐合计"),
-          QStringLiteral("总计"), QStringLiteral("3票"), QStringLiteral("203.7"),
+          QStringLiteral("总计"), QStringLiteral("170.4"), QStringLiteral("33.3"),
+          QStringLiteral("（未收款，不计入合计）"),
           QStringLiteral("第1页，共1页")})
         QVERIFY2(page.contains(text), qPrintable(text));
     QCOMPARE(page.textBeside(QStringLiteral("现金合计")), QStringLiteral("1票"));
+    // The money handed in is what was paid; on-account money stands apart.
+    QCOMPARE(page.textBeside(QStringLiteral("总计")), QStringLiteral("2票"));
+    QCOMPARE(page.textBeside(QStringLiteral("挂帐合计")), QStringLiteral("1票"));
+}
+
+// The question names each number with its amount, a number without a
+// consignment as not found, and counts only what was found; No records nothing.
+void TestMoneyAffirm::answeredNoRecordsNothing()
+{
+    const qint64 a = add({{"PrintCount", 1}});
+    const qint64 b = add({{"PrintCount", 1}, {"ArriveFreight", "0.1"}, {"ServiceCharge", "0"}});
+    open();
+    for (qint64 id : {a, a + 1000, b})
+        w->numberList->appendNumber(id);
+    f->dialogs().queueAnswer(DialogService::Answer::No);
+    click("bsSkinSpbtnRecord");
+
+    QCOMPARE(f->dialogs().texts(),
+             QStringList{QStringLiteral("确定收银吗？付款方式：现金\n%1：120.3\n%2：没有找到\n"
+                                        "%3：-0.1\n共2票，合计 120.2")
+                             .arg(a)
+                             .arg(a + 1000)
+                             .arg(b)});
+    for (qint64 id : {a, b})
+        QVERIFY(column(id, QStringLiteral("GetMoneyMan")).isNull());
+    QCOMPARE(w->numberList->entryCount(), 3);
+    QCOMPARE(host->refreshes, 0);
 }
 
 QTEST_MAIN(TestMoneyAffirm)

@@ -2,6 +2,8 @@
 #include "DataSetModel.h"
 #include "Database.h"
 #include "Fixtures.h"
+#include "MoneyDesk.h"
+#include "MoneyFormat.h"
 #include "ProjectGrid.h"
 #include "Public.h"
 #include "ScriptedDialogs.h"
@@ -119,6 +121,7 @@ private slots:
     void currentRowColoursWinOverSelection();
     void hintsComeFromTheCallback();
     void footerCountsAndSums();
+    void moneyReadsAlikeInCellsFootersAndTotals();
     void twoLevelTitles();
     void exportColumnsInGridOrder();
     void hundredThousandRows();
@@ -215,7 +218,7 @@ void TestProjectGrid::modelOverDatabaseRefresh()
               QStringLiteral("update GoodsInfo set ServiceCharge = 99 where NumID = ?"), {b});
     ds.refresh();
     compareWithDataSet(model, ds);
-    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("99"));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("99.0"));
     addGoods(1, 1, QStringLiteral("丁"));
     addGoods(2, 2, QStringLiteral("戊"));
     ds.refresh();
@@ -289,7 +292,8 @@ void TestProjectGrid::decimalsShowAlikeOnEveryBackend()
     model.setDataSet(&ds);
     const QStringList charges{model.displayText(0, 0), model.displayText(1, 0),
                               model.displayText(2, 0)};
-    QCOMPARE(charges, (QStringList{"30", "12.5", ""}));
+    // Money reads with its one place whatever the backend hands back.
+    QCOMPARE(charges, (QStringList{"30.0", "12.5", ""}));
     QCOMPARE(model.displayText(0, 3), QStringLiteral("30.00"));
     QCOMPARE(model.displayText(1, 1), QString());
     QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("张三/138"));
@@ -808,6 +812,53 @@ void TestProjectGrid::footerCountsAndSums()
     grid.setFooterVisible(false);
     QVERIFY(!footer->isVisible());
     QCOMPARE(grid.viewport()->height(), viewportHeight);
+}
+
+// One amount, one text: a money column shows the places the money is kept
+// with, in its cells and under them, as the totals lines and sheets write it,
+// whatever form the value comes in and whether the window named a format.
+void TestProjectGrid::moneyReadsAlikeInCellsFootersAndTotals()
+{
+    DataSet ds;
+    ds.createInMemory({{QStringLiteral("GetMoneyTotal"), QMetaType::QString},
+                       {QStringLiteral("ArriveFreight"), QMetaType::Double},
+                       {QStringLiteral("GoodsCount"), QMetaType::Int}});
+    const QList<QList<QVariant>> rows = {{QStringLiteral("561"), 560.7, 3},
+                                         {QStringLiteral("0.3"), 0.1, 1},
+                                         {QStringLiteral("-20.05"), QVariant(), 2}};
+    for (const QList<QVariant> &r : rows) {
+        ds.append();
+        ds.setValue(QStringLiteral("GetMoneyTotal"), r.at(0));
+        ds.setValue(QStringLiteral("ArriveFreight"), r.at(1));
+        ds.setValue(QStringLiteral("GoodsCount"), r.at(2));
+        ds.post();
+    }
+    ProjectGrid grid;
+    grid.setColumns({{QStringLiteral("GetMoneyTotal"), QStringLiteral("收银合计")},
+                     {QStringLiteral("ArriveFreight"), QStringLiteral("到付运费")},
+                     {QStringLiteral("GoodsCount"), QStringLiteral("件数")}});
+    grid.setDataSet(&ds);
+    for (int c = 0; c < 3; ++c)
+        grid.footer()->setCell(c, GridFooter::Kind::Sum);
+    grid.setFooterVisible(true);
+    const DataSetModel &model = *grid.dataModel();
+    QCOMPARE((QStringList{model.displayText(0, 0), model.displayText(1, 0),
+                          model.displayText(2, 0)}),
+             (QStringList{"561.0", "0.3", "-20.1"}));
+    QCOMPARE((QStringList{model.displayText(0, 1), model.displayText(1, 1),
+                          model.displayText(2, 1)}),
+             (QStringList{"560.7", "0.1", ""}));
+    QCOMPARE(model.displayText(0, 2), QStringLiteral("3")); // counts stay whole
+    QCOMPARE(grid.footer()->text(0), QStringLiteral("541.3")); // 561 + 0.3 - 20.05, exact
+    QCOMPARE(grid.footer()->text(1), QStringLiteral("560.8"));
+    QCOMPARE(grid.footer()->text(2), QStringLiteral("6"));
+    // The totals lines and sheets write the same amounts the same way.
+    QCOMPARE(MoneyFormat::text(Decimal::fromText(QStringLiteral("541.25"))), QStringLiteral("541.3"));
+    QCOMPARE(MoneyFormat::text(QVariant(561)), QStringLiteral("561.0"));
+    QCOMPARE(MoneyFormat::text(QVariant()), QString());
+    QCOMPARE(MoneyFormat::text(0.1 + 0.2), QStringLiteral("0.3"));
+    QCOMPARE(MoneyDesk::totalsText({{QStringLiteral("现金"), 2, Decimal::fromText(QStringLiteral("561"))}}),
+             QStringLiteral("现金 2票 561.0    合计 2票 561.0"));
 }
 
 void TestProjectGrid::twoLevelTitles()

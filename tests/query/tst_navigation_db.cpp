@@ -567,14 +567,14 @@ void TestNavigation::sortTwiceGivesDescending()
     };
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▲提送费"));
-    QCOMPARE(charges(), (QStringList{"8", "25", "30"}));
+    QCOMPARE(charges(), (QStringList{"8.0", "25.0", "30.0"}));
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▼提送费"));
-    QCOMPARE(charges(), (QStringList{"30", "25", "8"}));
+    QCOMPARE(charges(), (QStringList{"30.0", "25.0", "8.0"}));
     // The third click starts again ascending.
     g->clickTitle(col);
     QCOMPARE(g->columnTitle(col), QStringLiteral("▲提送费"));
-    QCOMPARE(charges(), (QStringList{"8", "25", "30"}));
+    QCOMPARE(charges(), (QStringList{"8.0", "25.0", "30.0"}));
     // A real click on the title does the same as the handler.
     QHeaderView *h = g->horizontalHeader();
     h->setOffset(0);
@@ -1014,9 +1014,9 @@ void TestNavigation::agentTotals()
     QCOMPARE(w->LaConsign->text(), QStringLiteral("国航货运"));
     QCOMPARE(w->EdtRedCount->text(), QStringLiteral("2"));
     QCOMPARE(w->EdtGoodCount->text(), QStringLiteral("8"));
-    QCOMPARE(w->EdtGoodWeight->text(), QStringLiteral("58"));
-    QCOMPARE(w->EdtCharge->text(), QStringLiteral("55"));
-    QCOMPARE(w->EdtArriveFreight->text(), QStringLiteral("200"));
+    QCOMPARE(w->EdtGoodWeight->text(), QStringLiteral("58.0"));
+    QCOMPARE(w->EdtCharge->text(), QStringLiteral("55.0"));
+    QCOMPARE(w->EdtArriveFreight->text(), QStringLiteral("200.0"));
     QCOMPARE(w->EdtForeordainFreight->text(), QStringLiteral("60.5"));
     QCOMPARE(w->EdtTotal->text(), QStringLiteral("115.5"));
     const QPoint grid = w->dbgrdgoodsinfo->mapTo(w->panel(), QPoint(0, 0));
@@ -1119,7 +1119,7 @@ void TestNavigation::setTotals()
     for (int i = 0; i < TNavigation::kTotalsValues; ++i)
         shown << w->totalsValue(i)->text();
     QCOMPARE(shown,
-             (QStringList{"3", "9", "60", "215", "64.5", "15.5", "63", "12.5", "250", "0.3"}));
+             (QStringList{"3", "9", "60.0", "215.0", "64.5", "15.5", "63.0", "12.5", "250.0", "0.3"}));
     QCOMPARE(w->totalsPanel(2, 13)->text(), QStringLiteral("0.3"));
     QCOMPARE(w->totalsPanel(2, 12)->text(), QStringLiteral("毛利"));
     w->clearTotals();

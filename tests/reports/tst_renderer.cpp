@@ -2,6 +2,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The page as drawn at any scale holds what the layout measured: a wrapped
@@ -13,6 +16,8 @@ class TestRenderer : public QObject
 private slots:
     void wrappedCellKeepsItsLastLineAtEveryScale_data();
     void wrappedCellKeepsItsLastLineAtEveryScale();
+    void pdfTextReadsAsPrinted_data();
+    void pdfTextReadsAsPrinted();
 };
 
 namespace
@@ -78,6 +83,55 @@ void TestRenderer::wrappedCellKeepsItsLastLineAtEveryScale()
     const double shown = inkAt(dpi);
     // A cut last line would end the ink about one line (of ~10) higher.
     QVERIFY2(shown > paper - 0.06, qPrintable(QStringLiteral("%1 vs %2").arg(shown).arg(paper)));
+}
+
+void TestRenderer::pdfTextReadsAsPrinted_data()
+{
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("serif");
+    QTest::newRow("regular") << false << false;
+    QTest::newRow("bold") << true << false;
+    QTest::newRow("serif bold") << true << true;
+}
+
+// A settlement or flight number in a PDF is copied and found as printed:
+// letters followed by digits once lost their digits ("JZ -").
+void TestRenderer::pdfTextReadsAsPrinted()
+{
+    QFETCH(bool, bold);
+    QFETCH(bool, serif);
+    const QString pdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdfToText.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QStringList lines = {QStringLiteral("结账编号：JZ20261218-001"),
+                               QStringLiteral("航班车次：CZ3056 运单号：784-45364647"),
+                               QStringLiteral("2026-12-18 合计 560.7")};
+    ReportPage page;
+    page.width = 180;
+    page.height = 60;
+    for (int i = 0; i < lines.size(); ++i) {
+        PageItem item;
+        item.kind = ReportItem::Text;
+        item.text = lines.at(i);
+        item.font.size = 10;
+        item.font.bold = bold;
+        item.font.serif = serif;
+        item.align = Qt::AlignLeft | Qt::AlignTop;
+        item.rect = QRectF(10, 10 + 12 * i, 160, 10);
+        page.items << item;
+    }
+    ReportDocument doc;
+    doc.pages << page;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("text.pdf"));
+    QString error;
+    QVERIFY2(ReportRenderer::writePdf(doc, path, &error), qPrintable(error));
+    QProcess p;
+    p.start(pdfToText, {QStringLiteral("-enc"), QStringLiteral("UTF-8"), path, QStringLiteral("-")});
+    QVERIFY(p.waitForFinished(60000));
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &line : lines)
+        QVERIFY2(text.contains(line), qPrintable(line + QStringLiteral(" in ") + text));
 }
 
 QTEST_MAIN(TestRenderer)

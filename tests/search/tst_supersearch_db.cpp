@@ -401,6 +401,23 @@ void TestSuperSearchDb::windowFillsQueryWindow()
     QTest::mouseClick(w->SpbtnLoad, Qt::LeftButton);
     QCOMPARE(w->conditions().size(), 2);
     QCOMPARE(w->conditions().at(1).orWithPrevious, true);
+
+    // A search that finds nothing keeps the result list, its grid and its
+    // totals, says so, and stays open for another try.
+    w->SpbtnClearClick();
+    const TSuperSelect::RowWidgets &none = w->rows().at(0);
+    none.column->setCurrentIndex(none.column->findData(QStringLiteral("ConsigneeInfo")));
+    none.op->setCurrentIndex(none.op->findData(int(Op::Equal)));
+    none.value->setText(QStringLiteral("无此人"));
+    goods.moveTo(1);
+    m_fx->dialogs().clear();
+    QTest::mouseClick(w->SpbtnFind, Qt::LeftButton);
+    QCOMPARE(m_fx->dialogs().texts(), QStringList{QStringLiteral("找不到匹配记录！")});
+    QVERIFY(w && !w->isClosed());
+    QCOMPARE(goods.rowCount(), 2);
+    QCOMPARE(goods.currentRow(), 1);
+    QVERIFY(query->dbgrdgoodsinfo->isVisibleTo(query));
+    QCOMPARE(query->totalsValue(0)->text(), QStringLiteral("2"));
 }
 
 void TestSuperSearchDb::windowOffersBranchesToSuperOnly()

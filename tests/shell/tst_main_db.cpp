@@ -739,17 +739,22 @@ void TestMain::agentSuspensionIsModal()
 void TestMain::commandsThatDoNothing_data()
 {
     QTest::addColumn<QString>("item");
-    for (const char *item : {"MiSuperStat", "MiSuperRework", "MiWebSite"})
-        QTest::newRow(item) << QString::fromLatin1(item);
+    QTest::addColumn<bool>("greyed");
+    QTest::newRow("MiSuperStat") << QStringLiteral("MiSuperStat") << true;
+    QTest::newRow("MiSuperRework") << QStringLiteral("MiSuperRework") << true;
+    QTest::newRow("MiWebSite") << QStringLiteral("MiWebSite") << false;
 }
 
 void TestMain::commandsThatDoNothing()
 {
     QFETCH(QString, item);
+    QFETCH(bool, greyed);
     showMain();
+    // Greyed even for a user given every right.
     m_main->applyRights(allRights());
+    QCOMPARE(m_main->menuItem(item)->isEnabled(), !greyed);
     const int windows = QApplication::topLevelWidgets().size();
-    QVERIFY(m_main->runCommand(item));
+    QCOMPARE(m_main->runCommand(item), !greyed);
     QVERIFY(children().isEmpty());
     QVERIFY(m_dialogs->messages().isEmpty());
     QCOMPARE(QApplication::topLevelWidgets().size(), windows);

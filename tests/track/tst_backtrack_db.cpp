@@ -81,6 +81,7 @@ private slots:
     void refusals();
     void refusedWhenPaidAfterTheListWasTyped();
     void failureIsShown();
+    void answeredNoReturnsNothing();
 
 private:
     void click();
@@ -96,6 +97,13 @@ void TestBackTrack::init()
     host = std::make_unique<CountingHost>();
     w = new TBackTrack(host.get());
     w->show();
+    // The question before a return is answered Yes unless a test says otherwise.
+    f->dialogs().setDefaultAnswer(DialogService::Answer::Yes);
+}
+
+static QString question(int count)
+{
+    return QStringLiteral("确定将这%1个编号的货物返货回仓库吗？").arg(count);
 }
 
 void TestBackTrack::cleanup()
@@ -138,7 +146,9 @@ void TestBackTrack::returns()
     else
         click();
 
-    QCOMPARE(f->dialogs().texts(), QStringList{QStringLiteral("返货成功，货物已回到仓库！")});
+    QCOMPARE(f->dialogs().texts(),
+             (QStringList{question(3), QStringLiteral("返货成功，货物已回到仓库！")}));
+    QCOMPARE(f->dialogs().messages().first().icon, DialogService::Icon::Question);
     QCOMPARE(f->dialogs().lastMessage().caption, DialogService::applicationTitle());
     for (const qint64 id : {withRemark, reprinted}) {
         for (const QString &name : kHandOut)
@@ -270,6 +280,9 @@ void TestBackTrack::refusals()
         expected << m.replace(QStringLiteral("\n"), QStringLiteral("\n\r")) +
                         (m.contains(QStringLiteral("--")) ? QStringLiteral("\n\r") : QString());
     }
+    // A list that passes the typing checks is asked about before the rules refuse it.
+    if (expected.first().contains(QStringLiteral("--")))
+        expected.prepend(question(int(ids.size())));
     QCOMPARE(f->dialogs().texts(), expected);
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Information);
     if (expected.first().contains(QStringLiteral("--")))
@@ -293,8 +306,8 @@ void TestBackTrack::refusedWhenPaidAfterTheListWasTyped()
     QCOMPARE(Money::recordMoney({id}, Money::PayType::Cash, QStringLiteral("收银员")).status,
              Money::Result::Done);
     click();
-    QCOMPARE(f->dialogs().texts().size(), 1);
-    QVERIFY(f->dialogs().texts().first().startsWith(QString::number(id) +
+    QCOMPARE(f->dialogs().texts().size(), 2);
+    QVERIFY(f->dialogs().texts().last().startsWith(QString::number(id) +
                                                     QStringLiteral("--这票货已经收银")));
     QCOMPARE(column(id, QStringLiteral("Motorman")).toString(), QStringLiteral("李师傅"));
     QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 1);
@@ -308,9 +321,28 @@ void TestBackTrack::failureIsShown()
     Sql::exec(Database::main(), QStringLiteral("alter table GoodsInfo rename to GoodsInfoGone"));
     click();
 
-    QCOMPARE(f->dialogs().messages().size(), 1);
+    QCOMPARE(f->dialogs().messages().size(), 2);
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Critical);
     QCOMPARE(w->numberList->entries(), QStringList{QString::number(id)});
+    QCOMPARE(w->MemReason->toPlainText(), QStringLiteral("拒收"));
+    QCOMPARE(host->refreshes, 0);
+}
+
+void TestBackTrack::answeredNoReturnsNothing()
+{
+    const qint64 one = dispatched();
+    const qint64 two = dispatched();
+    w->numberList->appendNumber(one);
+    w->numberList->appendNumber(two);
+    w->MemReason->setPlainText(QStringLiteral("拒收"));
+    f->dialogs().queueAnswer(DialogService::Answer::No);
+    click();
+
+    QCOMPARE(f->dialogs().texts(), QStringList{question(2)});
+    for (const qint64 id : {one, two})
+        QCOMPARE(column(id, QStringLiteral("PrintCount")).toInt(), 1);
+    // The list and the reason stay for another try.
+    QCOMPARE(w->numberList->entries().size(), 2);
     QCOMPARE(w->MemReason->toPlainText(), QStringLiteral("拒收"));
     QCOMPARE(host->refreshes, 0);
 }

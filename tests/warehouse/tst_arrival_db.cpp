@@ -186,7 +186,8 @@ void TestArrivalDb::menuItemOpensOneWindow()
     QCOMPARE(windowRef<TGoodsLand>().get(), w);
     QCOMPARE(m_fx->host().mdiArea()->subWindowList().size(), 1);
     QCOMPARE(w->windowTitle(), QStringLiteral("点到"));
-    QVERIFY(w->subWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // In front of the query window only, not of every other window.
+    QVERIFY(!w->subWindow()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // Host: 1000 × 700 client area, menu bar 22.
     QCOMPARE(w->frameGeometryRect(), QRect(375, 203, 250, 350));
     QVERIFY(kTimeText.match(w->EdtArriveDate->text()).hasMatch());
@@ -195,6 +196,10 @@ void TestArrivalDb::menuItemOpensOneWindow()
     for (const char *name : {"bsSkinSpbtnSignArrived", "bsSkinSpbtnMuitArrived",
                              "bsSkinSpbtnCancelSign", "bsSkinSpbtnCancelMuit", "bsSkinSpbtnCancel"})
         QVERIFY2(button(QLatin1String(name)), name);
+    // "取消" closes it.
+    type(w->EdtArrivedCount, QStringLiteral("3"));
+    click(QStringLiteral("bsSkinSpbtnCancel"));
+    QTRY_VERIFY(!windowRef<TGoodsLand>().get());
 }
 
 void TestArrivalDb::singleArrival_data()

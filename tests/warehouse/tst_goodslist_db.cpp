@@ -60,6 +60,8 @@ private slots:
     void printsGroupedByWaybill();
     void printRefusals_data();
     void printRefusals();
+    void unknownNumbersAreNamed_data();
+    void unknownNumbersAreNamed();
 
 private:
     std::unique_ptr<WindowFixture> f;
@@ -215,6 +217,30 @@ void TestGoodsList::printRefusals()
     QCOMPARE(f->dialogs().texts(), QStringList{message});
     QCOMPARE(f->dialogs().lastMessage().caption, DialogService::applicationTitle());
     QVERIFY(f->dialogs().previews().isEmpty());
+}
+
+void TestGoodsList::unknownNumbersAreNamed_data()
+{
+    QTest::addColumn<bool>("withKnown");
+    QTest::newRow("among known ones: named, the rest printed") << true;
+    QTest::newRow("alone: named, nothing printed") << false;
+}
+
+void TestGoodsList::unknownNumbersAreNamed()
+{
+    QFETCH(bool, withKnown);
+    const int known = goods("784-1", "CA1501", "2024-03-01 08:00:00", 3, "10.5");
+    if (withKnown)
+        w->numberList->appendNumber(known);
+    w->numberList->appendNumber(known + 1000);
+    w->numberList->appendNumber(known + 999);
+    w->findChild<QPushButton *>(QStringLiteral("bsSkinSpbtnMatchCar"))->click();
+
+    const QString why = QStringLiteral("--没有这个编号的记录，不列入清单！\n\r");
+    QCOMPARE(f->dialogs().texts(), QStringList{QString::number(known + 1000) + why +
+                                               QString::number(known + 999) + why});
+    QCOMPARE(f->dialogs().lastMessage().caption, QStringLiteral("以下编号没有找到："));
+    QCOMPARE(f->dialogs().previews().size(), withKnown ? 1 : 0);
 }
 
 QTEST_MAIN(TestGoodsList)
