@@ -368,7 +368,9 @@ void TestSettleAccounts::settleTicked()
     for (const QString &l : settled)
         QVERIFY(lines.contains(QString::number(ids.value(l))));
     QVERIFY(lines.contains(QStringLiteral("合计：%1 票").arg(ticks)));
-    QVERIFY2(lines.contains(total), qPrintable(lines.join('|')));
+    // Printed with the statement's one place.
+    const QString printed = total.contains(QLatin1Char('.')) ? total : total + QStringLiteral(".0");
+    QVERIFY2(lines.contains(printed), qPrintable(lines.join('|')));
     QVERIFY(lines.contains(QStringLiteral("第1页 共1页")));
 }
 
