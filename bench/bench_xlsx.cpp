@@ -201,7 +201,7 @@ int main(int argc, char **argv)
     }
 
     // Memory: the export's peak above what the dataset already holds.
-    std::printf("%10s  %12s  %14s  %10s\n", "rows", "dataset MB", "export peak MB", "export s");
+    std::printf("%10s  %12s  %14s  %10s\n", "rows", "resident MB", "export peak MB", "export s");
     for (int n : {rows / 4, rows / 2, rows, largest}) {
         DataSet ds(QStringLiteral("bench"));
         fill(ds, n);
