@@ -1371,7 +1371,13 @@ DataSet::DataSet(const QString &name, QObject *parent) : QObject(parent), d(new 
 
 DataSet::~DataSet()
 {
-    d->stopReading();
+    // The rest of a result and the second connection go with the dataset.
+    if (d->sliceTimer)
+        d->sliceTimer->stop();
+    if (d->pending) {
+        d->pending->finish();
+        d->pending.reset();
+    }
     d->closeReader();
     delete d;
 }
