@@ -334,7 +334,7 @@ void TestMoneyWindows::reckoningShowsTheBillSearch()
     // The combined search loads the list with its own condition and opens this window.
     QVERIFY(CombinedSearch::runBillSearch(*m_fx->dm().SmpDsReckoning,
                                           QStringLiteral(" and GoodsCount = 1"), 2));
-    QCOMPARE(footer(w->DbgEhBasic, QStringLiteral("AccountPayable")), QStringLiteral("-1"));
+    QCOMPARE(footer(w->DbgEhBasic, QStringLiteral("AccountPayable")), QStringLiteral("-1.0"));
     const ReportDocument doc = capturePrint(m_fx->dialogs(), w->bsSkinSpbtnPrint);
     const ReportPage &page = doc.pages.first();
     QVERIFY(page.contains(QStringLiteral("代理：申通、顺丰")));

@@ -215,19 +215,19 @@ void TestSettleAccounts::search_data()
     QTest::newRow("nothing waits") << "李四"
                                    << ""
                                    << ""
-                                   << "" << QStringList{} << QStringList{"0", "0", "0", "0", "0"}
+                                   << "" << QStringList{} << QStringList{"0", "0.0", "0.0", "0.0", "0.0"}
                                    << "没有找到未结账的挂帐记录！";
     QTest::newRow("a day that is none")
         << ""
         << ""
         << "2024-02-30"
-        << "" << QStringList{} << QStringList{"0", "0", "0", "0", "0"}
+        << "" << QStringList{} << QStringList{"0", "0.0", "0.0", "0.0", "0.0"}
         << "录入日期不正确，请重新填写！";
     QTest::newRow("dates the wrong way round")
         << ""
         << ""
         << "2024-03-10"
-        << "2024-03-01" << QStringList{} << QStringList{"0", "0", "0", "0", "0"}
+        << "2024-03-01" << QStringList{} << QStringList{"0", "0.0", "0.0", "0.0", "0.0"}
         << "录入日期的起始日期不能晚于截止日期！";
 }
 

@@ -250,7 +250,7 @@ void TestAnalysis::limitKeepsTheFirstRowsInOrder()
              QStringLiteral("2026-01-01 00:00:00"));
     QCOMPARE(ds->value(4999, ds->fieldIndex(QStringLiteral("InputDate"))).toString(),
              QStringLiteral("2026-01-01 01:23:19"));
-    QCOMPARE(footer(w->DbgEhBasic, QStringLiteral("GoodsWeight")), QStringLiteral("5000"));
+    QCOMPARE(footer(w->DbgEhBasic, QStringLiteral("GoodsWeight")), QStringLiteral("5000.0"));
 }
 
 void TestAnalysis::locate_data()

@@ -65,7 +65,9 @@ public:
 };
 
 // What a previous search left in the query window.
-const QStringList kEarlierTotals = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
+// Counts whole, weight and money with their one place, as the totals line writes them.
+const QStringList kEarlierTotals = {"1",   "2",   "3.0", "4.0", "5.0",
+                                    "6.0", "7.0", "8.0", "9.0", "10.0"};
 
 QStringList sorted(QStringList l)
 {
@@ -589,7 +591,8 @@ void TestFind::noMatchKeepsWindowOpen()
     QCOMPARE(w->EdtConsigneeInfo->text(), QStringLiteral("无此人"));
     // The emptied result is not shown; its totals are all 0.
     QVERIFY(!m_query->isGridShown());
-    QCOMPARE(totalsShown(), QStringList(TNavigation::kTotalsValues, QStringLiteral("0")));
+    QCOMPARE(totalsShown(), (QStringList{"0", "0", "0.0", "0.0", "0.0", "0.0", "0.0", "0.0",
+                                         "0.0", "0.0"}));
     QVERIFY(m_dm->SmpDsGoodsInfo->isEmpty());
 }
 

@@ -561,8 +561,11 @@ void TestMain::applyRights()
     QFETCH(bool, printOn);
 
     m_main->applyRights(rights);
+    // The commands with no window behind them stay greyed whatever the rights.
+    const QStringList unbuilt = {QStringLiteral("MiSuperStat"), QStringLiteral("MiSuperRework")};
     for (QAction *a : m_main->tag1000Items())
-        QVERIFY2(a->isEnabled() == rights.value(a->objectName().mid(2), false),
+        QVERIFY2(a->isEnabled() == (rights.value(a->objectName().mid(2), false) &&
+                                    !unbuilt.contains(a->objectName())),
                  qPrintable(a->objectName()));
     QCOMPARE(m_main->bsSkinSpbtnExport->isEnabled(), exportOn);
     QCOMPARE(m_main->bsSkinSpbtnDelete->isEnabled(), deleteOn);

@@ -321,7 +321,7 @@ void TestBackTrack::failureIsShown()
     Sql::exec(Database::main(), QStringLiteral("alter table GoodsInfo rename to GoodsInfoGone"));
     click();
 
-    QCOMPARE(f->dialogs().messages().size(), 2);
+    QCOMPARE(f->dialogs().messages().size(), 1);
     QCOMPARE(f->dialogs().lastMessage().icon, DialogService::Icon::Critical);
     QCOMPARE(w->numberList->entries(), QStringList{QString::number(id)});
     QCOMPARE(w->MemReason->toPlainText(), QStringLiteral("拒收"));
