@@ -92,12 +92,12 @@ QString functions()
     // every call (1 ms each, per row of a batch).
     s += QStringLiteral(
              "create or replace function quavik_session_login() returns text language plpgsql "
-             "stable set search_path = pg_catalog, pg_temp as $$ begin return (" 
-             "select left(r.rolname::text, length(r.rolname::text) - length(current_database()) - 1) "
-             "from pg_roles r join pg_auth_members m on m.member = r.oid "
-             "join pg_roles g on g.oid = m.roleid "
-             "where r.rolname = session_user and g.rolname = %1 "
-             "and right(r.rolname::text, length(current_database()) + 1) = '@' || current_database()); "
+             "stable set search_path = pg_catalog, pg_temp as $$ declare grp text := %1; begin "
+             "if right(session_user::text, length(current_database()) + 1) <> '@' || current_database() "
+             "then return null; end if; "
+             "if to_regrole(quote_ident(grp)) is null then return null; end if; "
+             "if not pg_has_role(session_user, grp, 'MEMBER') then return null; end if; "
+             "return left(session_user::text, length(session_user::text) - length(current_database()) - 1); "
              "end $$;\n")
              .arg(groupExpr);
     s += QStringLiteral("create or replace function quavik_my_id() returns integer language "
