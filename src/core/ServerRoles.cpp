@@ -78,6 +78,15 @@ QStringList confirmedWritable()
     return out;
 }
 
+// One branch per right of the program's list: the name picks its column.
+QString rightCases()
+{
+    QString out;
+    for (const QString &name : Rights::names())
+        out += QStringLiteral(" when %1 then p.%2::integer").arg(quoted(name), name);
+    return out;
+}
+
 QString functions()
 {
     const QString groupExpr = quoted(kGroupPrefix + QLatin1Char('@')) +
@@ -125,13 +134,13 @@ QString functions()
     s += QStringLiteral("create or replace function quavik_has_right(p_right text) returns boolean "
                         "language plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ declare v text; begin "
+         QStringLiteral("as $$ declare v integer; begin "
                         "if p_right is null or not (p_right = any (%1)) then "
                         "raise exception '未知的权限名称。' using errcode = '22023'; end if; "
-                        "select to_jsonb(p) ->> lower(p_right) into v from UserPower p "
+                        "select (case p_right %2 end) into v from UserPower p "
                         "where p.NumID = quavik_my_id(); "
-                        "return coalesce(v in ('1', 'true'), false); end $$;\n")
-             .arg(sqlList(Rights::names()));
+                        "return coalesce(v <> 0, false); end $$;\n")
+             .arg(sqlList(Rights::names()), rightCases());
     // May the caller administer a user of this branch and level: Super every
     // user, anybody else with the right the users of his own branch below Super.
     s += QStringLiteral("create or replace function quavik_may_manage(p_addr text, p_level text) "
