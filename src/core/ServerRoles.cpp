@@ -78,6 +78,15 @@ QStringList confirmedWritable()
     return out;
 }
 
+// One branch per right of the program's list: the name picks its column.
+QString rightCases()
+{
+    QString out;
+    for (const QString &name : Rights::names())
+        out += QStringLiteral(" when %1 then p.%2::integer").arg(quoted(name), name);
+    return out;
+}
+
 QString functions()
 {
     const QString groupExpr = quoted(kGroupPrefix + QLatin1Char('@')) +
@@ -92,12 +101,12 @@ QString functions()
     // every call (1 ms each, per row of a batch).
     s += QStringLiteral(
              "create or replace function quavik_session_login() returns text language plpgsql "
-             "stable set search_path = pg_catalog, pg_temp as $$ begin return (" 
-             "select left(r.rolname::text, length(r.rolname::text) - length(current_database()) - 1) "
-             "from pg_roles r join pg_auth_members m on m.member = r.oid "
-             "join pg_roles g on g.oid = m.roleid "
-             "where r.rolname = session_user and g.rolname = %1 "
-             "and right(r.rolname::text, length(current_database()) + 1) = '@' || current_database()); "
+             "stable set search_path = pg_catalog, pg_temp as $$ declare grp text := %1; begin "
+             "if right(session_user::text, length(current_database()) + 1) <> '@' || current_database() "
+             "then return null; end if; "
+             "if to_regrole(quote_ident(grp)) is null then return null; end if; "
+             "if not pg_has_role(session_user, grp, 'MEMBER') then return null; end if; "
+             "return left(session_user::text, length(session_user::text) - length(current_database()) - 1); "
              "end $$;\n")
              .arg(groupExpr);
     s += QStringLiteral("create or replace function quavik_my_id() returns integer language "
@@ -125,13 +134,13 @@ QString functions()
     s += QStringLiteral("create or replace function quavik_has_right(p_right text) returns boolean "
                         "language plpgsql stable") +
          kDefiner +
-         QStringLiteral("as $$ declare v text; begin "
+         QStringLiteral("as $$ declare v integer; begin "
                         "if p_right is null or not (p_right = any (%1)) then "
                         "raise exception '未知的权限名称。' using errcode = '22023'; end if; "
-                        "select to_jsonb(p) ->> lower(p_right) into v from UserPower p "
+                        "select (case p_right %2 end) into v from UserPower p "
                         "where p.NumID = quavik_my_id(); "
-                        "return coalesce(v in ('1', 'true'), false); end $$;\n")
-             .arg(sqlList(Rights::names()));
+                        "return coalesce(v <> 0, false); end $$;\n")
+             .arg(sqlList(Rights::names()), rightCases());
     // May the caller administer a user of this branch and level: Super every
     // user, anybody else with the right the users of his own branch below Super.
     s += QStringLiteral("create or replace function quavik_may_manage(p_addr text, p_level text) "
