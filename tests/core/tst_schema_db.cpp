@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "Fixtures.h"
 #include "Procedures.h"
 #include "Rights.h"
 #include "Schema.h"
@@ -515,7 +516,7 @@ void TestSchema::deleteKeepsFinalRow()
     const QStringList before =
         rowOf(QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(cols), {first});
 
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo"));
 
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from DeleteInfo")).toInt(), 2);
     QCOMPARE(rowOf(QStringLiteral("select %1 from DeleteInfo where NumID = ?").arg(cols), {first}),
