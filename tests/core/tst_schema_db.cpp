@@ -332,6 +332,10 @@ void TestSchema::migratesVersionTwo()
     // A database of the second release: bounded remarks, login names not unique.
     Sql::exec(db(), QStringLiteral("drop index ux_UserInfo_LoginName"));
     if (pg) {
+        // Nor had it the rules' triggers, which read the remarks.
+        for (const char *t : {"GoodsInfo_Rules_Update", "GoodsInfo_Rules_Insert",
+                              "GoodsInfo_Rules_Delete"})
+            Sql::exec(db(), QStringLiteral("drop trigger %1 on GoodsInfo").arg(QLatin1String(t)));
         for (const char *v : {"SignatoryInfo", "GoodsInfoView", "GoodsInfoSubView"})
             Sql::exec(db(), QStringLiteral("drop view %1").arg(QLatin1String(v)));
         for (const char *t : {"GoodsInfo", "DeleteInfo"})
