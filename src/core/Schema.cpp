@@ -1026,6 +1026,14 @@ bool ensure(const QSqlDatabase &db, Target target, QString *error)
                     .arg(found)
                     .arg(current));
         const Backend backend = Dialect::of(db).backend();
+        // The rules' triggers read GoodsInfo's columns, which a step may
+        // change (PostgreSQL refuses to retype a column a trigger reads): a
+        // database set back to an older version (a restored copy) loses them
+        // here, and they are made again from the table below.
+        if (target == Target::Main && found > 0)
+            for (const QString &sql : mainV12(backend))
+                if (sql.startsWith(QLatin1String("drop trigger")))
+                    Sql::exec(db, sql);
         for (int v = found; v < current; ++v) {
             if (target == Target::Main && v + 1 == kUniqueLoginsVersion)
                 checkUniqueLogins(db);

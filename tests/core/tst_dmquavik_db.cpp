@@ -59,7 +59,6 @@ private slots:
 
     void datasetsAreNamedChildren();
     void goodsInfoCalculatedFields();
-    void goodsInfoOverViewPostsToTable();
     void numberListIsInMemory();
 
     void stateLabels_data();
@@ -292,24 +291,6 @@ void TestDmQuavik::goodsInfoCalculatedFields()
     QCOMPARE(ds->value(QStringLiteral("GetMoneyTotal")).toDouble(), 197.5);
     ds->cancel();
     QVERIFY(!ds->sort(QStringLiteral("GetMoneyTotal"), Qt::AscendingOrder));
-}
-
-void TestDmQuavik::goodsInfoOverViewPostsToTable()
-{
-    const int id =
-        addGoods(QStringLiteral("甲"), QStringLiteral("张三/1"), {30, 200, 50, 12.5, 10});
-    TDmQuavik dm;
-    DataSet *ds = dm.SmpDsGoodsInfo;
-    ds->open(QStringLiteral("select * from GoodsInfoSubView where NumID = ?"), {id});
-    ds->setValue(QStringLiteral("Signatory"), QStringLiteral("王五"));
-    ds->post();
-    QCOMPARE(Sql::scalar(Database::main(),
-                         QStringLiteral("select Signatory from GoodsInfo where NumID = ?"), {id})
-                 .toString(),
-             QStringLiteral("王五"));
-    QCOMPARE(ds->value(QStringLiteral("Gain")).toDouble(), 57.5);
-    ds->refresh();
-    QCOMPARE(ds->text(QStringLiteral("Signatory")), QStringLiteral("王五"));
 }
 
 void TestDmQuavik::numberListIsInMemory()

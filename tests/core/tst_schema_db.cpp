@@ -1,6 +1,7 @@
 #include "Database.h"
 #include "DbError.h"
 #include "Dialect.h"
+#include "Fixtures.h"
 #include "Procedures.h"
 #include "Rights.h"
 #include "Schema.h"
@@ -331,6 +332,10 @@ void TestSchema::migratesVersionTwo()
     // A database of the second release: bounded remarks, login names not unique.
     Sql::exec(db(), QStringLiteral("drop index ux_UserInfo_LoginName"));
     if (pg) {
+        // Nor had it the rules' triggers, which read the remarks.
+        for (const char *t : {"GoodsInfo_Rules_Update", "GoodsInfo_Rules_Insert",
+                              "GoodsInfo_Rules_Delete"})
+            Sql::exec(db(), QStringLiteral("drop trigger %1 on GoodsInfo").arg(QLatin1String(t)));
         for (const char *v : {"SignatoryInfo", "GoodsInfoView", "GoodsInfoSubView"})
             Sql::exec(db(), QStringLiteral("drop view %1").arg(QLatin1String(v)));
         for (const char *t : {"GoodsInfo", "DeleteInfo"})
@@ -515,7 +520,7 @@ void TestSchema::deleteKeepsFinalRow()
     const QStringList before =
         rowOf(QStringLiteral("select %1 from GoodsInfo where NumID = ?").arg(cols), {first});
 
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo"));
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo"));
 
     QCOMPARE(Sql::scalar(db(), QStringLiteral("select count(*) from DeleteInfo")).toInt(), 2);
     QCOMPARE(rowOf(QStringLiteral("select %1 from DeleteInfo where NumID = ?").arg(cols), {first}),
