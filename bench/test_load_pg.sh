@@ -35,7 +35,13 @@ INI
 }
 
 "$BIN/gen_bigdb" "$DIR/f.db" 400 2 1 >/dev/null
+# The generated file stands for any database the loader is given: its rows
+# are changed here past the rules of a consignment's life.
 sqlite3 "$DIR/f.db" <<'SQL'
+drop trigger if exists GoodsInfo_Rules_Update;
+drop trigger if exists GoodsInfo_Rules_Fixed;
+drop trigger if exists GoodsInfo_Rules_Insert;
+drop trigger if exists GoodsInfo_Rules_Delete;
 update GoodsInfo set Remark = 'a' || char(9) || 'b' || char(10) || 'c' || char(13) || 'd\e \N 中文\\' where NumID = 3;
 update GoodsInfo set Remark = '' where NumID = 4;
 update GoodsInfo set Remark = null, GoodsCount = null where NumID = 5;

@@ -54,6 +54,8 @@ if [ -n "${PGPASSWORD:-}" ] && grep -qF "$PGPASSWORD" "$DIR/out"; then echo "pas
 
 goods=$(sql "select count(*) from GoodsInfo")
 users=$(sql "select count(*) from UserInfo")
+# Deleted as a desk deletes them: the reason in the log lets the rows go.
+sql "update GoodsInfo set FlowNote = coalesce(FlowNote, '') || '(@)测试 2026-01-01 00:00:00 删除记录，原因是：恢复测试' where NumID in (select NumID from GoodsInfo order by NumID limit 50)"
 sql "delete from GoodsInfo where NumID in (select NumID from GoodsInfo order by NumID limit 50)"
 sql "update UserInfo set UserName = 'changed'"
 after=$(sql "select count(*) from GoodsInfo")

@@ -35,7 +35,9 @@ done
 export DEMO_PW='demo pass'
 "$ADMIN" --dir "$DIR" init >/dev/null
 "$ADMIN" --dir "$DIR" demo --password-env DEMO_PW >/dev/null
-sql() { psql -qtA -d "$DB" -c "$1"; }
+# The check is tried on logs and counts no desk could write: past the rules,
+# as the administration writes.
+sql() { psql -qtA -d "$DB" -c "set quavik.bulk = on; $1"; }
 
 PGDATABASE="$DB" "$LOAD" --desks 3 --seconds 8 --keep "$DIR/runs" | tee "$DIR/out"
 grep -q "^check: every reported action" "$DIR/out"

@@ -771,6 +771,9 @@ int restoreCommand(const QCommandLineParser &p, const QString &folder)
         }
         // A backup of an older program is brought up to this one's schema.
         openOrDie(folder, Database::Kind::Main, Database::Mode::Prepare);
+        // The dump carries no grants and no row policies' switch: an
+        // installation whose users sign in as their own roles gets them again.
+        regrantUserRoles();
         recordQuietly(QStringLiteral("restore"), file);
         out() << "数据库 " << s.dataBase.trimmed() << " 已从 " << file
               << " 恢复；被替换的数据库另存为 " << kept << "。" << Qt::endl;

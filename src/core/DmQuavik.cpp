@@ -131,8 +131,6 @@ QString TDmQuavik::DataModuleCreate(const QString &folder)
     const ConnectionSettings settings = readMainConnection(folder);
     if (!LoginInfo)
         LoginInfo = new TLoginInfo;
-    LoginInfo->CompanyName = readClientSettings(folder).companyName;
-    LoginInfo->ExeVersion = FileVersionText(QCoreApplication::applicationFilePath());
     if (!settings.unreadableFile.isEmpty())
         return settings.unreadableMessage();
     // Each user signs in to the server as themselves: connected at the login.
@@ -144,6 +142,8 @@ QString TDmQuavik::DataModuleCreate(const QString &folder)
             return error.isEmpty() ? QStringLiteral("数据库连接失败。") : error;
         SmpDsDeleteInfo->setSql(deleteInfoSql(Dialect::of(Database::main())));
     }
+    LoginInfo->CompanyName = readClientSettings(folder).companyName;
+    LoginInfo->ExeVersion = FileVersionText(QCoreApplication::applicationFilePath());
     return {};
 }
 

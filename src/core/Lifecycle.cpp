@@ -189,7 +189,8 @@ const QList<ChangeDef> &table()
          {{S::Settled, QStringLiteral("这票货还没有结帐，不能取消结帐！")}},
          columns("SettleAccountsMan SettleAccountsDate SettleAccountsID ConfirmMan ConfirmDate "
                  "UpdateTime"),
-         QStringLiteral(" 取消结账，原因：")},
+         QStringLiteral(" 取消结账，原因："),
+         {S::Unsettled}},
         {Change::ReturnGoods,
          {{S::HandedOut, QStringLiteral("这票货还没有配送，不能返货！")},
           {S::NotCounter, QStringLiteral("这票货是柜台提货，不能配送返货！")},
@@ -322,6 +323,12 @@ QString writeRefusal(const QStringList &changed, const Row &row)
                     return r.refusal;
             return QString();
         }();
+        // A change that names the states it leaves the row in is judged on
+        // the new row as well, which a list of columns does not tell: it is
+        // taken for none here, as the database takes a write that does not
+        // reach those states.
+        if (why.isEmpty() && !d.leaves.isEmpty())
+            continue;
         if (why.isEmpty())
             return {};
         if (!covered)

@@ -97,6 +97,13 @@ struct ChangeDef {
     QStringList writes;
     /** The action of its log line (the head of it where the line names more). */
     QString action;
+    /**
+     * The states the row stands in after the change, where the columns it
+     * writes would otherwise let a write through that is no such change
+     * (undoing a settlement may take the settlement's confirmation away, but
+     * only together with the settlement itself).
+     */
+    QList<State> leaves = {};
 };
 
 /** Returns the row of \a change. */

@@ -680,6 +680,16 @@ QString rulesOn(const QList<Lifecycle::Rule> &rules, const QString &row)
     return parts.isEmpty() ? QStringLiteral("true") : parts.join(QStringLiteral(" and "));
 }
 
+// The states a change leaves the row in, on the new row (" and ..."; empty
+// for a change that names none).
+QString leavesOn(const Lifecycle::ChangeDef &d)
+{
+    QString out;
+    for (Lifecycle::State st : d.leaves)
+        out += QStringLiteral(" and ") + holdsOn(st, QStringLiteral("new"));
+    return out;
+}
+
 // PostgreSQL: true when no column outside \a writes changed (the logs only grew).
 QString pgUnchangedBut(const QStringList &writes)
 {
@@ -736,7 +746,7 @@ QStringList lifecycleRulesSqlite()
     QStringList allowed, refusals;
     for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
         allowed.append(QLatin1Char('(') + outside(d.writes) + QStringLiteral(" and ") +
-                       rulesOn(d.rules, QStringLiteral("old")) + QLatin1Char(')'));
+                       rulesOn(d.rules, QStringLiteral("old")) + leavesOn(d) + QLatin1Char(')'));
         for (const Lifecycle::Rule &r : d.rules)
             refusals.append(QStringLiteral("when %1 and not %2 then raise(abort, %3)")
                                 .arg(outside(d.writes), holdsOn(r.needs, QStringLiteral("old")),
@@ -803,7 +813,7 @@ QStringList lifecycleRulesPostgres()
     for (const Lifecycle::ChangeDef &d : Lifecycle::changes()) {
         const QString unchanged = pgUnchangedBut(d.writes);
         allowed.append(QLatin1Char('(') + rulesOn(d.rules, QStringLiteral("old")) +
-                       QStringLiteral(" and ") + unchanged + QLatin1Char(')'));
+                       QStringLiteral(" and ") + unchanged + leavesOn(d) + QLatin1Char(')'));
         if (d.rules.isEmpty())
             continue;
         body += QStringLiteral("if ") + unchanged + QStringLiteral(" then ");

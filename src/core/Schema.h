@@ -41,6 +41,6 @@ QStringList lifecycleRules(Backend backend);
  */
 quint32 lifecycleRulesFingerprint();
 /** The fingerprint of the rules schema version currentVersion(Main) makes. */
-inline constexpr quint32 kRulesFingerprint = 1802757335u;
+inline constexpr quint32 kRulesFingerprint = 492454266u;
 
 } // namespace Schema

@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DataSetReading.h"
 #include "Database.h"
+#include "Fixtures.h"
 #include "Dialect.h"
 #include "LoginInfo.h"
 #include "Public.h"
@@ -146,7 +147,7 @@ void TestCombinedSearchDb::addGoods(const QVariantMap &values)
         marks << QStringLiteral("?");
         params << it.value();
     }
-    Sql::exec(db(),
+    Fixtures::pastRules(db(),
               QStringLiteral("insert into GoodsInfo (%1) values (%2)")
                   .arg(cols.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
               params);

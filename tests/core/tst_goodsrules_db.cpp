@@ -320,6 +320,15 @@ void TestGoodsRulesDb::everyChangeAgreesWithTheTable()
             const QString what = QStringLiteral("change %1 from %2: %3")
                                      .arg(int(d.change))
                                      .arg(name, q.lastError().text());
+            if (!d.leaves.isEmpty()) {
+                // Growing each column leaves the row where it stood: no such
+                // change (an undone settlement is unsettled after it), and
+                // the database takes it for none.
+                QVERIFY2(!done, qPrintable(what));
+                QCOMPARE(rowOf(plain(), id), before);
+                ++refused;
+                continue;
+            }
             QVERIFY2(done == expected.isEmpty(), qPrintable(what));
             // A change its own rules allow is never refused.
             if (Lifecycle::allows(d.change, row))

@@ -142,7 +142,7 @@ void TestLifecycleLog::replay_data()
         << QStringLiteral("这票货是柜台提货，不能配送返货！") << 1;
     QTest::newRow("cash voided after confirmation")
         << arrive() + collect() + table(Change::Confirm) + voidCash() << 4
-        << QStringLiteral("这些记录包含已经收银记录，不符合返货要求！") << 1;
+        << QStringLiteral("这票货已经确收，不能作废收银！") << 1;
     QTest::newRow("reprinted before any print")
         << arrive() + reprint(1) << 2 << QStringLiteral("这票货物还没有配送，不能重打印！") << 0;
     QTest::newRow("printed a fifth time")

@@ -501,12 +501,13 @@ void TestMoneyDb::sameAmountOnEverySheet()
     QCOMPARE(byType.size(), 2);
     for (const Money::PayTotal &t : byType)
         QCOMPARE(t.amount, amount);
-    QCOMPARE(MoneyDesk::grandTotal(byType), amount + amount);
+    // The money put on account was not paid: told apart, not added to the total.
+    QCOMPARE(MoneyDesk::grandTotal(byType), amount);
     const ReportDocument handIn =
         layoutReport(MoneyDesk::handInSheet(*takings, QStringLiteral("示范货运"), kUser, day));
     QVERIFY(handIn.unresolved.isEmpty());
     QVERIFY(printsAmount(handIn, amount));
-    QVERIFY(printsAmount(handIn, amount + amount));
+    QVERIFY(!printsAmount(handIn, amount + amount));
     QVERIFY(!printsAmount(handIn, short_));
 
     // Confirmed: finance's list and sheet, then the confirmation.

@@ -200,12 +200,12 @@ void TestSettleAccounts::search_data()
                            << "顺风"
                            << ""
                            << "" << QStringList{"A", "C"}
-                           << QStringList{"2", "133.4", "20.2", "3.6", "150"} << "";
+                           << QStringList{"2", "133.4", "20.2", "3.6", "150.0"} << "";
     QTest::newRow("consignee and agent")
         << " 张三 "
         << "顺风"
         << ""
-        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "120"} << "";
+        << "" << QStringList{"A"} << QStringList{"1", "100.1", "20.2", "0.3", "120.0"} << "";
     QTest::newRow("input dates, both days included")
         << ""
         << ""

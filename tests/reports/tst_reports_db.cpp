@@ -1,5 +1,6 @@
 #include "DataSet.h"
 #include "Database.h"
+#include "Fixtures.h"
 #include "DemoData.h"
 #include "DialogService.h"
 #include "DmQuavik.h"
@@ -226,7 +227,7 @@ int TestReportsDb::addGoods(const QVariantHash &values)
     QVariantList params;
     for (const QString &c : columns)
         params << v.value(c);
-    Sql::exec(Database::main(), insertSql(columns), params);
+    Fixtures::pastRules(Database::main(), insertSql(columns), params);
     return Sql::scalar(Database::main(), QStringLiteral("select max(NumID) from GoodsInfo"))
         .toInt();
 }

@@ -420,7 +420,7 @@ void TestLogin::rightsSwitchCommandsAndButtons()
     const QList<QAction *> items = m_main->tag1000Items();
     QVERIFY(!items.isEmpty());
     for (QAction *a : items)
-        QVERIFY(a->isEnabled()); // everything starts on
+        QVERIFY(a->isEnabled() || a->property("Unbuilt").toBool()); // everything built starts on
     QVERIFY(!m_main->Timer2->isActive());
 
     attempt(QStringLiteral("li"), QStringLiteral("Secret1"));
@@ -428,7 +428,10 @@ void TestLogin::rightsSwitchCommandsAndButtons()
 
     for (QAction *a : items) {
         const QString column = a->objectName().mid(2);
-        QVERIFY2(a->isEnabled() == granted.contains(column), qPrintable(a->objectName()));
+        // A command with no window behind it stays greyed whatever the rights.
+        const bool built = !a->property("Unbuilt").toBool();
+        QVERIFY2(a->isEnabled() == (built && granted.contains(column)),
+                 qPrintable(a->objectName()));
     }
     QCOMPARE(m_main->bsSkinSpbtnExport->isEnabled(), granted.contains("MainExport"));
     QCOMPARE(m_main->bsSkinSpbtnDelete->isEnabled(), granted.contains("DeleteRed"));

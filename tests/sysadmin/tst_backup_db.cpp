@@ -532,7 +532,8 @@ void TestBackup::numbersGoOnAfterRestore()
         consignments << handOutConsignment(db());
         settlements << handOutSettlement(db());
     }
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"), {consignments.last()});
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo where NumID = ?"),
+                        {consignments.last()});
     Sql::exec(Database::images(),
               QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (1, ?, ?)"),
               {QByteArray(10, 'j'), QStringLiteral("2026-01-02")});
