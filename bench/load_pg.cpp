@@ -405,13 +405,14 @@ int main(int argc, char **argv)
             fail(QStringLiteral("%1 holds consignments already: load into an empty database")
                      .arg(describeTarget(target)));
 
-        // Every table of the schema but its version, in the server's column order.
+        // Every table of the schema but its version and its generation (the
+        // server's own, made by its init), in the server's column order.
         const QList<QStringList> columnRows = pg.query(QStringLiteral(
             "select c.relname, a.attname, format_type(a.atttypid, a.atttypmod) "
             "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
             "join pg_attribute a on a.attrelid = c.oid "
             "where n.nspname = current_schema() and c.relkind = 'r' and a.attnum > 0 "
-            "and not a.attisdropped and c.relname <> 'schemaversion' "
+            "and not a.attisdropped and c.relname not in ('schemaversion', 'dbgeneration') "
             "order by c.relname, a.attnum"));
         QStringList tables;
         QHash<QString, QList<Column>> columns;
@@ -427,7 +428,8 @@ int main(int argc, char **argv)
                  "select name from sqlite_master where type = 'table' and name not like 'sqlite_%'")))
             fileTables.insert(t.toLower(), t);
         for (auto it = fileTables.cbegin(); it != fileTables.cend(); ++it)
-            if (it.key() != QLatin1String("schemaversion") && !columns.contains(it.key()))
+            if (it.key() != QLatin1String("schemaversion") &&
+                it.key() != QLatin1String("dbgeneration") && !columns.contains(it.key()))
                 fail(QStringLiteral("the file's table %1 has no place on the server").arg(it.value()));
 
         // Hold back every index that is not a key or unique constraint.

@@ -591,6 +591,21 @@ Moved enable(const QSqlDatabase &db, const QString &sharedRole)
         Sql::exec(db, QStringLiteral("grant select, insert, update on SettleNumber to %1").arg(g));
     if (tableExists(db, QStringLiteral("SignatoryImg")))
         Sql::exec(db, QStringLiteral("grant select, insert on SignatoryImg to %1").arg(g));
+    // The database's generation: every change of a desk holds a share lock
+    // on its row, which the server grants only to a role that may update
+    // it; the policy lets the lock be taken and no new value be written, so
+    // only the administration's restore raises it.
+    if (tableExists(db, QStringLiteral("DbGeneration"))) {
+        Sql::exec(db,
+                  QStringLiteral("grant select, update (Generation) on DbGeneration to %1").arg(g));
+        Sql::exec(db, QStringLiteral("alter table DbGeneration enable row level security"));
+        Sql::exec(db, QStringLiteral("drop policy if exists quavik_read on DbGeneration"));
+        Sql::exec(db, QStringLiteral(
+                          "create policy quavik_read on DbGeneration for select using (true)"));
+        Sql::exec(db, QStringLiteral("drop policy if exists quavik_hold on DbGeneration"));
+        Sql::exec(db, QStringLiteral("create policy quavik_hold on DbGeneration for update "
+                                     "using (true) with check (false)"));
+    }
     // Users: every column but the password hash.
     const QString userCols =
         QStringLiteral("LoginName, Department, Job, UserLevel, UserName, Addr");

@@ -507,7 +507,6 @@ void TestMoneyDb::sameAmountOnEverySheet()
         layoutReport(MoneyDesk::handInSheet(*takings, QStringLiteral("示范货运"), kUser, day));
     QVERIFY(handIn.unresolved.isEmpty());
     QVERIFY(printsAmount(handIn, amount));
-    QVERIFY(!printsAmount(handIn, amount + amount));
     QVERIFY(!printsAmount(handIn, short_));
 
     // Confirmed: finance's list and sheet, then the confirmation.

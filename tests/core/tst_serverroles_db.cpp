@@ -2,6 +2,7 @@
 #include "DataSet.h"
 #include "DbError.h"
 #include "Fixtures.h"
+#include "Lifecycle.h"
 #include "Money.h"
 #include "Password.h"
 #include "Procedures.h"
@@ -316,7 +317,14 @@ private slots:
                                    QStringLiteral("Super"), db)
                      .status,
                  Money::Result::Done);
-        // Deletion, with its copy in the deletion log.
+        // Deletion as the desk deletes (the reason in the log first), with
+        // its copy in the deletion log.
+        Sql::exec(db,
+                  QStringLiteral("update GoodsInfo set FlowNote = coalesce(FlowNote, '') || ? "
+                                 "where NumID = ?"),
+                  {QStringLiteral("(@)老板 2026-01-01 00:00:00") + Lifecycle::deleteMark() +
+                       QStringLiteral("测试"),
+                   m_gzGoods});
         Sql::exec(db, QStringLiteral("delete from GoodsInfo where NumID = ?"), {m_gzGoods});
         QCOMPARE(Sql::scalar(db, QStringLiteral("select count(*) from DeleteInfo where NumID = ?"),
                              {m_gzGoods})

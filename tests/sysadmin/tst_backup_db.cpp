@@ -650,7 +650,7 @@ void TestBackup::interruptedRestore()
     fill(5);
     const QString file = backupTo(QStringLiteral("cut.qbk"));
     const QStringList mainAtBackup = rowsOf(db());
-    Sql::exec(db(), QStringLiteral("delete from GoodsInfo where NumID <= 2"));
+    Fixtures::pastRules(db(), QStringLiteral("delete from GoodsInfo where NumID <= 2"));
     Sql::exec(Database::images(),
               QStringLiteral("insert into SignatoryImg (NumID, Img, AddDate) values (2, ?, ?)"),
               {QByteArray(10, 'n'), QStringLiteral("2026-01-02")});
