@@ -81,8 +81,8 @@ diff <(s "select $cols from GoodsInfo order by NumID") <(q "select $cols from Go
 seq=$(s "select seq from sqlite_sequence where name = 'GoodsInfo'")
 next=$(q "insert into GoodsInfo (Addr) values ('x') returning NumID" | head -1)
 [ "$next" -gt "$seq" ] || fail "new key $next not above $seq"
-# The indexes held back during the copy are there again.
-[ "$(q "select count(*) from pg_indexes where tablename = 'goodsinfo'")" -ge 10 ] || fail "indexes missing"
+# The indexes held back during the copy are there again: the schema's eight and the key.
+[ "$(q "select count(*) from pg_indexes where tablename = 'goodsinfo'")" -ge 9 ] || fail "indexes missing"
 
 # A database that holds consignments already is refused.
 if "$BIN/load_pg" "$DIR/f.db" "ini:$DIR/ini" > "$DIR/out2" 2>&1; then fail "second load accepted"; fi
