@@ -1470,12 +1470,17 @@ void DataSet::open(const QVariantList &params)
         apart && d->readerBound > 0 ? LongStatement::kDefaultMs + Database::kNoAnswerGraceMs : 0;
     std::optional<Database::StatementWatch> openWatch;
     openWatch.emplace(apart ? query->driver() : nullptr, watchMs);
-    try {
-        run(*query, d->sql, params);
-    } catch (const DbError &) {
+    // A wait the watch cut is told as the server not answering, whatever
+    // the driver made of it.
+    auto throwIfNoAnswer = [&] {
         if (openWatch->finish())
             throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
                           DbError::Kind::Timeout);
+    };
+    try {
+        run(*query, d->sql, params);
+    } catch (const DbError &) {
+        throwIfNoAnswer();
         // A kept reader's session may have gone while it was idle (a server
         // restarted, an idle session ended): a read is run once more on a
         // new one. Any other failure is the statement's own.
@@ -1490,9 +1495,7 @@ void DataSet::open(const QVariantList &params)
         try {
             run(*query, d->sql, params);
         } catch (const DbError &) {
-            if (openWatch->finish())
-                throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
-                              DbError::Kind::Timeout);
+            throwIfNoAnswer();
             throw;
         }
     }
@@ -1528,15 +1531,11 @@ void DataSet::open(const QVariantList &params)
         done = d->readInto(rows, *query, columns, apart ? qMax(kFirstRows, atOnceRows) : -1, -1);
         if (!done && firstReadNs > clock.nsecsElapsed())
             done = d->readInto(rows, *query, columns, -1, firstReadNs - clock.nsecsElapsed());
-        if (openWatch->finish())
-            throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
-                          DbError::Kind::Timeout);
+        throwIfNoAnswer();
     } catch (const DbError &) {
         d->fields = std::move(oldFields);
         d->rebuildIndex();
-        if (openWatch->finish())
-            throw DbError(DbError::noAnswerMessage(Database::describe(db.driver())),
-                          DbError::Kind::Timeout);
+        throwIfNoAnswer();
         throw;
     } catch (...) {
         d->fields = std::move(oldFields);
